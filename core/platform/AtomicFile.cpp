@@ -1,0 +1,85 @@
+#include "platform/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr mode_t defaultMode = 0644;
+
+std::error_code lastError() { return {errno, std::generic_category()}; }
+
+fs::path resolvedTarget(const fs::path& path) {
+  std::error_code error;
+  if (fs::is_symlink(fs::symlink_status(path, error))) {
+    const fs::path target = fs::weakly_canonical(path, error);
+    if (!error) return target;
+  }
+  return path;
+}
+
+std::error_code writeAll(int descriptor, std::string_view contents) {
+  while (!contents.empty()) {
+    const ssize_t written = ::write(descriptor, contents.data(), contents.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return lastError();
+    }
+    contents.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+void syncFolder(const fs::path& folder) {
+  const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return;
+  ::fsync(descriptor);
+  ::close(descriptor);
+}
+
+}  // namespace
+
+std::error_code writeFileAtomically(const fs::path& path, std::string_view contents, std::optional<mode_t> mode) {
+  const fs::path target = resolvedTarget(path);
+  mode_t finalMode = defaultMode;
+  if (mode) {
+    finalMode = *mode;
+  } else if (struct stat old{}; ::stat(target.c_str(), &old) == 0) {
+    finalMode = old.st_mode & 07777;
+  }
+
+  std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::vector<char> temporaryName(pattern.begin(), pattern.end());
+  temporaryName.push_back('\0');
+  const int descriptor = ::mkostemp(temporaryName.data(), O_CLOEXEC);
+  if (descriptor < 0) return lastError();
+  const fs::path temporary(temporaryName.data());
+
+  std::error_code error = writeAll(descriptor, contents);
+  if (!error && ::fchmod(descriptor, finalMode) != 0) error = lastError();
+  if (!error && ::fsync(descriptor) != 0) error = lastError();
+  if (::close(descriptor) != 0 && !error) error = lastError();
+  if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) error = lastError();
+  if (error) {
+    ::unlink(temporary.c_str());
+    return error;
+  }
+  syncFolder(target.parent_path());
+  return {};
+}
+
+AtomicFile::AtomicFile(fs::path path, std::optional<mode_t> mode) : path_(std::move(path)), mode_(mode) {}
+
+std::error_code AtomicFile::save(const std::function<std::string()>& render) {
+  std::lock_guard guard(saveLock_);
+  return writeFileAtomically(path_, render(), mode_);
+}
+
+}  // namespace vantrel

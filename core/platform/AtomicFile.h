@@ -1,0 +1,41 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace vantrel {
+
+/// Replaces the file at `path` with `contents` so that a reader, or a crash, sees either the old
+/// file or the new one whole: the bytes go to a temporary file in the same folder, which is synced,
+/// renamed over the old file, and the folder synced. A symbolic link is followed, so the file it
+/// points at is replaced. The file gets `mode` when given, else the old file's mode, else 0644.
+/// Nothing is left behind on failure.
+std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view contents,
+                                    std::optional<mode_t> mode = std::nullopt);
+
+/// One file that the program rewrites whole. Saves through one instance are serialised, and each
+/// save renders the content when its turn comes, so a slower, older save can never land after a
+/// newer one.
+class AtomicFile {
+ public:
+  explicit AtomicFile(std::filesystem::path path, std::optional<mode_t> mode = std::nullopt);
+
+  const std::filesystem::path& path() const { return path_; }
+
+  /// Waits for any save in progress, then writes what `render` returns.
+  std::error_code save(const std::function<std::string()>& render);
+
+ private:
+  std::filesystem::path path_;
+  std::optional<mode_t> mode_;
+  std::mutex saveLock_;
+};
+
+}  // namespace vantrel

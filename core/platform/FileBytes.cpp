@@ -1,0 +1,32 @@
+#include "platform/FileBytes.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vantrel {
+
+std::optional<std::string> readFileBytes(const std::filesystem::path& path, std::size_t limit) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return std::nullopt;
+  std::string bytes;
+  char chunk[65536];
+  bool failed = false;
+  while (bytes.size() < limit) {
+    const std::size_t wanted = std::min(sizeof chunk, limit - bytes.size());
+    const ssize_t count = ::read(descriptor, chunk, wanted);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      failed = true;
+      break;
+    }
+    if (count == 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(count));
+  }
+  ::close(descriptor);
+  if (failed) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+/// Number texts that never depend on the process locale: "1.5" is "1.5" wherever the program runs.
+/// Files, protocols and display texts all go through these, never through the C locale.
+namespace vantrel::NumberText {
+
+/// `value` as C's "%.<decimals>f" would print it in the "C" locale ("nan", "inf", "-inf" included).
+std::string fixed(double value, int decimals);
+
+/// `value` as C's "%.<significant>g" would print it in the "C" locale.
+std::string general(double value, int significant);
+
+/// `value` rounded half away from zero and written with en_US grouping ("1,234,567", "-1,200", "0");
+/// "-" for a value that is not finite.
+std::string groupedWhole(double value);
+
+/// The whole text as a floating-point number: an optional sign, then a decimal number with an
+/// optional exponent, a hexadecimal number ("0x1.8p3"), "inf", "infinity" or "nan" in any case.
+/// No blanks. None unless every character is used.
+std::optional<double> parseDouble(std::string_view text);
+
+/// The whole text as a signed 64-bit decimal number: an optional "+" or "-", then one or more digits.
+/// None for anything else, an overflow included.
+std::optional<std::int64_t> parseInt64(std::string_view text);
+
+/// The whole text as an unsigned 32-bit number in base 16 (digits only, no prefix, no sign).
+std::optional<std::uint32_t> parseHex32(std::string_view text);
+
+}  // namespace vantrel::NumberText

@@ -1,0 +1,164 @@
+#include "replay/LogText.h"
+
+#include <cmath>
+
+#include "platform/FileBytes.h"
+#include "platform/NumberText.h"
+#include "platform/TextEncoding.h"
+
+namespace vantrel {
+namespace {
+
+constexpr std::size_t firstLineByteLimit = 16384;
+
+unsigned char byteAt(std::string_view text, std::size_t i) {
+  return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+}
+
+/// The byte length of the line break that starts at `i`, or 0 when none does.
+std::size_t lineBreakLength(std::string_view text, std::size_t i) {
+  switch (byteAt(text, i)) {
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+      return 1;
+    case 0x0D:
+      return byteAt(text, i + 1) == 0x0A ? 2 : 1;
+    case 0xC2:
+      return byteAt(text, i + 1) == 0x85 ? 2 : 0;  // NEL
+    case 0xE2:
+      return byteAt(text, i + 1) == 0x80 && (byteAt(text, i + 2) == 0xA8 || byteAt(text, i + 2) == 0xA9) ? 3 : 0;
+    default:
+      return 0;
+  }
+}
+
+/// The byte length of the blank that starts at `i`, or 0 when none does.
+std::size_t blankLength(std::string_view text, std::size_t i) {
+  const unsigned char first = byteAt(text, i);
+  const unsigned char second = byteAt(text, i + 1);
+  const unsigned char third = byteAt(text, i + 2);
+  if (first == ' ' || first == '\t') return 1;
+  if (first == 0xC2 && second == 0xA0) return 2;                                         // U+00A0
+  if (first == 0xE1 && second == 0x9A && third == 0x80) return 3;                        // U+1680
+  if (first == 0xE2 && second == 0x80 && ((third >= 0x80 && third <= 0x8A) || third == 0xAF)) return 3;
+  if (first == 0xE2 && second == 0x81 && third == 0x9F) return 3;                        // U+205F
+  if (first == 0xE3 && second == 0x80 && third == 0x80) return 3;                        // U+3000
+  return 0;
+}
+
+/// Whether a blank ends just before `end`, and its length.
+std::size_t blankLengthBefore(std::string_view text, std::size_t end) {
+  for (std::size_t length = 1; length <= 3 && length <= end; ++length) {
+    if (blankLength(text, end - length) == length) return length;
+  }
+  return 0;
+}
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  if (prefix.size() > text.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (asciiLower(text[i]) != asciiLower(prefix[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string_view> splitLines(std::string_view text, bool keepEmpty) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t length = lineBreakLength(text, i);
+    if (length == 0) {
+      ++i;
+      continue;
+    }
+    if (keepEmpty || i > start) lines.push_back(text.substr(start, i - start));
+    i += length;
+    start = i;
+  }
+  if (keepEmpty || start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::optional<std::string> firstLine(const std::filesystem::path& path) {
+  const auto head = readFileBytes(path, firstLineByteLimit);
+  if (!head) return std::nullopt;
+  const std::string text = TextEncoding::fromUTF8OrWindows1252(*head);
+  const auto lines = splitLines(text);
+  if (lines.empty()) return std::nullopt;
+  return std::string(lines.front());
+}
+
+std::string fixedText(int decimals, double value) { return NumberText::fixed(value, decimals); }
+
+namespace LogText {
+
+std::vector<std::string> splitCSV(std::string_view line) {
+  std::vector<std::string> fields;
+  bool insideQuotes = false;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= line.size(); ++i) {
+    if (i < line.size()) {
+      if (line[i] == '"') insideQuotes = !insideQuotes;
+      if (line[i] != ',' || insideQuotes) continue;
+    }
+    fields.emplace_back(trimmedBlanks(line.substr(start, i - start)));
+    start = i + 1;
+  }
+  return fields;
+}
+
+std::optional<std::string> readText(const std::filesystem::path& path) {
+  const auto bytes = readFileBytes(path);
+  if (!bytes) return std::nullopt;
+  return TextEncoding::fromUTF8OrWindows1252(*bytes);
+}
+
+std::string number(int decimals, bool grouped, double value) {
+  if (!std::isfinite(value)) return "-";
+  return grouped ? NumberText::groupedWhole(value) : fixedText(decimals, value);
+}
+
+std::optional<std::size_t> firstPresent(const std::vector<std::string>& headers,
+                                        const std::vector<std::string>& aliases) {
+  for (const std::string& alias : aliases) {
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+      if (startsWithIgnoringCase(trimmedBlanks(headers[i]), alias)) return i;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string_view trimmedBlanks(std::string_view text) {
+  std::size_t start = 0;
+  while (const std::size_t length = blankLength(text, start)) start += length;
+  std::size_t end = text.size();
+  while (end > start) {
+    const std::size_t length = blankLengthBefore(text, end);
+    if (length == 0) break;
+    end -= length;
+  }
+  return text.substr(start, end - start);
+}
+
+std::string withBreaksAsBlanks(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t length = lineBreakLength(text, i)) {
+      result.push_back(' ');
+      i += length;
+    } else {
+      result.push_back(text[i++]);
+    }
+  }
+  return result;
+}
+
+}  // namespace LogText
+}  // namespace vantrel

@@ -1,0 +1,104 @@
+#include "settings/Settings.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/FileBytes.h"
+#include "platform/NumberText.h"
+#include "platform/TextEncoding.h"
+#include "replay/LogText.h"
+
+namespace vantrel {
+namespace {
+
+// The file will hold the phone dashboard's pairing token: only its owner reads it.
+constexpr mode_t settingsFileMode = 0600;
+
+std::optional<std::pair<std::string, std::string>> parseLine(std::string_view rawLine) {
+  const std::string_view line = LogText::trimmedBlanks(rawLine);
+  if (line.empty() || line.front() == '#') return std::nullopt;
+  if (const auto equals = line.find('='); equals != std::string_view::npos) {
+    return std::pair{std::string(LogText::trimmedBlanks(line.substr(0, equals))),
+                     std::string(LogText::trimmedBlanks(line.substr(equals + 1)))};
+  }
+  if (const auto blank = line.find(' '); blank != std::string_view::npos) {
+    return std::pair{std::string(line.substr(0, blank)), std::string(LogText::trimmedBlanks(line.substr(blank + 1)))};
+  }
+  return std::nullopt;
+}
+
+std::string asciiLowercased(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return text;
+}
+
+}  // namespace
+
+Settings::Settings(std::filesystem::path url) : file_(std::move(url), settingsFileMode) {
+  const auto bytes = readFileBytes(file_.path());
+  if (!bytes) {
+    std::error_code error;
+    unreadable_ = std::filesystem::exists(file_.path(), error);
+    return;
+  }
+  const std::string text = TextEncoding::fromUTF8OrWindows1252(*bytes);
+  for (const std::string_view line : splitLines(text)) {
+    if (auto pair = parseLine(line)) pairs_.push_back(std::move(*pair));
+  }
+}
+
+std::optional<std::string> Settings::string(std::string_view key) const {
+  std::lock_guard guard(lock_);
+  const auto found = std::find_if(pairs_.rbegin(), pairs_.rend(), [&](const auto& pair) { return pair.first == key; });
+  if (found == pairs_.rend()) return std::nullopt;
+  return found->second;
+}
+
+std::int64_t Settings::int_(std::string_view key, std::int64_t defaultValue) const {
+  const auto value = string(key);
+  if (!value) return defaultValue;
+  return NumberText::parseInt64(*value).value_or(defaultValue);
+}
+
+bool Settings::bool_(std::string_view key, bool defaultValue) const {
+  const auto value = string(key);
+  if (!value) return defaultValue;
+  const std::string lowered = asciiLowercased(*value);
+  return lowered == "yes" || lowered == "true" || lowered == "1";
+}
+
+void Settings::set(std::optional<std::string> value, std::string_view key) {
+  const std::string cleanKey = LogText::withBreaksAsBlanks(key);
+  {
+    std::lock_guard guard(lock_);
+    std::erase_if(pairs_, [&](const auto& pair) { return pair.first == cleanKey; });
+    if (value) pairs_.emplace_back(cleanKey, LogText::withBreaksAsBlanks(*value));
+  }
+  save();
+}
+
+std::vector<std::pair<std::string, std::string>> Settings::pairs() const {
+  std::lock_guard guard(lock_);
+  return pairs_;
+}
+
+void Settings::save() {
+  if (unreadable_) return;
+  // A failed write is not reported: the settings in memory stay in force for the rest of the run.
+  file_.save([this] { return render(); });
+}
+
+std::string Settings::render() const {
+  const auto snapshot = pairs();
+  std::string text;
+  for (const auto& [key, value] : snapshot) {
+    text += key;
+    text += '=';
+    text += value;
+    text += '\n';
+  }
+  return text.empty() ? "\n" : text;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs, skipping those already installed.
+# Usage: scripts/install-packages.sh [--app]   (--app adds what the desktop application needs)
+set -euo pipefail
+
+packages=(build-essential cmake ninja-build git pkg-config locales
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libpugixml-dev libssl-dev
+  libcurl4-openssl-dev libzip-dev libudev-dev libasio-dev)
+if [[ "${1:-}" == "--app" ]]; then
+  packages+=(qt6-base-dev qt6-serialport-dev qt6-connectivity-dev libavcodec-dev libavformat-dev libswscale-dev)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo=()
+[[ $(id -u) -ne 0 ]] && sudo=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
+# and runs every test. VANTREL_TSAN=1 builds with ThreadSanitizer instead.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-packages.sh
+
+if [[ "${VANTREL_TSAN:-0}" == "1" ]]; then
+  build=build/tsan
+  flags=(-DVANTREL_TSAN=ON)
+else
+  build=build/test
+  flags=(-DVANTREL_SANITIZE=ON)
+fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${flags[@]}"
+cmake --build "$build"
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300

@@ -1,0 +1,93 @@
+#include "platform/AtomicFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <thread>
+
+#include "platform/DataFolder.h"
+#include "support/TempFolder.h"
+
+namespace vantrel {
+namespace {
+
+mode_t modeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+std::size_t entriesIn(const std::filesystem::path& folder) {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++count;
+  return count;
+}
+
+TEST(AtomicFile, ReplacesWholeAndKeepsTheMode) {
+  test::TempFolder folder;
+  const auto path = folder / "pages.txt";
+  ASSERT_FALSE(writeFileAtomically(path, "first"));
+  EXPECT_EQ(folder.read("pages.txt"), "first");
+  EXPECT_EQ(modeOf(path), 0644u);
+
+  ::chmod(path.c_str(), 0640);
+  ASSERT_FALSE(writeFileAtomically(path, "second"));
+  EXPECT_EQ(folder.read("pages.txt"), "second");
+  EXPECT_EQ(modeOf(path), 0640u);
+
+  ASSERT_FALSE(writeFileAtomically(path, "third", 0600));
+  EXPECT_EQ(modeOf(path), 0600u);
+  EXPECT_EQ(entriesIn(folder.path()), 1u);
+}
+
+TEST(AtomicFile, FollowsASymbolicLink) {
+  test::TempFolder folder;
+  const auto target = folder.write("real.txt", "old");
+  std::filesystem::create_symlink(target, folder / "link.txt");
+  ASSERT_FALSE(writeFileAtomically(folder / "link.txt", "new"));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.txt"));
+  EXPECT_EQ(folder.read("real.txt"), "new");
+}
+
+TEST(AtomicFile, FailureLeavesTheOldFileAndNoTemporary) {
+  test::TempFolder folder;
+  EXPECT_TRUE(writeFileAtomically(folder / "missing-folder" / "x.txt", "data"));
+  std::filesystem::create_directory(folder / "x.txt");  // a folder cannot be replaced by a file
+  EXPECT_TRUE(writeFileAtomically(folder / "x.txt", "data"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "x.txt"));
+  EXPECT_EQ(entriesIn(folder.path()), 1u);
+}
+
+TEST(AtomicFile, SerialisedSavesEndWithTheNewestState) {
+  test::TempFolder folder;
+  AtomicFile file(folder / "state.txt");
+  std::mutex lock;
+  int state = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 50; ++i) {
+        {
+          std::lock_guard guard(lock);
+          ++state;
+        }
+        file.save([&] {
+          std::lock_guard guard(lock);
+          return std::to_string(state);
+        });
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(folder.read("state.txt"), "400");
+}
+
+TEST(DataFolder, LivesUnderHomeDocuments) {
+  test::ScopedHome home;
+  EXPECT_EQ(dataFolder(), home.path() / "Documents" / "Vantrel Log");
+  EXPECT_TRUE(createDataFolder());
+  EXPECT_TRUE(std::filesystem::is_directory(home.path() / "Documents" / "Vantrel Log"));
+}
+
+}  // namespace
+}  // namespace vantrel
