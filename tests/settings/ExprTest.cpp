@@ -196,10 +196,11 @@ TEST(Expr, CapsNestingAndSurvivesHugeTexts) {
   std::string mixed;
   for (int i = 0; i < Expr::maxNesting / 2; ++i) mixed += "-(";
   EXPECT_EQ(Expr(mixed + "x" + std::string(Expr::maxNesting / 2, ')')).evaluate(7), 7);
-  // The deepest evaluation stack the cap admits: every level waits on a sum and a product.
-  std::string deepest = "x";
+  // The deepest evaluation stack the cap admits: every level keeps a sum's and a product's left
+  // operand waiting, and so does the innermost sum.
+  std::string deepest = "1+1*x";
   for (int i = 0; i < Expr::maxNesting; ++i) deepest = "1+1*(" + deepest + ")";
-  EXPECT_EQ(Expr(deepest).evaluate(1), 1 + Expr::maxNesting);
+  EXPECT_EQ(Expr(deepest).evaluate(1), 2 + Expr::maxNesting);
 
   // One level more is malformed.
   for (const char open : {'(', '-'}) {
