@@ -72,7 +72,6 @@ class Parser {
   std::uint32_t product() { return chain(&Parser::factor, '*', '/'); }
 
   std::uint32_t factor() {
-    if (abandoned_) return unreadable();
     if (position_ == text_.size()) return unreadable();
     const char c = text_[position_];
     if (c == '-' || c == '(') {

@@ -23,7 +23,8 @@ std::string_view rawValue(Role role) {
 }
 
 std::optional<Role> roleFromRawValue(std::string_view text) {
-  const auto found = std::find_if(allRoles.begin(), allRoles.end(), [text](Role role) { return rawValue(role) == text; });
+  const auto found =
+      std::find_if(allRoles.begin(), allRoles.end(), [text](Role role) { return rawValue(role) == text; });
   if (found == allRoles.end()) return std::nullopt;
   return *found;
 }

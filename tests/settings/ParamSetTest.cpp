@@ -22,8 +22,8 @@ std::vector<std::string> keysOf(const std::vector<ParamDef>& params) {
 }
 
 ParamDef mine(std::string key, std::string name = "mine") {
-  return ParamDef(std::move(key), std::move(name), "test", 0xFF2000, 1, none, none, "", "x", "0", ParamDef::Kind::unsigned_,
-                  none, none);
+  return ParamDef(std::move(key), std::move(name), "test", 0xFF2000, 1, none, none, "", "x", "0",
+                  ParamDef::Kind::unsigned_, none, none);
 }
 
 const std::vector<std::string> standardKeys = {

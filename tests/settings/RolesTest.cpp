@@ -37,7 +37,9 @@ TEST(Roles, RawValuesRoundTrip) {
     EXPECT_EQ(json, text);
     EXPECT_EQ(json.get<Role>(), role);
   }
-  for (const char* text : {"Gear", "gear ", "", "fbk", "feedbackKnock"}) EXPECT_EQ(roleFromRawValue(text), none) << text;
+  for (const char* text : {"Gear", "gear ", "", "fbk", "feedbackKnock"}) {
+    EXPECT_EQ(roleFromRawValue(text), none) << text;
+  }
   for (const auto& json : {nlohmann::json("Gear"), nlohmann::json(5), nlohmann::json(nullptr)}) {
     EXPECT_THROW(json.get<Role>(), Error) << json.dump();
   }
