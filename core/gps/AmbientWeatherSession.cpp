@@ -101,6 +101,7 @@ AmbientWeatherSession::AmbientWeatherSession(std::string baseAddress, double tim
   scheme_ = parsed->scheme;
   host_ = parsed->host;
   port_ = parsed->port;
+  loopback_ = isLoopbackHost(host_);
 
   handles_->multi = curl_multi_init();
   handles_->easy = curl_easy_init();
@@ -150,6 +151,8 @@ AmbientWeatherSession::Transfer AmbientWeatherSession::perform(const std::string
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs_);
   curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodyBytes));
+  // A service on this computer is reached directly, whatever proxy the environment names.
+  if (loopback_) curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collectBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer.body);
 

@@ -55,6 +55,7 @@ class AmbientWeatherSession {
   std::string scheme_;
   std::string host_;
   std::string port_;
+  bool loopback_ = false;
   long timeoutMs_;
   std::atomic<bool> cancelled_ = false;
   std::unique_ptr<Handles> handles_;

@@ -45,15 +45,6 @@ const char* reason(int status) {
   }
 }
 
-void sendAll(int socket, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t sent = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) return;  // the client went away; nothing more to tell it
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
-}
-
 std::string render(const LoopbackHttpServer::Response& response, bool withBody) {
   std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + reason(response.status) + "\r\n";
   for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
@@ -127,7 +118,7 @@ void LoopbackHttpServer::respond(const std::string& target, Response response) {
 }
 
 void LoopbackHttpServer::respondJson(const std::string& target, std::string json, int status) {
-  respond(target, Response{status, {{"Content-Type", "application/geo+json"}}, std::move(json)});
+  respond(target, Response{status, {{"Content-Type", "application/json"}}, std::move(json)});
 }
 
 std::vector<LoopbackHttpServer::Request> LoopbackHttpServer::requests() const {
@@ -224,9 +215,19 @@ void LoopbackHttpServer::serve(int socket, const std::shared_ptr<bool>& finished
   *finished = true;
 }
 
-bool LoopbackHttpServer::waitReadable(int socket) {
+void LoopbackHttpServer::sendAll(int socket, std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (!waitFor(socket, POLLOUT)) return;
+    const ssize_t sent = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (sent <= 0) return;  // the client went away; nothing more to tell it
+    bytes.remove_prefix(static_cast<std::size_t>(sent));
+  }
+}
+
+bool LoopbackHttpServer::waitFor(int socket, short events) {
   for (;;) {
-    pollfd watched[2] = {{socket, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+    pollfd watched[2] = {{socket, events, 0}, {wakeRead_, POLLIN, 0}};
     if (::poll(watched, 2, -1) < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -260,7 +261,7 @@ std::optional<LoopbackHttpServer::Request> LoopbackHttpServer::readRequest(int s
       request->body = received.substr(bodyStart, bodyLength);
       return request;
     }
-    if (!waitReadable(socket)) return std::nullopt;
+    if (!waitFor(socket, POLLIN)) return std::nullopt;
     const ssize_t count = ::recv(socket, chunk, sizeof chunk, 0);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return std::nullopt;

@@ -79,7 +79,9 @@ class LoopbackHttpServer {
   void acceptLoop();
   void serve(int socket, const std::shared_ptr<bool>& finished);
   std::optional<Request> readRequest(int socket);
-  bool waitReadable(int socket);
+  void sendAll(int socket, std::string_view bytes);
+  /// Waits until `socket` is ready for `events`; false when the server stops first.
+  bool waitFor(int socket, short events);
   void reapFinished();
 
   int listener_ = -1;
