@@ -20,9 +20,10 @@ class AmbientWeatherSession;
 /// cycle, it decides when to look the nearest station up and when to fetch that station's latest
 /// observation, and hands out the latest reading while it is usable.
 ///
-/// Requests run on a queue of the client's own ("weather"), at most one request chain at a time;
-/// nothing is reported, a failure only shortens the wait before the next try. Safe to use from any
-/// thread, and to destroy at any time: a request under way is aborted and nothing is stored after.
+/// Requests run on a queue of the client's own ("weather"), at most one request chain at a time.
+/// Nothing is reported: after a failure the next try comes 60 s after the failed one began. Safe
+/// to use from any thread, and to destroy at any time: a request under way is aborted and nothing
+/// is stored after.
 class AmbientWeather {
  public:
   /// A weather station.
