@@ -147,11 +147,18 @@ void PerfMeter::saveBests() {
 }
 
 std::string PerfMeter::csvRow(const PerfRun& run) {
-  std::string row = localTimeText(run.when) + "," + run.source;
+  std::string row = localTimeText(run.when);
+  const auto add = [&row](const std::string& field) {
+    row += ',';
+    row += field;
+  };
+  add(run.source);
   for (const double figure : {run.t60, run.t100, run.t60ft, run.tEighth, run.trapEighth, run.tQuarter, run.trapQuarter}) {
-    row += "," + cell(figure, 2);
+    add(cell(figure, 2));
   }
-  row += "," + NumberText::fixed(run.peakMph, 1) + "," + cell(run.da, 0) + "\n";
+  add(NumberText::fixed(run.peakMph, 1));
+  add(cell(run.da, 0));
+  row += '\n';
   return row;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
 #include "PerfDrive.h"
 #include "gps/PerfMetric.h"
@@ -285,6 +286,26 @@ TEST_F(PerfTiming, DiscardDropsTheRunAndWaitsForAStop) {
   EXPECT_FALSE(snapshot().last);
   drive.next(5);
   EXPECT_TRUE(snapshot().running);
+}
+
+TEST_F(PerfTiming, ThePageReadsWhileTheLoggerFeeds) {
+  PerfMeter& shared = meter();
+  std::thread logger([&shared] {
+    test::PerfDrive drive{shared};
+    for (int run = 0; run < 20; ++run) {
+      drive.standstill();
+      drive.accelerate([](double s) { return 40 * s; }, 80);
+      drive.stop();
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    const auto snapshot = shared.snapshot();
+    EXPECT_FALSE(snapshot.status.empty());
+    if (i % 50 == 0) shared.resetBests();
+    if (i % 70 == 0) shared.discardRun();
+  }
+  logger.join();
+  EXPECT_FALSE(shared.snapshot().running);
 }
 
 /// A launch at a constant acceleration from a standstill that begins between two samples.
