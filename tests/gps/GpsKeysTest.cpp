@@ -156,6 +156,21 @@ TEST(GpsFreshness, ATimeOfWeekStaysFreshForItsWindow) {
   EXPECT_FALSE(freshness.update(std::nullopt, 5).fresh);
 }
 
+TEST(GpsKeys, ARepeatedFixLosesPositionAndSpeedAfterTheWindow) {
+  HeldGpsSource source;
+  source.fix = fullFix();
+  GpsFreshness freshness;
+  freshness.update(source.fix, 0.25);
+
+  GpsKeys::Values atTheEdge;
+  EXPECT_TRUE(GpsKeys::fill(&source, atTheEdge, freshness.update(source.fix, 0.6).fresh));
+  EXPECT_EQ(atTheEdge.size(), 9u);
+
+  GpsKeys::Values late;
+  EXPECT_FALSE(GpsKeys::fill(&source, late, freshness.update(source.fix, 0.61).fresh));
+  EXPECT_EQ(late, (GpsKeys::Values{{"gps_sats", 14}, {"gps_fix", 3}, {"gps_itow", 302'418'040}}));
+}
+
 TEST(DragyDevice, MeterNames) {
   const std::vector<std::pair<std::optional<std::string_view>, bool>> cases = {
       {"DRG-1234", true},   {"drg-1234", true},      {"My Dragy", true},          {"xdragyx", true},
