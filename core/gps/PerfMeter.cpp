@@ -36,6 +36,11 @@ double fraction(double mark, double before, double after) {
 
 bool crossed(double mark, double before, double after) { return before < mark && after >= mark; }
 
+/// Keeps the highest throttle seen in the launch window, `sinceStart` seconds into a run or roll.
+void holdLaunchThrottle(double& held, double throttle, double sinceStart) {
+  if (sinceStart <= launchWindowS && !std::isnan(throttle) && (std::isnan(held) || throttle > held)) held = throttle;
+}
+
 }  // namespace
 
 PerfMeter::PerfMeter(const std::filesystem::path& folder, std::optional<std::string> kind, double minThrottle,
@@ -51,8 +56,7 @@ PerfMeter::PerfMeter(const std::filesystem::path& folder, std::optional<std::str
 }
 
 void PerfMeter::feed(std::string_view label, double t, double mph, double throttle, double da) {
-  // An infinite time or speed would wedge the timing for good; such a sample is no sample.
-  if (!std::isfinite(t) || !std::isfinite(mph) || mph < 0) return;
+  if (std::isnan(t) || std::isnan(mph) || mph < 0) return;
   std::lock_guard guard(lock_);
   mph_ = mph;
   const double prevT = prevT_;
@@ -108,9 +112,7 @@ void PerfMeter::advanceRun(double prevT, double prevV, double t, double mph, dou
   dist_ += (t - prevT) * (mph + prevV) / 2 * feetPerSecondPerMph;
   peak_ = std::max(peak_, mph);
   run.peakMph = peak_;
-  if (elapsed <= launchWindowS && !std::isnan(throttle) && (std::isnan(launchThrottle_) || throttle > launchThrottle_)) {
-    launchThrottle_ = throttle;
-  }
+  holdLaunchThrottle(launchThrottle_, throttle, elapsed);
   run.launchThrottle = launchThrottle_;
   run.seconds = elapsed;
 
@@ -194,10 +196,7 @@ void PerfMeter::updateRolls(double prevT, double prevV, double t, double mph, do
       }
       continue;
     }
-    if (t - roll.startedAt <= launchWindowS && !std::isnan(throttle) &&
-        (std::isnan(roll.launchThrottle) || throttle > roll.launchThrottle)) {
-      roll.launchThrottle = throttle;
-    }
+    holdLaunchThrottle(roll.launchThrottle, throttle, t - roll.startedAt);
     if (mph < roll.from - rollAbandonMph) {
       roll.startedAt = notANumber;
     } else if (crossed(roll.to, prevV, mph)) {

@@ -68,8 +68,8 @@ class PerfMeter {
 
   /// One sample: `t` in seconds on the feeder's steady clock, road speed in mph with the label of
   /// its source, throttle in percent and density altitude in feet, each not-a-number when unknown.
-  /// A sample without a usable time or speed is ignored. May write the files when a run ends or a
-  /// rolling window sets a best.
+  /// A sample whose time or speed is not a number, or whose speed is negative, is ignored. May write
+  /// the files when a run ends or a rolling window sets a best.
   void feed(std::string_view label, double t, double mph, double throttle, double da);
 
   /// Copies of the counted, ignored and best figures, the rolls, the speed and the status.

@@ -45,7 +45,9 @@ std::string bestText(double value) {
   return text;
 }
 
-std::string cell(double value, int decimals) { return std::isnan(value) ? std::string() : NumberText::fixed(value, decimals); }
+std::string cell(double value, int decimals) {
+  return std::isnan(value) ? std::string() : NumberText::fixed(value, decimals);
+}
 
 std::string localTimeText(std::chrono::system_clock::time_point when) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
@@ -153,7 +155,8 @@ std::string PerfMeter::csvRow(const PerfRun& run) {
     row += field;
   };
   add(run.source);
-  for (const double figure : {run.t60, run.t100, run.t60ft, run.tEighth, run.trapEighth, run.tQuarter, run.trapQuarter}) {
+  for (const double figure :
+       {run.t60, run.t100, run.t60ft, run.tEighth, run.trapEighth, run.tQuarter, run.trapQuarter}) {
     add(cell(figure, 2));
   }
   add(NumberText::fixed(run.peakMph, 1));

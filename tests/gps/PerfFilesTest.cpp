@@ -187,7 +187,8 @@ TEST_F(PerfFiles, TheRunLogRow) {
   run.tQuarter = 11.2;
   run.trapQuarter = 120.1;
   run.da = 1234.4;
-  EXPECT_EQ(PerfMeter::csvRow(run), "2024-05-01 12:34:56,GPS from position,4.12,9.88,2.00,7.10,95.56,11.20,120.10,64.3,1234\n");
+  EXPECT_EQ(PerfMeter::csvRow(run),
+            "2024-05-01 12:34:56,GPS from position,4.12,9.88,2.00,7.10,95.56,11.20,120.10,64.3,1234\n");
 }
 
 TEST_F(PerfFiles, ANewRunLogGetsTheHeader) {

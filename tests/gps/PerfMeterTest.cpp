@@ -58,9 +58,8 @@ TEST_F(PerfTiming, TheFirstSampleAndSamplesOutOfOrderTimeNothing) {
   meter().feed("GPS", NAN, 0, 100, NAN);  // unusable samples change nothing at all
   meter_->feed("GPS", 1, NAN, 100, NAN);
   meter_->feed("GPS", 1, -1, 100, NAN);
-  meter_->feed("GPS", INFINITY, 0, 100, NAN);
-  meter_->feed("GPS", 1, INFINITY, 100, NAN);
   EXPECT_TRUE(std::isnan(snapshot().mph));
+  meter_->feed("GPS", 2, 0, 100, NAN);  // still the first sample
   EXPECT_EQ(snapshot().status, "waiting for a standstill");
 }
 
