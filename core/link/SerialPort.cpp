@@ -107,8 +107,14 @@ struct SerialPort::State {
   int fd = -1;             // the open descriptor; -1 for good once closed or ended
   int writers = 0;         // writes under way on the descriptor; it is not closed before they end
   bool readerDone = false;  // the reader has let go of the descriptor
+  std::thread::id reader;   // set by the reader thread itself as it starts
   BytesCallback onBytes;
   EndedCallback onEnded;
+
+  bool onReaderThread() {
+    std::lock_guard guard(lock);
+    return reader == std::this_thread::get_id();
+  }
 
   bool isOpen() {
     std::lock_guard guard(lock);
@@ -128,6 +134,10 @@ struct SerialPort::State {
 
   /// Reads until the port is closed or the device goes away, then gives the descriptor back.
   void readLoop(int descriptor) {
+    {
+      std::lock_guard guard(lock);
+      reader = std::this_thread::get_id();
+    }
     std::array<std::uint8_t, readChunk> buffer;
     while (isOpen()) {
       pollfd ready{descriptor, POLLIN, 0};
@@ -199,7 +209,7 @@ SerialPort::~SerialPort() {
   if (!reader_.joinable()) return;
   // Destroyed from its own callback: the reader ends on its own once the callback returns, and
   // touches nothing but the shared state.
-  if (reader_.get_id() == std::this_thread::get_id()) reader_.detach();
+  if (state_->onReaderThread()) reader_.detach();
   else reader_.join();
 }
 
@@ -253,7 +263,7 @@ void SerialPort::close() {
   std::unique_lock guard(state_->lock);
   if (state_->fd < 0) return;
   state_->fd = -1;
-  if (reader_.get_id() == std::this_thread::get_id()) return;
+  if (state_->reader == std::this_thread::get_id()) return;
   state_->changed.wait_for(guard, closeWait, [this] { return state_->readerDone; });
 }
 

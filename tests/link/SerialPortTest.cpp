@@ -120,10 +120,10 @@ TEST(SerialPort, ASecondOpenOfAHeldPortFailsUntilTheFirstLetsGo) {
 
 TEST(SerialPort, BytesReachBothSidesRawOnTheNamedReaderThread) {
   test::FakeDevice device;
-  SerialPort port(device.path(), 115200);
   test::ByteInbox inbox;
   std::promise<std::string> threadName;
   std::once_flag named;
+  SerialPort port(device.path(), 115200);
   port.setOnBytes([&](Bytes chunk) {
     std::call_once(named, [&] { threadName.set_value(currentThreadName()); });
     inbox.append(chunk);
@@ -143,9 +143,9 @@ TEST(SerialPort, BytesReachBothSidesRawOnTheNamedReaderThread) {
 TEST(SerialPort, OneMegabyteArrivesCompleteAndInOrderEachWay) {
   const std::string data = pattern(1 << 20);
   test::FakeDevice device;
-  SerialPort port(device.path(), 115200);
   test::ByteInbox inbox;
   std::atomic<std::size_t> largestChunk = 0;
+  SerialPort port(device.path(), 115200);
   port.setOnBytes([&](Bytes chunk) {
     largestChunk = std::max(largestChunk.load(), chunk.size());
     inbox.append(chunk);
@@ -176,9 +176,9 @@ TEST(SerialPort, WritesFollowTheOpenState) {
 
 TEST(SerialPort, AHangUpEndsTheLinkOnceWithoutSpinning) {
   test::FakeDevice device;
-  SerialPort port(device.path(), 115200);
   std::atomic<int> ended = 0;
   std::promise<std::string> endedThread;
+  SerialPort port(device.path(), 115200);
   port.setOnEnded([&] {
     if (++ended == 1) endedThread.set_value(currentThreadName());
   });
@@ -203,8 +203,8 @@ TEST(SerialPort, AHangUpEndsTheLinkOnceWithoutSpinning) {
 
 TEST(SerialPort, ClosingIsQuietAndASecondCloseReturnsAtOnce) {
   test::FakeDevice device;
-  SerialPort port(device.path(), 115200);
   std::atomic<int> ended = 0;
+  SerialPort port(device.path(), 115200);
   port.setOnEnded([&] { ++ended; });
 
   port.close();
@@ -218,10 +218,10 @@ TEST(SerialPort, ClosingIsQuietAndASecondCloseReturnsAtOnce) {
 
 TEST(SerialPort, CloseFromInsideOnBytesReturnsAtOnceAndEndsTheCallbacks) {
   test::FakeDevice device;
-  SerialPort port(device.path(), 115200);
   std::atomic<int> calls = 0;
   std::atomic<int> ended = 0;
   std::promise<double> closeTook;
+  SerialPort port(device.path(), 115200);
   port.setOnEnded([&] { ++ended; });
   port.setOnBytes([&](Bytes) {
     if (++calls > 1) return;
@@ -241,11 +241,11 @@ TEST(SerialPort, CloseFromInsideOnBytesReturnsAtOnceAndEndsTheCallbacks) {
 
 TEST(SerialPort, CloseWaitsAtMostOneSecondForABusyReader) {
   test::FakeDevice device;
-  SerialPort port(device.path(), 115200);
   std::atomic<int> calls = 0;
   std::promise<void> entered;
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
+  SerialPort port(device.path(), 115200);
   port.setOnBytes([&](Bytes) {
     if (++calls == 1) {
       entered.set_value();
@@ -318,9 +318,9 @@ TEST(SerialPort, ScriptedDeviceAnswersAndUnplugsItself) {
     if (received.find("ping") != std::string_view::npos) self.send("pong\r\n");
     if (received.find("bye") != std::string_view::npos) self.unplug();
   });
-  SerialPort port(device.path(), 115200);
   test::ByteInbox inbox;
   std::promise<void> ended;
+  SerialPort port(device.path(), 115200);
   port.setOnBytes([&](Bytes chunk) { inbox.append(chunk); });
   port.setOnEnded([&] { ended.set_value(); });
 

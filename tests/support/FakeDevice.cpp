@@ -39,8 +39,13 @@ bool FakeDevice::plugged() const {
   return plugged_;
 }
 
+bool FakeDevice::onDeviceThread() const {
+  std::lock_guard guard(lock_);
+  return deviceThread_ == std::this_thread::get_id();
+}
+
 void FakeDevice::unplug() {
-  if (std::this_thread::get_id() == thread_.get_id()) {
+  if (onDeviceThread()) {
     std::lock_guard guard(lock_);
     unplugAsked_ = true;  // the thread closes the master once the script returns
     return;
@@ -56,20 +61,25 @@ void FakeDevice::stop() {
   }
   const std::uint64_t one = 1;
   [[maybe_unused]] const ssize_t ignored = ::write(wake_, &one, sizeof one);
-  if (thread_.joinable() && std::this_thread::get_id() != thread_.get_id()) thread_.join();
+  if (!onDeviceThread() && thread_.joinable()) thread_.join();
 }
 
 void FakeDevice::closeMaster() {
   {
-    std::lock_guard guard(masterLock_);
-    pty_.closeMaster();
+    // Before the hang-up, so that whoever sees the port end also sees the device unplugged.
+    std::lock_guard guard(lock_);
+    plugged_ = false;
   }
-  std::lock_guard guard(lock_);
-  plugged_ = false;
+  std::lock_guard guard(masterLock_);
+  pty_.closeMaster();
 }
 
 void FakeDevice::run(std::string name) {
   nameCurrentThread(name);
+  {
+    std::lock_guard guard(lock_);
+    deviceThread_ = std::this_thread::get_id();
+  }
   std::array<char, 4096> buffer;
   bool masterReadable = true;  // false once the master reports an error: then only wait for the wake
   while (true) {

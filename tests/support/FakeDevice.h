@@ -59,6 +59,7 @@ class FakeDevice {
  private:
   void run(std::string name);
   void closeMaster();
+  bool onDeviceThread() const;
 
   PtyPair pty_;
   ByteInbox received_;
@@ -69,6 +70,7 @@ class FakeDevice {
   bool stopping_ = false;      // guarded by lock_
   bool unplugAsked_ = false;   // guarded by lock_
   bool plugged_ = true;        // guarded by lock_
+  std::thread::id deviceThread_;  // guarded by lock_; set by the thread itself
 
   std::mutex masterLock_;  // held while the master is written to or closed
   std::thread thread_;
