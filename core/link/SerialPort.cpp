@@ -242,8 +242,8 @@ void SerialPort::write(std::span<const std::uint8_t> bytes) {
 
   std::size_t written = 0;
   while (written < bytes.size()) {
-    // A close stops a long write between chunks too, not only while it waits for the device.
-    if (written > 0 && !state_->isOpen()) throw LinkError::closed();
+    // A close stops a write between chunks, also one that is waiting for the device.
+    if (!state_->isOpen()) throw LinkError::closed();
     const ssize_t count = ::write(descriptor, bytes.data() + written, bytes.size() - written);
     if (count > 0) {
       written += static_cast<std::size_t>(count);
@@ -255,7 +255,6 @@ void SerialPort::write(std::span<const std::uint8_t> bytes) {
     if (error != EAGAIN) throw LinkError::write(error);
     pollfd ready{descriptor, POLLOUT, 0};
     ::poll(&ready, 1, pollMilliseconds);
-    if (!state_->isOpen()) throw LinkError::closed();
   }
 }
 
