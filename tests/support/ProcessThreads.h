@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel::test {
+
+/// The kernel names of this process's threads right now (what `top -H` shows).
+std::vector<std::string> threadNames();
+
+/// Waits until no thread of this process carries `kernelName`; false when one still does after
+/// `timeoutSeconds`. Shows that a worker has really ended rather than spinning on.
+bool waitUntilNoThreadNamed(std::string_view kernelName, double timeoutSeconds = 5);
+
+}  // namespace vantrel::test
