@@ -55,7 +55,10 @@ std::error_code writeFileAtomically(const fs::path& path, std::string_view conte
     finalMode = old.st_mode & 07777;
   }
 
-  std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string temporaryFile = ".";
+  temporaryFile += target.filename().string();
+  temporaryFile += ".XXXXXX";
+  const std::string pattern = (target.parent_path() / temporaryFile).string();
   std::vector<char> temporaryName(pattern.begin(), pattern.end());
   temporaryName.push_back('\0');
   const int descriptor = ::mkostemp(temporaryName.data(), O_CLOEXEC);
