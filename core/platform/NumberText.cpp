@@ -31,6 +31,99 @@ bool startsWithHexPrefix(std::string_view text) {
   return text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool hasOnlyDecimalCharacters(std::string_view text) {
+  bool digit = false;
+  for (const char c : text) {
+    if (isDigit(c)) {
+      digit = true;
+    } else if (c != '.' && c != 'e' && c != 'E' && c != '+' && c != '-') {
+      return false;
+    }
+  }
+  return digit;
+}
+
+// Past any double's exponent (about 10^±324) however many digits the mantissa has; larger
+// exponents are refused rather than written out.
+constexpr std::int64_t largestDecimalExponent = 4096;
+
+/// A decimal number as its significant digits and the place of the point: the value is
+/// 0.<digits> × 10^point, with no leading zero in `digits` (empty for zero).
+struct DecimalDigits {
+  bool negative = false;
+  std::string digits;
+  std::int64_t point = 0;
+};
+
+std::optional<DecimalDigits> decimalDigits(std::string_view text) {
+  if (!parseDecimal(text)) return std::nullopt;  // the grammar, checked once
+  DecimalDigits number;
+  if (text.front() == '+' || text.front() == '-') {
+    number.negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  const std::size_t exponentAt = text.find_first_of("eE");
+  std::int64_t exponent = 0;
+  if (exponentAt != std::string_view::npos) {
+    const auto parsed = parseInt64(text.substr(exponentAt + 1));
+    if (!parsed || *parsed > largestDecimalExponent || *parsed < -largestDecimalExponent) return std::nullopt;
+    exponent = *parsed;
+    text = text.substr(0, exponentAt);
+  }
+  std::int64_t wholeDigits = 0;
+  bool beforePoint = true;
+  for (const char c : text) {
+    if (c == '.') {
+      beforePoint = false;
+      continue;
+    }
+    if (beforePoint) ++wholeDigits;
+    if (number.digits.empty() && c == '0') {
+      --wholeDigits;  // a leading zero moves the point, not the value
+      continue;
+    }
+    number.digits.push_back(c);
+  }
+  number.point = wholeDigits + exponent;
+  return number;
+}
+
+/// Adds one unit in the last place of `number.digits`, carrying into a new leading digit.
+void incrementLastDigit(DecimalDigits& number) {
+  for (auto digit = number.digits.rbegin(); digit != number.digits.rend(); ++digit) {
+    if (*digit != '9') {
+      ++*digit;
+      return;
+    }
+    *digit = '0';
+  }
+  number.digits.insert(number.digits.begin(), '1');
+  ++number.point;
+}
+
+std::string plainText(const DecimalDigits& number) {
+  std::string digits = number.digits;
+  while (!digits.empty() && digits.back() == '0') digits.pop_back();
+  if (digits.empty()) return "0";
+  std::string text = number.negative ? "-" : "";
+  const auto count = static_cast<std::int64_t>(digits.size());
+  if (number.point <= 0) {
+    text += "0.";
+    text.append(static_cast<std::size_t>(-number.point), '0');
+    text += digits;
+  } else if (number.point >= count) {
+    text += digits;
+    text.append(static_cast<std::size_t>(number.point - count), '0');
+  } else {
+    text += digits.substr(0, static_cast<std::size_t>(number.point));
+    text += '.';
+    text += digits.substr(static_cast<std::size_t>(number.point));
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string fixed(double value, int decimals) {
@@ -82,6 +175,24 @@ std::optional<double> parseDouble(std::string_view text) {
     return std::nullopt;
   }
   return negative ? -value : value;
+}
+
+std::optional<double> parseDecimal(std::string_view text) {
+  if (!hasOnlyDecimalCharacters(text)) return std::nullopt;
+  return parseDouble(text);
+}
+
+std::optional<std::string> roundedDecimal(std::string_view text, int places) {
+  auto number = decimalDigits(text);
+  if (!number) return std::nullopt;
+  const std::int64_t kept = number->point + places;
+  if (kept < 0) return "0";  // even the first digit lies below half a unit of the last place
+  if (kept < static_cast<std::int64_t>(number->digits.size())) {
+    const bool roundUp = number->digits[static_cast<std::size_t>(kept)] >= '5';
+    number->digits.resize(static_cast<std::size_t>(kept));
+    if (roundUp) incrementLastDigit(*number);
+  }
+  return plainText(*number);
 }
 
 std::optional<std::int64_t> parseInt64(std::string_view text) {

@@ -24,6 +24,18 @@ std::string groupedWhole(double value);
 /// No blanks. None unless every character is used.
 std::optional<double> parseDouble(std::string_view text);
 
+/// The whole text as a plain decimal number: an optional sign, digits with an optional "." and an
+/// optional exponent ("3.9", "-.5", "1e3"). No hexadecimal, infinity or not-a-number, no blanks, no
+/// "," (a hand-edited "3,900" is not a number). An overflowing exponent gives an infinity.
+std::optional<double> parseDecimal(std::string_view text);
+
+/// A decimal text (as `parseDecimal` reads it) rounded on its own digits to `places` decimals,
+/// halves away from zero, and written plainly: no exponent, no grouping, "." as the point, no
+/// trailing zeros after it, no point for a whole number, never "-0". Working on the digits rather
+/// than on the nearest double means "1.0045" gives "1.005". None for a text that is not such a
+/// number or whose exponent is beyond any double's.
+std::optional<std::string> roundedDecimal(std::string_view text, int places);
+
 /// The whole text as a signed 64-bit decimal number: an optional "+" or "-", then one or more digits.
 /// None for anything else, an overflow included.
 std::optional<std::int64_t> parseInt64(std::string_view text);
