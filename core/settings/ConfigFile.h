@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+/// The small hand-editable configuration files of the data folder ("aux-gauge.txt", "gears.txt",
+/// "poll-tiers.txt", ...): each has a built-in text, written as a starter file when the file is
+/// missing, and a parser that turns a line it cannot use into a note for the user.
+namespace vantrel::ConfigFile {
+
+/// Larger files are not configuration files a person typed: they are not read (nor replaced).
+inline constexpr std::size_t maxBytes = 1 << 20;
+
+/// The file's text, UTF-8, else Windows-1252. When the file does not exist, `starterText` is first
+/// written to it atomically (a failed write is ignored) and none is returned, so the caller uses
+/// its built-in values. A file that exists but cannot be read, or is larger than `maxBytes`, also
+/// gives none and is left untouched: the user's own file is never replaced.
+std::optional<std::string> readOrStart(const std::filesystem::path& path, std::string_view starterText);
+
+/// The note for a line a reader could not use: the file name, " line not understood, ignored: "
+/// and the line.
+std::string lineNote(std::string_view fileName, std::string_view line);
+
+}  // namespace vantrel::ConfigFile
