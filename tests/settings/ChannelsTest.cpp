@@ -12,6 +12,7 @@
 #include "gps/GpsKeys.h"
 #include "meters/AuxGauge.h"
 #include "settings/Channel.h"
+#include "settings/ChannelValues.h"
 #include "settings/Channels.h"
 #include "settings/ParamSet.h"
 #include "settings/ParamsStandard.h"
