@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings/ChannelValues.h"
+
 namespace vantrel {
 
 class GpsSource;
@@ -15,7 +17,7 @@ class GpsSource;
 namespace GpsKeys {
 
 /// A sample's values by channel key.
-using Values = std::map<std::string, double>;
+using Values = ChannelValues;
 
 inline constexpr std::string_view speed = "gps_speed";        ///< ground speed, mph
 inline constexpr std::string_view accuracy = "gps_acc";       ///< speed accuracy, mph

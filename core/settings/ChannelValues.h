@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -7,7 +8,8 @@ namespace vantrel {
 
 /// One moment's values by channel key ("rpm" -> 3240): what the poll cycle builds, the replay
 /// plays, the pull writer writes, the GPS channels fill and the expressions of computed channels
-/// read. Keys compare exactly and iterate in byte order. The same type as `GpsKeys::Values`.
-using ChannelValues = std::map<std::string, double>;
+/// read. Keys compare exactly and iterate in byte order; a key may be looked up as a string_view
+/// without building a string.
+using ChannelValues = std::map<std::string, double, std::less<>>;
 
 }  // namespace vantrel

@@ -5,11 +5,9 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
-#include "gps/GpsKeys.h"
 #include "meters/AuxGauge.h"
 #include "settings/Channel.h"
 #include "settings/ChannelValues.h"
@@ -22,7 +20,6 @@ namespace vantrel {
 namespace {
 
 // The poll cycle hands one values map to the computed channels, the GPS channels and the writers.
-static_assert(std::is_same_v<ChannelValues, GpsKeys::Values>);
 
 const double inf = std::numeric_limits<double>::infinity();
 const double nan = std::numeric_limits<double>::quiet_NaN();
