@@ -1,0 +1,76 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "link/OpenPort.h"
+#include "link/SerialPort.h"
+#include "support/FakeOpenport.h"
+
+namespace vantrel::test {
+
+/// Trace lines gathered from the cable's threads.
+class TraceLog {
+ public:
+  OpenPort::TraceCallback callback() {
+    return [this](const std::string& line) {
+      {
+        std::lock_guard guard(lock_);
+        lines_.push_back(line);
+      }
+      changed_.notify_all();
+    };
+  }
+
+  std::vector<std::string> lines() const {
+    std::lock_guard guard(lock_);
+    return lines_;
+  }
+
+  bool waitFor(const std::string& line, double timeoutSeconds = 5) const {
+    std::unique_lock guard(lock_);
+    return changed_.wait_for(guard, std::chrono::duration<double>(timeoutSeconds),
+                             [&] { return std::find(lines_.begin(), lines_.end(), line) != lines_.end(); });
+  }
+
+ private:
+  mutable std::mutex lock_;
+  mutable std::condition_variable changed_;
+  std::vector<std::string> lines_;
+};
+
+/// The text of the error `action` throws, or "no error".
+inline std::string errorText(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+/// A cable object over the real serial port, opened on the fake cable.
+class CableOnFake : public testing::Test {
+ protected:
+  CableOnFake() { cable.setTrace(trace.callback()); }
+
+  /// Waits until the fake has received `count` commands and returns the last one's sequence number.
+  std::string sequenceOf(std::size_t count) {
+    EXPECT_TRUE(fake.waitForCommands(count));
+    const auto commands = fake.commands();
+    return commands.size() >= count ? commands[count - 1].sequence : "";
+  }
+
+  FakeOpenport fake;
+  TraceLog trace;  // outlives the cable, whose threads call into it
+  std::shared_ptr<SerialPort> port = std::make_shared<SerialPort>(fake.path(), 115200);
+  OpenPort cable{port};
+};
+
+}  // namespace vantrel::test

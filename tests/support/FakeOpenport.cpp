@@ -1,0 +1,300 @@
+#include "support/FakeOpenport.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <utility>
+
+namespace vantrel::test {
+namespace {
+
+std::vector<std::string_view> wordsOf(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t start = 0;
+  while (start < line.size()) {
+    const std::size_t end = std::min(line.find(' ', start), line.size());
+    if (end > start) words.push_back(line.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
+std::size_t wholeNumber(std::string_view text) {
+  std::size_t value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  return result.ec == std::errc{} && result.ptr == text.data() + text.size() ? value : 0;
+}
+
+bool isNumber(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+/// How many data bytes follow a command line: the byte count of a transmit ("att6 12 64 1000000"),
+/// the blocks of a filter ("atf6 3 64 4": mask, pattern and flow-control id of 4 bytes; other
+/// filter types have no flow-control id).
+std::size_t dataLength(const std::vector<std::string_view>& words) {
+  if (words.empty()) return 0;
+  if (words[0].starts_with("att") && words.size() >= 2) return wholeNumber(words[1]);
+  if (words[0].starts_with("atf") && words.size() >= 4) return wholeNumber(words[3]) * (words[1] == "3" ? 3 : 2);
+  return 0;
+}
+
+void appendBigEndian32(std::string& bytes, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>(value >> shift));
+}
+
+std::uint32_t readBigEndian32(const Bytes& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = at; i < at + 4; ++i) value = value << 8 | bytes[i];
+  return value;
+}
+
+}  // namespace
+
+// Answers
+
+FakeOpenport::Answer FakeOpenport::Answer::done() { return {}; }
+
+FakeOpenport::Answer FakeOpenport::Answer::refused(int code) { return line("are " + std::to_string(code)); }
+
+FakeOpenport::Answer FakeOpenport::Answer::silence() { return line(""); }
+
+FakeOpenport::Answer FakeOpenport::Answer::line(std::string words, bool numbered) {
+  Answer answer;
+  answer.words = std::move(words);
+  answer.numbered = numbered;
+  return answer;
+}
+
+FakeOpenport::Answer FakeOpenport::Answer::unplugged() {
+  Answer answer = silence();
+  answer.unplug = true;
+  return answer;
+}
+
+FakeOpenport::Answer FakeOpenport::Answer::after(double seconds) const {
+  Answer answer = *this;
+  answer.delay = seconds;
+  return answer;
+}
+
+// Set-up
+
+FakeOpenport::FakeOpenport()
+    : device_([this](FakeDevice& device, std::string_view chunk) { handle(device, chunk); }, "fake openport") {}
+
+FakeOpenport::~FakeOpenport() {
+  {
+    std::lock_guard guard(lock_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  device_.stop();
+}
+
+void FakeOpenport::setFirmware(std::string firmware) {
+  std::lock_guard guard(lock_);
+  firmware_ = std::move(firmware);
+}
+
+void FakeOpenport::setBatteryMillivolts(int millivolts) {
+  std::lock_guard guard(lock_);
+  batteryMillivolts_ = millivolts;
+}
+
+void FakeOpenport::setECU(ECU ecu) {
+  std::lock_guard guard(lock_);
+  ecu_ = std::move(ecu);
+}
+
+void FakeOpenport::setPieceSize(std::size_t bytes) {
+  std::lock_guard guard(lock_);
+  pieceSize_ = std::max<std::size_t>(bytes, 1);
+}
+
+void FakeOpenport::on(std::string prefix, Answer answer) {
+  on([prefix = std::move(prefix), answer = std::move(answer)](const Command& command) -> std::optional<Answer> {
+    if (!command.text.starts_with(prefix)) return std::nullopt;
+    return answer;
+  });
+}
+
+void FakeOpenport::on(Rule rule) {
+  std::lock_guard guard(lock_);
+  rules_.push_back(std::move(rule));
+}
+
+void FakeOpenport::clearRules() {
+  std::lock_guard guard(lock_);
+  rules_.clear();
+}
+
+bool FakeOpenport::send(std::string_view bytes) { return device_.send(bytes); }
+
+bool FakeOpenport::sendRawFrames(const std::vector<CANFrame>& frames) {
+  std::string bytes;
+  for (const CANFrame& frame : frames) bytes += rawFrame(frame);
+  return send(bytes);
+}
+
+void FakeOpenport::unplug() { device_.unplug(); }
+
+std::vector<FakeOpenport::Command> FakeOpenport::commands() const {
+  std::lock_guard guard(lock_);
+  return commands_;
+}
+
+std::vector<std::string> FakeOpenport::commandTexts() const {
+  std::vector<std::string> texts;
+  for (const Command& command : commands()) texts.push_back(command.text);
+  return texts;
+}
+
+bool FakeOpenport::waitForCommands(std::size_t count, double timeoutSeconds) const {
+  std::unique_lock guard(lock_);
+  return changed_.wait_for(guard, std::chrono::duration<double>(timeoutSeconds),
+                           [&] { return commands_.size() >= count; });
+}
+
+// Framing
+
+std::string FakeOpenport::message(int channel, std::uint8_t status, std::uint32_t canID, const Bytes& data,
+                                  std::uint32_t timeUS) {
+  std::string payload(1, static_cast<char>(status));
+  appendBigEndian32(payload, timeUS);
+  appendBigEndian32(payload, canID);
+  payload.append(data.begin(), data.end());
+  std::string bytes = "ar" + std::to_string(channel);
+  bytes.push_back(static_cast<char>(payload.size()));
+  return bytes + payload;
+}
+
+std::string FakeOpenport::rawFrame(const CANFrame& frame) {
+  return message(5, frame.extended ? 0x02 : 0x00, frame.id, frame.data, frame.timeUS);
+}
+
+std::string FakeOpenport::iso15765Reply(std::uint32_t canID, const Bytes& data, std::size_t pieceSize) {
+  if (data.size() <= 7) return message(6, 0x40, canID, data);
+  std::string bytes = message(6, 0x80, canID, {});
+  for (std::size_t at = 0; at < data.size(); at += pieceSize) {
+    const std::size_t end = std::min(at + pieceSize, data.size());
+    bytes += message(6, end == data.size() ? 0x40 : 0x00, canID, Bytes(data.begin() + at, data.begin() + end));
+  }
+  return bytes;
+}
+
+// The cable's side of the conversation
+
+void FakeOpenport::handle(FakeDevice& device, std::string_view chunk) {
+  buffer_.append(chunk);
+  while (const std::optional<Command> command = nextCommand()) {
+    {
+      std::lock_guard guard(lock_);
+      commands_.push_back(*command);
+    }
+    changed_.notify_all();
+    std::string late;
+    for (const ECUReply& reply : std::exchange(held_, {})) {
+      std::lock_guard guard(lock_);
+      late += iso15765Reply(replyID_, reply.data, pieceSize_);
+    }
+    if (!late.empty()) device.send(late);
+    answer(device, *command);
+    if (!device.plugged()) return;
+  }
+}
+
+std::optional<FakeOpenport::Command> FakeOpenport::nextCommand() {
+  while (true) {
+    const std::size_t end = buffer_.find('\n');
+    if (end == std::string::npos) return std::nullopt;
+    std::string_view line(buffer_.data(), end);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    const std::vector<std::string_view> words = wordsOf(line);
+    const std::size_t length = dataLength(words);
+    if (buffer_.size() < end + 1 + length) return std::nullopt;
+
+    Command command;
+    command.line = std::string(line);
+    command.text = command.line;
+    if (words.size() >= 2 && isNumber(words.back())) {
+      command.sequence = std::string(words.back());
+      command.text = std::string(line.substr(0, static_cast<std::size_t>(words.back().data() - line.data())));
+      while (command.text.ends_with(' ')) command.text.pop_back();
+    }
+    command.data.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(end + 1),
+                        buffer_.begin() + static_cast<std::ptrdiff_t>(end + 1 + length));
+    buffer_.erase(0, end + 1 + length);
+    if (!command.line.empty()) return command;  // blank lines are the wake-up
+  }
+}
+
+FakeOpenport::Answer FakeOpenport::answerFor(const Command& command) {
+  std::vector<Rule> rules;
+  {
+    std::lock_guard guard(lock_);
+    rules = rules_;
+  }
+  for (auto rule = rules.rbegin(); rule != rules.rend(); ++rule) {
+    if (std::optional<Answer> answer = (*rule)(command)) return *answer;
+  }
+  std::lock_guard guard(lock_);
+  if (command.line == "ati") return Answer::line("ari " + firmware_, false);
+  const std::vector<std::string_view> words = wordsOf(command.text);
+  if (words.size() >= 2 && words[0] == "atr") {
+    return Answer::line("arr " + std::string(words[1]) + " " + std::to_string(batteryMillivolts_));
+  }
+  return Answer::done();
+}
+
+void FakeOpenport::answer(FakeDevice& device, const Command& command) {
+  const Answer answer = answerFor(command);
+  if (answer.delay > 0 && !pause(answer.delay)) return;
+  if (answer.unplug) {
+    device.unplug();
+    return;
+  }
+  if (answer.words.empty()) return;
+  std::string line = answer.words;
+  if (answer.numbered) line += " " + command.sequence;
+  device.send(line + "\r\n");
+
+  if (command.text.starts_with("atf6") && command.data.size() >= 8) {
+    std::lock_guard guard(lock_);
+    replyID_ = readBigEndian32(command.data, 4);
+  }
+  if (command.text.starts_with("att6") && answer.words == "aro") transmit(device, command);
+}
+
+void FakeOpenport::transmit(FakeDevice& device, const Command& command) {
+  if (command.data.size() < 4) return;
+  const std::uint32_t canID = readBigEndian32(command.data, 0);
+  device.send(message(6, 0x10, canID, {}));  // the cable's report of the frame it sent
+
+  ECU ecu;
+  {
+    std::lock_guard guard(lock_);
+    ecu = ecu_;
+  }
+  if (!ecu) return;
+  for (ECUReply& reply : ecu(canID, Bytes(command.data.begin() + 4, command.data.end()))) {
+    if (reply.late) {
+      held_.push_back(std::move(reply));
+      continue;
+    }
+    if (reply.delay > 0 && !pause(reply.delay)) return;
+    std::string bytes;
+    {
+      std::lock_guard guard(lock_);
+      bytes = iso15765Reply(replyID_, reply.data, pieceSize_);
+    }
+    device.send(bytes);
+  }
+}
+
+bool FakeOpenport::pause(double seconds) {
+  std::unique_lock guard(lock_);
+  return !changed_.wait_for(guard, std::chrono::duration<double>(seconds), [this] { return stopping_; });
+}
+
+}  // namespace vantrel::test
