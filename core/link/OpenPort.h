@@ -33,8 +33,9 @@ namespace vantrel {
 /// whole ECU replies and queued for `request`.
 ///
 /// Threads: `receive` runs on the link's thread; commands and requests block the calling thread
-/// (one caller at a time) until their reply or their time-out. Callbacks are called outside the
-/// cable's lock and must not block on the cable.
+/// (one caller at a time) until their reply or their time-out. `trace` and `onRawFrame` are called
+/// outside the cable's lock, `onRawFrame` and received lines' traces on the link's thread; they
+/// must neither wait for a command of the same cable nor destroy it.
 class OpenPort {
  public:
   /// One complete channel message: a raw message of any channel but 5, or an ISO 15765 message
@@ -104,7 +105,7 @@ class OpenPort {
   static constexpr std::uint8_t lastPieceStatus = 0x40;
   /// The longest ISO 15765 message; a join that grows past it is dropped.
   static constexpr std::size_t maxMessageBytes = 4095;
-  /// The longest text line the cable is believed; a longer one (or one that never ends) is dropped.
+  /// The longest text line taken from the cable; a longer one (or one that never ends) is dropped.
   static constexpr std::size_t maxLineBytes = 1024;
 
   /// Takes the link's received bytes from now on. The link keeps only a weak hold on the cable: once
@@ -117,8 +118,6 @@ class OpenPort {
 
   OpenPort(const OpenPort&) = delete;
   OpenPort& operator=(const OpenPort&) = delete;
-
-  const std::shared_ptr<ByteLink>& link() const { return link_; }
 
   // Commands (on the caller's thread)
 

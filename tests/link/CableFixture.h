@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -59,13 +61,6 @@ inline std::string errorText(const std::function<void()>& action) {
 class CableOnFake : public testing::Test {
  protected:
   CableOnFake() { cable.setTrace(trace.callback()); }
-
-  /// Waits until the fake has received `count` commands and returns the last one's sequence number.
-  std::string sequenceOf(std::size_t count) {
-    EXPECT_TRUE(fake.waitForCommands(count));
-    const auto commands = fake.commands();
-    return commands.size() >= count ? commands[count - 1].sequence : "";
-  }
 
   FakeOpenport fake;
   TraceLog trace;  // outlives the cable, whose threads call into it

@@ -142,6 +142,15 @@ TEST_F(OpenPortCommand, AnUnpluggedCableFailsTheWaitingCommandThenEveryWrite) {
   EXPECT_EQ(errorText([&] { cable.handshake(); }), "serial port is closed");
 }
 
+TEST_F(OpenPortCommand, UnpluggingACableThatIsAboutToAnswerLateEndsTheLinkAtOnce) {
+  fake.on("ata", Answer::done().after(30));
+  EXPECT_EQ(errorText([&] { cable.command("ata", {}, 0.1); }), "Openport did not answer `ata`");
+  const double start = uptime();
+  fake.unplug();
+  EXPECT_LT(uptime() - start, 1.0);
+  EXPECT_EQ(errorText([&] { cable.command("atz", {}, 1); }), "serial port is closed");
+}
+
 TEST_F(OpenPortCommand, TraceAndRawFrameCallbacksCanChangeWhileTheLinkDelivers) {
   std::atomic<bool> running = true;
   std::atomic<int> frames = 0;

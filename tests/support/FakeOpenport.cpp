@@ -137,7 +137,14 @@ bool FakeOpenport::sendRawFrames(const std::vector<CANFrame>& frames) {
   return send(bytes);
 }
 
-void FakeOpenport::unplug() { device_.unplug(); }
+void FakeOpenport::unplug() {
+  {
+    std::lock_guard guard(lock_);
+    stopping_ = true;  // a late answer being waited for is never sent
+  }
+  changed_.notify_all();
+  device_.unplug();
+}
 
 std::vector<FakeOpenport::Command> FakeOpenport::commands() const {
   std::lock_guard guard(lock_);
@@ -148,12 +155,6 @@ std::vector<std::string> FakeOpenport::commandTexts() const {
   std::vector<std::string> texts;
   for (const Command& command : commands()) texts.push_back(command.text);
   return texts;
-}
-
-bool FakeOpenport::waitForCommands(std::size_t count, double timeoutSeconds) const {
-  std::unique_lock guard(lock_);
-  return changed_.wait_for(guard, std::chrono::duration<double>(timeoutSeconds),
-                           [&] { return commands_.size() >= count; });
 }
 
 // Framing
@@ -192,15 +193,10 @@ void FakeOpenport::handle(FakeDevice& device, std::string_view chunk) {
       std::lock_guard guard(lock_);
       commands_.push_back(*command);
     }
-    changed_.notify_all();
     std::string late;
-    for (const ECUReply& reply : std::exchange(held_, {})) {
-      std::lock_guard guard(lock_);
-      late += iso15765Reply(replyID_, reply.data, pieceSize_);
-    }
+    for (const ECUReply& reply : std::exchange(held_, {})) late += framed(reply.data);
     if (!late.empty()) device.send(late);
-    answer(device, *command);
-    if (!device.plugged()) return;
+    if (!answer(device, *command)) return;
   }
 }
 
@@ -247,14 +243,14 @@ FakeOpenport::Answer FakeOpenport::answerFor(const Command& command) {
   return Answer::done();
 }
 
-void FakeOpenport::answer(FakeDevice& device, const Command& command) {
+bool FakeOpenport::answer(FakeDevice& device, const Command& command) {
   const Answer answer = answerFor(command);
-  if (answer.delay > 0 && !pause(answer.delay)) return;
+  if (answer.delay > 0 && !pause(answer.delay)) return false;
   if (answer.unplug) {
-    device.unplug();
-    return;
+    device.unplug();  // once this chunk's handling returns
+    return false;
   }
-  if (answer.words.empty()) return;
+  if (answer.words.empty()) return true;
   std::string line = answer.words;
   if (answer.numbered) line += " " + command.sequence;
   device.send(line + "\r\n");
@@ -264,6 +260,7 @@ void FakeOpenport::answer(FakeDevice& device, const Command& command) {
     replyID_ = readBigEndian32(command.data, 4);
   }
   if (command.text.starts_with("att6") && answer.words == "aro") transmit(device, command);
+  return true;
 }
 
 void FakeOpenport::transmit(FakeDevice& device, const Command& command) {
@@ -283,13 +280,13 @@ void FakeOpenport::transmit(FakeDevice& device, const Command& command) {
       continue;
     }
     if (reply.delay > 0 && !pause(reply.delay)) return;
-    std::string bytes;
-    {
-      std::lock_guard guard(lock_);
-      bytes = iso15765Reply(replyID_, reply.data, pieceSize_);
-    }
-    device.send(bytes);
+    device.send(framed(reply.data));
   }
+}
+
+std::string FakeOpenport::framed(const Bytes& reply) const {
+  std::lock_guard guard(lock_);
+  return iso15765Reply(replyID_, reply, pieceSize_);
 }
 
 bool FakeOpenport::pause(double seconds) {

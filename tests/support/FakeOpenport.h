@@ -124,8 +124,6 @@ class FakeOpenport {
   std::vector<Command> commands() const;
   /// The text of every command received so far, without sequence numbers.
   std::vector<std::string> commandTexts() const;
-  /// Waits until `count` commands have arrived; false when `timeoutSeconds` passed first.
-  bool waitForCommands(std::size_t count, double timeoutSeconds = 5) const;
   /// Everything the program wrote, as it came.
   ByteInbox& received() { return device_.received(); }
 
@@ -147,13 +145,17 @@ class FakeOpenport {
   /// Takes the next whole command (line and data) off the front of the buffer.
   std::optional<Command> nextCommand();
   Answer answerFor(const Command& command);
-  void answer(FakeDevice& device, const Command& command);
+  /// Answers one command; false once the cable has gone (unplugged, or the fake is ending).
+  bool answer(FakeDevice& device, const Command& command);
+  /// Sends the cable's report of the frame it sent, then the ECU's replies to it.
   void transmit(FakeDevice& device, const Command& command);
+  /// An ECU reply from the ECU's id, in the pieces set now.
+  std::string framed(const Bytes& reply) const;
   /// Waits `seconds` unless the fake is being destroyed; false then.
   bool pause(double seconds);
 
   mutable std::mutex lock_;
-  mutable std::condition_variable changed_;
+  std::condition_variable changed_;  // `stopping_` was set
   std::string firmware_ = "main code version : 1.17.4877 (fake)";
   int batteryMillivolts_ = 12480;
   ECU ecu_;
@@ -161,7 +163,7 @@ class FakeOpenport {
   std::uint32_t replyID_ = 0x7E8;  // the ECU's id, as the last channel-6 filter named it
   std::vector<Rule> rules_;
   std::vector<Command> commands_;
-  bool stopping_ = false;
+  bool stopping_ = false;  // the fake is ending or unplugged: no more waiting to answer
 
   // Only on the fake's thread:
   std::string buffer_;
