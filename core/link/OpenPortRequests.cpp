@@ -19,15 +19,6 @@ constexpr double resetTimeout = 0.5;
 constexpr std::size_t timeoutBytesShown = 4;
 constexpr std::uint8_t negativeResponse = 0x7F;
 
-/// The text as a decimal number ("12480", "12480.5"); none for anything else, hexadecimal and
-/// "nan" included.
-std::optional<double> decimalNumber(std::string_view text) {
-  if (text.find_first_not_of("0123456789+-.eE") != std::string_view::npos) return std::nullopt;
-  const std::optional<double> value = NumberText::parseDouble(text);
-  if (!value || !std::isfinite(*value)) return std::nullopt;
-  return value;
-}
-
 bool isECUReply(const OpenPort::Message& message) {
   return message.channel == OpenPort::iso15765Channel && (message.status & OpenPort::lastPieceStatus) != 0 &&
          (message.status & OpenPort::sentOrErrorStatus) == 0 && !message.data.empty();
@@ -104,7 +95,8 @@ double OpenPort::batteryVolts() {
   const std::string reply = command("atr 16", {}, batteryTimeout);
   const std::vector<std::string_view> found = words(reply);
   if (found.size() >= 3) {
-    if (const std::optional<double> millivolts = decimalNumber(found[2])) return *millivolts / 1000;
+    const std::optional<double> millivolts = NumberText::parseDecimal(found[2]);
+    if (millivolts && std::isfinite(*millivolts)) return *millivolts / 1000;
   }
   throw Failure::protocolError("bad pin reply `" + reply + "`");
 }

@@ -158,7 +158,7 @@ TEST_F(OpenPortRequest, BatteryVoltsReadsTheMillivoltsOfPin16) {
 }
 
 TEST_F(OpenPortRequest, ABatteryReplyWithoutMillivoltsIsABadPinReply) {
-  for (const char* words : {"arr 16 abc", "arr 16 0x30D4", "arr 16 nan"}) {
+  for (const char* words : {"arr 16 abc", "arr 16 0x30D4", "arr 16 nan", "arr 16 1e999"}) {
     fake.clearRules();
     fake.on("atr", Answer::line(words));
     const std::string sequence = std::to_string(fake.commands().size() + 1);
