@@ -1,5 +1,6 @@
 // The cable protocol's error values with their texts, and the small byte helpers of its texts.
 
+#include <algorithm>
 #include <string>
 
 #include "link/OpenPort.h"

@@ -151,7 +151,7 @@ class FakeOpenport {
   void transmit(FakeDevice& device, const Command& command);
   /// An ECU reply from the ECU's id, in the pieces set now.
   std::string framed(const Bytes& reply) const;
-  /// Waits `seconds` unless the fake is being destroyed; false then.
+  /// Waits `seconds` unless the fake is unplugged or being destroyed; false then.
   bool pause(double seconds);
 
   mutable std::mutex lock_;
