@@ -21,18 +21,6 @@ std::string_view trimmedBlanksAndTabs(std::string_view text) {
   return text;
 }
 
-std::vector<std::string_view> words(std::string_view text) {
-  std::vector<std::string_view> words;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && isBlankOrTab(text[i])) ++i;
-    const std::size_t start = i;
-    while (i < text.size() && !isBlankOrTab(text[i])) ++i;
-    if (i > start) words.push_back(text.substr(start, i - start));
-  }
-  return words;
-}
-
 bool isOperator(std::string_view word) { return word == ">" || word == "<"; }
 
 /// A threshold word: finite, not finite (a refusal naming the word), or no number at all.
@@ -152,7 +140,7 @@ DangerRule::ParsedFile DangerRule::parseFile(std::string_view text) {
 }
 
 DangerRule::Parsed DangerRule::parseLine(std::string_view line) {
-  const auto tokens = words(line);
+  const auto tokens = LogText::words(line, " \t");
   if (tokens.size() < 3 || !isOperator(tokens[1])) return bad();
   const Threshold threshold = readThreshold(tokens[2]);
   if (threshold.refused) return notFinite(tokens[2]);

@@ -12,6 +12,7 @@
 
 #include "platform/NumberText.h"
 #include "platform/TextEncoding.h"
+#include "replay/LogText.h"
 
 namespace vantrel {
 namespace {
@@ -113,17 +114,6 @@ OpenPort::~OpenPort() {
 
 // Commands
 
-std::vector<std::string_view> OpenPort::words(std::string_view line) {
-  std::vector<std::string_view> found;
-  std::size_t start = 0;
-  while (start < line.size()) {
-    const std::size_t end = std::min(line.find(' ', start), line.size());
-    if (end > start) found.push_back(line.substr(start, end - start));
-    start = end + 1;
-  }
-  return found;
-}
-
 std::chrono::steady_clock::time_point OpenPort::deadlineAfter(double seconds) {
   constexpr double longest = 365.0 * 86400;  // keeps the time point representable
   const double wait = std::isnan(seconds) ? 0 : std::clamp(seconds, 0.0, longest);
@@ -182,7 +172,7 @@ std::string OpenPort::sendCommand(const std::string& cmd, std::span<const std::u
   const std::string& line = *reply;
 
   if (line.starts_with("are")) {
-    const std::vector<std::string_view> found = words(line);
+    const std::vector<std::string_view> found = LogText::words(line);
     const std::optional<std::int64_t> code = found.size() >= 2 ? NumberText::parseInt64(found[1]) : std::nullopt;
     const bool fits = code && *code >= std::numeric_limits<int>::min() && *code <= std::numeric_limits<int>::max();
     throw Failure::device(cmd, fits ? static_cast<int>(*code) : -1);
@@ -331,7 +321,7 @@ void OpenPort::textReply(const std::string& line, Parsed& parsed) {
     return;
   }
   if (!waitingSeq_) return;
-  const std::vector<std::string_view> found = words(line);
+  const std::vector<std::string_view> found = LogText::words(line);
   if (found.empty() || NumberText::parseInt64(found.back()) != waitingSeq_) return;
   waitingSeq_.reset();
   reply_ = line;

@@ -218,8 +218,6 @@ class OpenPort {
   /// none when the time ran out.
   std::optional<std::string> awaitReply(std::unique_lock<std::mutex>& guard, double seconds);
   void traceLine(const std::string& line) const;
-  /// The line's words between blanks, empty ones dropped.
-  static std::vector<std::string_view> words(std::string_view line);
   /// Now on the steady clock plus `seconds` (none for a negative or undefined wait).
   static std::chrono::steady_clock::time_point deadlineAfter(double seconds);
   /// The next ECU message of the inbox, waiting until `deadline`; none when it passed.

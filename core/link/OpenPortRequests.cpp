@@ -7,6 +7,7 @@
 
 #include "link/OpenPort.h"
 #include "platform/NumberText.h"
+#include "replay/LogText.h"
 
 namespace vantrel {
 namespace {
@@ -93,7 +94,7 @@ std::optional<OpenPort::Message> OpenPort::nextMessage(std::chrono::steady_clock
 
 double OpenPort::batteryVolts() {
   const std::string reply = command("atr 16", {}, batteryTimeout);
-  const std::vector<std::string_view> found = words(reply);
+  const std::vector<std::string_view> found = LogText::words(reply);
   if (found.size() >= 3) {
     const std::optional<double> millivolts = NumberText::parseDecimal(found[2]);
     if (millivolts && std::isfinite(*millivolts)) return *millivolts / 1000;

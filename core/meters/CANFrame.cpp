@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/NumberText.h"
+#include "replay/LogText.h"
 
 namespace vantrel {
 namespace {
@@ -41,17 +42,6 @@ std::optional<std::uint32_t> parseDecimal32(std::string_view text) {
   return value;
 }
 
-std::vector<std::string_view> blankSeparatedPieces(std::string_view line) {
-  std::vector<std::string_view> pieces;
-  std::size_t start = 0;
-  while (start < line.size()) {
-    const std::size_t end = std::min(line.find(' ', start), line.size());
-    if (end > start) pieces.push_back(line.substr(start, end - start));
-    start = end + 1;
-  }
-  return pieces;
-}
-
 }  // namespace
 
 std::string CANFrame::idText() const {
@@ -79,7 +69,7 @@ std::string CANFrame::line() const {
 }
 
 std::optional<CANFrame> CANFrame::parse(std::string_view line) {
-  const std::vector<std::string_view> pieces = blankSeparatedPieces(line);
+  const std::vector<std::string_view> pieces = LogText::words(line);
   if (pieces.size() < 3) return std::nullopt;
 
   CANFrame frame;

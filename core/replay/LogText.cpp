@@ -1,5 +1,6 @@
 #include "replay/LogText.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/FileBytes.h"
@@ -132,6 +133,17 @@ std::optional<std::size_t> firstPresent(const std::vector<std::string>& headers,
     }
   }
   return std::nullopt;
+}
+
+std::vector<std::string_view> words(std::string_view text, std::string_view separators) {
+  std::vector<std::string_view> found;
+  std::size_t start = text.find_first_not_of(separators);
+  while (start != std::string_view::npos) {
+    const std::size_t end = std::min(text.find_first_of(separators, start), text.size());
+    found.push_back(text.substr(start, end - start));
+    start = text.find_first_not_of(separators, end);
+  }
+  return found;
 }
 
 std::string_view trimmedBlanks(std::string_view text) {

@@ -42,6 +42,10 @@ std::string number(int decimals, bool grouped, double value);
 std::optional<std::size_t> firstPresent(const std::vector<std::string>& headers,
                                         const std::vector<std::string>& aliases);
 
+/// The non-empty pieces of `text` between any of the `separators` characters (a blank by default),
+/// as slices of it: "arr 16  12480" gives "arr", "16", "12480".
+std::vector<std::string_view> words(std::string_view text, std::string_view separators = " ");
+
 /// `text` without the blanks at its ends: space, tab and the other horizontal space characters
 /// (Unicode class Zs), never line breaks.
 std::string_view trimmedBlanks(std::string_view text);

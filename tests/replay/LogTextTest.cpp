@@ -121,6 +121,13 @@ TEST(FirstPresent, EarlierAliasBeatsEarlierHeader) {
   EXPECT_EQ(LogText::firstPresent({}, {"rpm"}), std::nullopt);
 }
 
+TEST(Words, NonEmptyPiecesBetweenSeparators) {
+  EXPECT_EQ(LogText::words("arr 16  12480 5 "), (Lines{"arr", "16", "12480", "5"}));
+  EXPECT_EQ(LogText::words("  "), Lines{});
+  EXPECT_EQ(LogText::words("rpm\t> 7200", " \t"), (Lines{"rpm", ">", "7200"}));
+  EXPECT_EQ(LogText::words("rpm\t>", " "), Lines{"rpm\t>"});
+}
+
 TEST(TrimmedBlanks, UnicodeHorizontalSpaceOnly) {
   EXPECT_EQ(LogText::trimmedBlanks(" \t a b \t "), "a b");
   EXPECT_EQ(LogText::trimmedBlanks("\xE3\x80\x80" "a" "\xE2\x80\xAF"), "a");
