@@ -1,0 +1,77 @@
+#include "meters/EcotronsWideband.h"
+
+#include <limits>
+#include <numeric>
+
+#include "replay/LogText.h"
+
+namespace vantrel {
+namespace {
+
+constexpr std::uint8_t header[] = {0x80, 0x8F, 0xEA};
+constexpr std::uint8_t dataReply = 0xE5;
+constexpr std::uint8_t lambdaBlock = 0x0D;
+constexpr std::size_t minData = 2;
+constexpr std::size_t maxData = 64;
+
+unsigned bigEndian16(std::uint8_t high, std::uint8_t low) { return (unsigned{high} << 8) | low; }
+
+std::string hexByte(std::uint8_t byte) {
+  constexpr char digits[] = "0123456789ABCDEF";
+  return {digits[byte >> 4], digits[byte & 0x0F]};
+}
+
+}  // namespace
+
+EcotronsWideband::EcotronsWideband(std::string port, UptimeClock clock)
+    : SerialWideband(WidebandKind::ecotrons, std::move(port), std::move(clock)),
+      askedAt_(-std::numeric_limits<double>::infinity()) {}
+
+std::optional<std::vector<std::uint8_t>> EcotronsWideband::pollRequest(double now) {
+  if (!wantAsk_) return std::nullopt;
+  wantAsk_ = false;
+  askedAt_ = now;
+  return std::vector<std::uint8_t>(request.begin(), request.end());
+}
+
+void EcotronsWideband::onSilence() {
+  if (now() - askedAt_ >= askInterval) wantAsk_ = true;
+}
+
+void EcotronsWideband::parse(ByteCursor& cursor) {
+  for (const std::uint8_t expected : header) {
+    if (cursor.next() != expected) return;
+  }
+  const std::uint8_t length = cursor.next();
+  if (length < minData || length > maxData) return;
+  const auto data = cursor.take(length);
+  const std::uint8_t checksum = cursor.next();
+  const unsigned headerSum = std::accumulate(std::begin(header), std::end(header), 0u);
+  const unsigned sum = std::accumulate(data.begin(), data.end(), headerSum + length);
+  if ((sum & 0xFF) != checksum) return;
+  readData(data);
+}
+
+void EcotronsWideband::readData(std::span<const std::uint8_t> data) {
+  if (data[0] != dataReply) {
+    countFrame();
+    fault("the ALM refused the request (" + hexByte(data[0]) + ")");
+    return;
+  }
+  if (data[1] != lambdaBlock || data.size() < 6) return;  // a reply to something we never ask
+
+  countFrame();
+  const double lambda = bigEndian16(data[2], data[3]) / 1000.0;
+  std::string note;
+  if (data.size() >= 16) {
+    const double celsius = bigEndian16(data[12], data[13]) * 0.023438 - 273;
+    note = "sensor " + fixedText(0, celsius) + " C";
+  }
+  if (lambda >= 0.5 && lambda <= 2.0) {
+    gotReading(lambda, Wideband::stoich * lambda, note);
+  } else {
+    fault("lambda " + fixedText(3, lambda) + (note.empty() ? "" : ", " + note) + ": no reading");
+  }
+}
+
+}  // namespace vantrel
