@@ -18,12 +18,20 @@ std::string SerialWideband::description() const {
          std::string(kind_.meters) + ")";
 }
 
+double SerialWideband::now() const {
+  if (!feeding_) return clock_();
+  if (!feedTime_) feedTime_ = clock_();
+  return *feedTime_;
+}
+
 bool SerialWideband::fresh() const { return good_ && now() - lastFrameAt_ < freshSeconds; }
 
 std::optional<std::vector<std::uint8_t>> SerialWideband::pollRequest(double) { return std::nullopt; }
 
 void SerialWideband::feed(std::span<const std::uint8_t> bytes) {
   buf_.insert(buf_.end(), bytes.begin(), bytes.end());
+  feeding_ = true;
+  feedTime_.reset();
   ByteCursor cursor{buf_, 0};
   const std::size_t total = buf_.size();
   std::size_t consumed = 0;
@@ -41,6 +49,7 @@ void SerialWideband::feed(std::span<const std::uint8_t> bytes) {
       break;
     }
   }
+  feeding_ = false;
   buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(consumed));
   if (buf_.size() > bufferLimit) {
     buf_.erase(buf_.begin(), buf_.end() - static_cast<std::ptrdiff_t>(keptAfterOverflow));

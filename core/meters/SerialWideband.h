@@ -75,7 +75,9 @@ class SerialWideband {
   /// Kind-specific recovery after a silence.
   virtual void onSilence() {}
 
-  double now() const { return clock_(); }
+  /// Uptime seconds. Inside `feed` the clock is read once, at the first frame: every frame of one
+  /// chunk arrived at the same moment, and the clock is not free at millions of frames a second.
+  double now() const;
   /// Counts an accepted frame and stamps it, before the frame is judged: a frame that reports a
   /// fault still shows that the meter is alive.
   void countFrame();
@@ -99,6 +101,8 @@ class SerialWideband {
   UptimeClock clock_;
   std::vector<std::uint8_t> buf_;
   bool drainWanted_ = false;
+  bool feeding_ = false;
+  mutable std::optional<double> feedTime_;
 };
 
 }  // namespace vantrel

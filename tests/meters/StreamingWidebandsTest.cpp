@@ -13,7 +13,7 @@ constexpr std::nullopt_t none = std::nullopt;
 
 Bytes records(int count, int address) {
   Bytes all;
-  for (int i = 0; i < count; ++i) all = all + plxRecord(address, i, 100);
+  for (int i = 0; i < count; ++i) all += plxRecord(address, i, 100);
   return all;
 }
 

@@ -17,16 +17,18 @@ namespace vantrel::test::WidebandFrames {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline Bytes operator+(Bytes a, const Bytes& b) {
+inline Bytes& operator+=(Bytes& a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
+
+inline Bytes operator+(Bytes a, const Bytes& b) { return a += b; }
 
 inline Bytes ascii(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 inline Bytes repeated(const Bytes& bytes, int times) {
   Bytes all;
-  for (int i = 0; i < times; ++i) all.insert(all.end(), bytes.begin(), bytes.end());
+  for (int i = 0; i < times; ++i) all += bytes;
   return all;
 }
 
@@ -79,7 +81,7 @@ inline Bytes plxRecord(int address, int instance, int data) {
 
 inline Bytes plxPacket(std::initializer_list<Bytes> records) {
   Bytes packet = {0x80};
-  for (const Bytes& record : records) packet = packet + record;
+  for (const Bytes& record : records) packet += record;
   packet.push_back(0x40);
   return packet;
 }
