@@ -29,6 +29,19 @@ struct ByteCursor {
     return bytes[position++];
   }
 
+  /// Reads a frame's start bytes. At the first byte that differs it stops and gives false: past
+  /// that byte when it is the first (it starts nothing), else before it, since the byte that broke
+  /// one start may begin the next frame. Throws when the bytes run out first.
+  bool readHeader(std::span<const std::uint8_t> header) {
+    for (std::size_t i = 0; i < header.size(); ++i) {
+      if (next() != header[i]) {
+        if (i > 0) --position;
+        return false;
+      }
+    }
+    return true;
+  }
+
   /// The next `count` bytes, advancing past them; when fewer remain, throws and stays put.
   std::span<const std::uint8_t> take(std::size_t count) {
     if (count > remaining()) throw NeedMoreBytes{};

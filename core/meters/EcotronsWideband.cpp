@@ -39,9 +39,7 @@ void EcotronsWideband::onSilence() {
 }
 
 void EcotronsWideband::parse(ByteCursor& cursor) {
-  for (const std::uint8_t expected : header) {
-    if (cursor.next() != expected) return;
-  }
+  if (!cursor.readHeader(header)) return;
   const std::uint8_t length = cursor.next();
   if (length < minData || length > maxData) return;
   const auto data = cursor.take(length);

@@ -7,6 +7,7 @@
 namespace vantrel {
 namespace {
 
+constexpr std::uint8_t header[] = {0x5A, 0xA5};
 constexpr std::size_t frameBytes = 28;
 
 /// Why a frame's heater or sensor state gives no reading, or none when it may read.
@@ -46,8 +47,7 @@ double TechEdgeWideband::lambda(std::uint16_t word) {
 
 void TechEdgeWideband::parse(ByteCursor& cursor) {
   const std::size_t start = cursor.position;
-  if (cursor.next() != 0x5A) return;
-  if (cursor.next() != 0xA5) return;
+  if (!cursor.readHeader(header)) return;
   cursor.take(frameBytes - 2);
   const auto frame = cursor.bytes.subspan(start, frameBytes);
   const unsigned sum = std::accumulate(frame.begin(), frame.end(), 0u);

@@ -12,9 +12,7 @@ ZeitronixWideband::ZeitronixWideband(std::string port, UptimeClock clock)
     : SerialWideband(WidebandKind::zeitronix, std::move(port), std::move(clock)) {}
 
 void ZeitronixWideband::parse(ByteCursor& cursor) {
-  for (const std::uint8_t expected : startBytes) {
-    if (cursor.next() != expected) return;
-  }
+  if (!cursor.readHeader(startBytes)) return;
   const std::uint8_t afrByte = cursor.take(bodyBytes)[0];
   countFrame();
   if (afrByte >= 95 && afrByte <= 210) {

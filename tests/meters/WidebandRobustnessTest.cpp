@@ -135,6 +135,30 @@ TEST(WidebandRobustness, RecoversFromAFrameCutShortAtAnyByte) {
   }
 }
 
+TEST(WidebandRobustness, FindsFramesThatFollowAByteLikeTheirFirst) {
+  // Each frame's last byte equals the first byte of a frame (Zeitronix frames ending in 00, a
+  // checksum that happens to be 5A or 80). Joining such a stream in the middle must still find
+  // the frames: the byte that breaks one start may begin the next frame.
+  Bytes zeitronix = zeitronixPacket(147);
+  zeitronix.back() = 0x00;
+  Bytes techEdge = techEdgeFrame(0x1000);
+  techEdge[3] = static_cast<std::uint8_t>(techEdge[3] + techEdge[27] - 0x5A);  // same sum, checksum 5A
+  techEdge[27] = 0x5A;
+  Bytes ecotrons = ecotronsLambda(1000);
+  ecotrons[8] = static_cast<std::uint8_t>(ecotrons[8] + 0x80 - ecotrons.back());  // checksum 80
+  ecotrons.back() = 0x80;
+  const std::vector<std::pair<WidebandKind, Bytes>> cases = {
+      {WidebandKind::zeitronix, zeitronix}, {WidebandKind::techedge, techEdge}, {WidebandKind::ecotrons, ecotrons}};
+  for (const auto& [kind, frame] : cases) {
+    SCOPED_TRACE(std::string(kind.key));
+    const auto decoder = Wideband::make(kind, "/dev/ttyUSB0");
+    decoder->feed(Bytes(frame.begin() + 5, frame.end()) + repeated(frame, 4));
+    EXPECT_EQ(decoder->frames(), 4);
+    EXPECT_EQ(decoder->goodFrames(), 4);
+    EXPECT_NEAR(decoder->afr().value_or(0), 14.7, 1e-9);
+  }
+}
+
 TEST(WidebandRobustness, AMegabyteOfNoiseInOneFeed) {
   std::mt19937 random(3);
   std::uniform_int_distribution<int> byte(0, 255);
