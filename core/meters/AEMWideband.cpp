@@ -39,7 +39,7 @@ std::string_view nextField(std::string_view& rest) {
 std::optional<double> lineNumber(std::string_view field) {
   if (field.find('.') == std::string_view::npos) return std::nullopt;
   if (field.find_first_not_of(numberCharacters) != std::string_view::npos) return std::nullopt;
-  return NumberText::parseDouble(field);
+  return NumberText::parseDecimal(field);
 }
 
 bool beginsWithFaultWord(std::string_view field) {
