@@ -51,7 +51,8 @@ void decodeMixedStream(benchmark::State& state, const WidebandKind& kind) {
 void parseLM1MixedStream(benchmark::State& state) {
   const Bytes stream = mixedStream(goodStream(WidebandKind::innovate));
   LM1Parser parser;
-  feedInChunks(state, stream, [&](std::span<const std::uint8_t> bytes) { benchmark::DoNotOptimize(parser.feed(bytes)); });
+  feedInChunks(state, stream,
+               [&](std::span<const std::uint8_t> bytes) { benchmark::DoNotOptimize(parser.feed(bytes)); });
 }
 
 // A serial read gives what has arrived: a few bytes at meter speeds, up to a page when behind.

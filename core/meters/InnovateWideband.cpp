@@ -14,9 +14,6 @@ constexpr int lm1PacketBytes = 16;
 
 bool topBitSet(std::uint8_t byte) { return (byte & 0x80) != 0; }
 
-/// A 10-bit MTS word from its two payload bytes.
-int mtsWord(std::uint8_t high, std::uint8_t low) { return ((high & 0x07) << 7) | (low & 0x7F); }
-
 /// The 13-bit lambda or status value of a sensor from its second word.
 int sensorValue(std::uint8_t high, std::uint8_t low) { return ((high & 0x3F) << 7) | (low & 0x7F); }
 
@@ -68,13 +65,21 @@ void InnovateWideband::parseMTS(ByteCursor& cursor, std::uint8_t a) {
   for (std::size_t i = 0; i < words; ++i) (*mtsWords_)[i] = mtsWord(payload[2 * i], payload[2 * i + 1]);
   mtsAt_ = now();
 
+  sensors_ = reportSensors(payload);
+  if (sensors_ == 0) {
+    ++mtsPackets_;
+    fault("MTS packets on this cable - no wideband in them (the MTX-D?)");
+  }
+}
+
+int InnovateWideband::reportSensors(std::span<const std::uint8_t> payload) {
   int found = 0;
   std::size_t i = 0;
-  while (i + 1 < length) {
+  while (i + 1 < payload.size()) {
     const std::uint8_t x = payload[i];
     const std::uint8_t y = payload[i + 1];
     if ((x & 0xE2) == 0x42 && y < 0x80) {
-      if (i + 3 >= length) break;
+      if (i + 3 >= payload.size()) break;
       const std::uint8_t z = payload[i + 2];
       const std::uint8_t w = payload[i + 3];
       const int multiplier = ((x & 0x01) << 7) | (y & 0x7E);
@@ -94,11 +99,7 @@ void InnovateWideband::parseMTS(ByteCursor& cursor, std::uint8_t a) {
     }
     i += 2;
   }
-  sensors_ = found;
-  if (found == 0) {
-    ++mtsPackets_;
-    fault("MTS packets on this cable - no wideband in them (the MTX-D?)");
-  }
+  return found;
 }
 
 void InnovateWideband::parseLM1(ByteCursor& cursor, std::uint8_t a) {

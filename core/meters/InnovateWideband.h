@@ -26,6 +26,9 @@ class InnovateWideband : public SerialWideband {
   /// Uptime seconds of the last MTS data packet; minus infinity before the first.
   double mtsAt() const { return mtsAt_; }
 
+  /// A 10-bit word (0..1023) from its two bytes, as MTS packets and LM-1 inputs carry them.
+  static int mtsWord(std::uint8_t high, std::uint8_t low) { return ((high & 0x07) << 7) | (low & 0x7F); }
+
   /// The meter name, with " x" and the count when a chain holds two or more widebands.
   std::string name() const override;
   std::string description() const override;
@@ -36,6 +39,8 @@ class InnovateWideband : public SerialWideband {
  private:
   void parseMTS(ByteCursor& cursor, std::uint8_t header);
   void parseLM1(ByteCursor& cursor, std::uint8_t header);
+  /// Counts the wideband sensors among an MTS packet's words and reports the first.
+  int reportSensors(std::span<const std::uint8_t> payload);
   /// Turns a sensor's function and 13-bit value into a reading or a status.
   void report(int function, int value);
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "meters/Wideband.h"
+#include "meters/InnovateWideband.h"
 
 namespace vantrel {
 namespace {
@@ -12,64 +12,61 @@ constexpr std::size_t shortestPacket = 6;
 
 bool topBitSet(std::uint8_t byte) { return (byte & 0x80) != 0; }
 
-/// A 10-bit word from its two bytes.
-int word10(std::uint8_t high, std::uint8_t low) { return ((high & 0x07) << 7) | (low & 0x7F); }
+/// Index of the first byte with its top bit set (a header) in bytes [from, to), else `to`.
+std::size_t firstHeader(std::span<const std::uint8_t> bytes, std::size_t from, std::size_t to) {
+  while (from < to && !topBitSet(bytes[from])) ++from;
+  return from;
+}
 
 }  // namespace
 
 std::vector<LM1Reading> LM1Parser::feed(std::span<const std::uint8_t> bytes) {
   buf_.insert(buf_.end(), bytes.begin(), bytes.end());
   std::vector<LM1Reading> readings;
-  const std::size_t total = buf_.size();
-  const auto firstTopBit = [&](std::size_t from, std::size_t to) {
-    return static_cast<std::size_t>(
-        std::find_if(buf_.begin() + static_cast<std::ptrdiff_t>(from), buf_.begin() + static_cast<std::ptrdiff_t>(to),
-                     topBitSet) -
-        buf_.begin());
-  };
-
   std::size_t pos = 0;
-  while (pos < total) {
-    pos = firstTopBit(pos, total);
-    if (total - pos < 2) break;  // no header at all (pos == total), or a header's first byte only
-    const std::uint8_t a = buf_[pos];
-    const std::uint8_t b = buf_[pos + 1];
-    const std::size_t available = total - pos;
-
+  while (true) {
+    pos = firstHeader(buf_, pos, buf_.size());
+    const auto rest = std::span<const std::uint8_t>(buf_).subspan(pos);
+    if (rest.size() < 2) break;  // nothing left, or a header's first byte only
+    const std::uint8_t a = rest[0];
+    const std::uint8_t b = rest[1];
+    std::optional<std::size_t> used = 1;
     if (topBitSet(b) && (a & 0xB2) == 0xB2) {
-      const std::size_t words = static_cast<std::size_t>(((a & 0x01) << 7) | (b & 0x7F));
-      const std::size_t length = 2 * words + 2;
-      // A top bit inside proves this no packet; what has come so far is enough to tell.
-      if (firstTopBit(pos + 2, pos + std::min(length, available)) < pos + std::min(length, available)) {
-        pos += 2;
-        continue;
-      }
-      if (available < length) break;
-      ++foreign_;
-      if (!mtsWords_) mtsWords_.emplace();
-      mtsWords_->resize(words);
-      for (std::size_t i = 0; i < words; ++i) (*mtsWords_)[i] = word10(buf_[pos + 2 + 2 * i], buf_[pos + 3 + 2 * i]);
-      pos += length;
-      continue;
+      used = takeMTS(rest);
+    } else if (!topBitSet(b) && (a & 0x22) == 0) {
+      used = takeLM1(rest, readings);
     }
-    if (topBitSet(b) || (a & 0x22) != 0) {
-      ++pos;
-      continue;
-    }
-
-    // An LM-1 packet: it ends at the next header among its bytes 2 to 15, else after byte 15.
-    const std::size_t searchEnd = pos + std::min(lm1PacketBytes, available);
-    std::size_t end = firstTopBit(pos + 2, searchEnd) - pos;
-    if (pos + end == searchEnd) {
-      if (available < lm1PacketBytes) break;  // it may not be complete yet
-      end = lm1PacketBytes;
-    }
-    const auto packet = std::span<const std::uint8_t>(buf_).subspan(pos, end);
-    pos += end;
-    if (auto reading = decodePacket(packet)) readings.push_back(std::move(*reading));
+    if (!used) break;
+    pos += *used;
   }
-  buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(std::min(pos, total)));
+  buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(pos));
   return readings;
+}
+
+std::optional<std::size_t> LM1Parser::takeMTS(std::span<const std::uint8_t> rest) {
+  const std::size_t words = static_cast<std::size_t>(((rest[0] & 0x01) << 7) | (rest[1] & 0x7F));
+  const std::size_t length = 2 * words + 2;
+  // A top bit inside proves this no packet; what has come so far is enough to tell.
+  const std::size_t seen = std::min(length, rest.size());
+  if (firstHeader(rest, 2, seen) < seen) return 2;
+  if (rest.size() < length) return std::nullopt;
+  ++foreign_;
+  if (!mtsWords_) mtsWords_.emplace();
+  mtsWords_->resize(words);
+  for (std::size_t i = 0; i < words; ++i) (*mtsWords_)[i] = InnovateWideband::mtsWord(rest[2 + 2 * i], rest[3 + 2 * i]);
+  return length;
+}
+
+std::optional<std::size_t> LM1Parser::takeLM1(std::span<const std::uint8_t> rest, std::vector<LM1Reading>& readings) {
+  // The packet ends at the next header among its bytes 2 to 15, else after byte 15.
+  const std::size_t seen = std::min(lm1PacketBytes, rest.size());
+  std::size_t end = firstHeader(rest, 2, seen);
+  if (end == seen) {
+    if (rest.size() < lm1PacketBytes) return std::nullopt;  // it may not be complete yet
+    end = lm1PacketBytes;
+  }
+  if (auto reading = decodePacket(rest.first(end))) readings.push_back(std::move(*reading));
+  return end;
 }
 
 std::optional<LM1Reading> LM1Parser::decodePacket(std::span<const std::uint8_t> p) {
@@ -83,11 +80,13 @@ std::optional<LM1Reading> LM1Parser::decodePacket(std::span<const std::uint8_t> 
     reading.lambda = (reading.rawL + 500) / 1000.0;
     reading.afr = Wideband::stoich * *reading.lambda;
   }
-  const int batteryWord = word10(p[4], p[5]);
+  const int batteryWord = InnovateWideband::mtsWord(p[4], p[5]);
   reading.batteryVolts = ((p[4] >> 3) & 0x07) * (batteryWord * 5.0) / 1023;
   if (p.size() >= 8) {
     const std::size_t inputs = (p.size() - 8) / 2 + 1;
-    for (std::size_t i = 0; i < inputs; ++i) reading.aux.push_back(word10(p[6 + 2 * i], p[7 + 2 * i]) * 5.0 / 1023);
+    for (std::size_t i = 0; i < inputs; ++i) {
+      reading.aux.push_back(InnovateWideband::mtsWord(p[6 + 2 * i], p[7 + 2 * i]) * 5.0 / 1023);
+    }
   }
   return reading;
 }

@@ -38,6 +38,12 @@ class LM1Parser {
   std::size_t bufferedBytes() const { return buf_.size(); }
 
  private:
+  /// Takes the MTS packet at the start of `rest`: the bytes it used, or none to wait for more.
+  std::optional<std::size_t> takeMTS(std::span<const std::uint8_t> rest);
+  /// Takes the LM-1 packet at the start of `rest`, adding its reading: the bytes it used, or none
+  /// to wait for more.
+  static std::optional<std::size_t> takeLM1(std::span<const std::uint8_t> rest, std::vector<LM1Reading>& readings);
+
   std::vector<std::uint8_t> buf_;
   std::int64_t foreign_ = 0;
   std::optional<std::vector<int>> mtsWords_;

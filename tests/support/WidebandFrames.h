@@ -61,7 +61,9 @@ inline Bytes mtsSensor(int function, int value, int multiplier = 147) {
 }
 
 /// One 10-bit aux word (an oil gauge's input) inside an MTS packet.
-inline Bytes mtsAux(int word) { return {static_cast<std::uint8_t>((word >> 7) & 0x07), static_cast<std::uint8_t>(word & 0x7F)}; }
+inline Bytes mtsAux(int word) {
+  return {static_cast<std::uint8_t>((word >> 7) & 0x07), static_cast<std::uint8_t>(word & 0x7F)};
+}
 
 /// An MTS packet around `payload` (whole words); `data` off makes a packet that carries no data.
 inline Bytes mtsPacket(const Bytes& payload, bool data = true) {
