@@ -11,7 +11,7 @@
 namespace vantrel {
 
 /// One kind of serial wideband meter: the value of the `wideband` setting that picks it, what the
-/// user sees of it, and how its port is driven.
+/// user sees of it, and how its port is driven. The texts are views of the constant table below.
 struct WidebandKind {
   /// The lower-case setting value.
   std::string_view key;

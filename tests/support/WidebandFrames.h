@@ -160,7 +160,8 @@ inline Bytes slcData(float ip, std::uint8_t status = 150) {
 // ---- Every kind -----------------------------------------------------------------------------
 
 /// A kind's stream: what a decoder must see first (a fragment line to drop, a device id) and one
-/// good frame reading AFR `afr`.
+/// good frame reading AFR `afr`. The AEM line ends in a line feed alone, so that its last byte is
+/// the one that completes it.
 struct MeterStream {
   Bytes setup;
   Bytes frame;
