@@ -7,7 +7,6 @@
 namespace vantrel {
 namespace {
 
-constexpr std::string_view numberCharacters = "0123456789.+-eE";
 constexpr std::array<std::string_view, 5> faultWords = {"warm", "err", "fault", "no-sensor", "nosensor"};
 
 bool isLineEnd(std::uint8_t byte) { return byte == 0x0D || byte == 0x0A; }
@@ -36,10 +35,17 @@ std::string_view nextField(std::string_view& rest) {
   return field;
 }
 
+/// The field's number when it has a point and only the characters of "0123456789.+-eE".
 std::optional<double> lineNumber(std::string_view field) {
-  if (field.find('.') == std::string_view::npos) return std::nullopt;
-  if (field.find_first_not_of(numberCharacters) != std::string_view::npos) return std::nullopt;
-  return NumberText::parseDecimal(field);
+  bool point = false;
+  for (const char c : field) {
+    if (c == '.') {
+      point = true;
+    } else if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' || c == 'E')) {
+      return std::nullopt;
+    }
+  }
+  return point ? NumberText::parseDecimal(field) : std::nullopt;
 }
 
 bool beginsWithFaultWord(std::string_view field) {
@@ -64,7 +70,9 @@ std::string AEMWideband::name() const { return unit_.empty() ? std::string("AEM"
 
 void AEMWideband::parse(ByteCursor& cursor) {
   const auto rest = cursor.bytes.subspan(cursor.position);
-  std::size_t end = 0;
+  // What a feed carries over from the last one is an unfinished line (or the tail the buffer bound
+  // kept of it): it holds no line end, so a long line is searched once, not at every feed.
+  std::size_t end = cursor.position == 0 ? carriedBytes() : 0;
   while (end < rest.size() && !isLineEnd(rest[end])) ++end;
   if (end == rest.size()) throw NeedMoreBytes{};
   cursor.position += end + 1;

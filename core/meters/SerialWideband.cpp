@@ -29,6 +29,7 @@ bool SerialWideband::fresh() const { return good_ && now() - lastFrameAt_ < fres
 std::optional<std::vector<std::uint8_t>> SerialWideband::pollRequest(double) { return std::nullopt; }
 
 void SerialWideband::feed(std::span<const std::uint8_t> bytes) {
+  carried_ = buf_.size();
   buf_.insert(buf_.end(), bytes.begin(), bytes.end());
   feeding_ = true;
   feedTime_.reset();

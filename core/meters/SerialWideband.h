@@ -87,6 +87,9 @@ class SerialWideband {
   void fault(std::string_view status);
   /// Drops everything still buffered once the current parse step ends.
   void wantDrain() { drainWanted_ = true; }
+  /// Inside `feed`: how many of the buffered bytes were there before this feed's bytes came, the
+  /// unfinished frame the last feed left (at most the bytes the buffer bound kept of it).
+  std::size_t carriedBytes() const { return carried_; }
 
  private:
   WidebandKind kind_;
@@ -102,6 +105,7 @@ class SerialWideband {
   std::vector<std::uint8_t> buf_;
   bool drainWanted_ = false;
   bool feeding_ = false;
+  std::size_t carried_ = 0;
   mutable std::optional<double> feedTime_;
 };
 
