@@ -13,6 +13,20 @@ using test::DecodeCase;
 
 constexpr const char* noWideband = "MTS packets on this cable - no wideband in them (the MTX-D?)";
 
+TEST(InnovateWideband, TheSimulatedMetersPacketAt14Point7) {
+  const Bytes packet = {0x81, 0x13, 0x03, 0x74, 0x1E, 0x66, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(simLM1Packet(147, 14.7), packet);
+  test::ManualClock clock;
+  InnovateWideband decoder("sim", clock.clock());
+  decoder.feed(packet);
+  EXPECT_NEAR(decoder.lambda().value_or(0), 1.000, 1e-12);
+  EXPECT_NEAR(decoder.afr().value_or(0), 14.7, 1e-12);
+  EXPECT_TRUE(decoder.fresh());
+  EXPECT_EQ(decoder.status(), "ok");
+  EXPECT_EQ(decoder.name(), "LM-1");
+  EXPECT_EQ(decoder.sensors(), 1);
+}
+
 TEST(InnovateWideband, LM1Packets) {
   const Bytes good = simLM1Packet(147, 14.7);
   const Bytes rich = simLM1Packet(147, 11.76);  // lambda word 300

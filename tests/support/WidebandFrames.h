@@ -34,23 +34,23 @@ inline Bytes repeated(const Bytes& bytes, int times) {
 
 // ---- Innovate -------------------------------------------------------------------------------
 
-/// The simulated LM-1's packet: header with all status bits 0 for multiplier `m`, the lambda word
-/// L = round(afr / (m / 10) x 1000 - 500), the fixed battery bytes 1E 66 and five zero words.
-inline Bytes simLM1Packet(int m, double afr) {
-  const int l = static_cast<int>(std::round(afr / (m / 10.0) * 1000 - 500));
-  Bytes packet = {static_cast<std::uint8_t>(0x80 + (m & 0x80 ? 1 : 0)), static_cast<std::uint8_t>(m & 0x7F),
-                  static_cast<std::uint8_t>((l >> 7) & 0x3F), static_cast<std::uint8_t>(l & 0x7F), 0x1E, 0x66};
-  packet.resize(16, 0);
+/// An LM-1 packet reporting `function` (0 = lambda) with the 13-bit `value`, the fixed battery
+/// bytes 1E 66 and five zero words.
+inline Bytes lm1Packet(int function, int value, int multiplier = 147) {
+  Bytes packet(16, 0);
+  packet[0] = static_cast<std::uint8_t>(0x80 | (function << 2) | ((multiplier >> 7) & 1));
+  packet[1] = static_cast<std::uint8_t>(multiplier & 0x7F);
+  packet[2] = static_cast<std::uint8_t>((value >> 7) & 0x3F);
+  packet[3] = static_cast<std::uint8_t>(value & 0x7F);
+  packet[4] = 0x1E;
+  packet[5] = 0x66;
   return packet;
 }
 
-/// An LM-1 packet reporting `function` (0 = lambda) with the 13-bit `value`.
-inline Bytes lm1Packet(int function, int value, int multiplier = 147) {
-  Bytes packet = {static_cast<std::uint8_t>(0x80 | (function << 2) | ((multiplier >> 7) & 1)),
-                  static_cast<std::uint8_t>(multiplier & 0x7F), static_cast<std::uint8_t>((value >> 7) & 0x3F),
-                  static_cast<std::uint8_t>(value & 0x7F), 0x1E, 0x66};
-  packet.resize(16, 0);
-  return packet;
+/// The simulated LM-1's packet: all status bits 0, multiplier `m` and the lambda word
+/// L = round(afr / (m / 10) x 1000 - 500).
+inline Bytes simLM1Packet(int m, double afr) {
+  return lm1Packet(0, static_cast<int>(std::round(afr / (m / 10.0) * 1000 - 500)), m);
 }
 
 /// The two words of a wideband sensor inside an MTS packet.
@@ -82,9 +82,12 @@ inline Bytes plxRecord(int address, int instance, int data) {
 }
 
 inline Bytes plxPacket(std::initializer_list<Bytes> records) {
-  Bytes packet = {0x80};
-  for (const Bytes& record : records) packet += record;
-  packet.push_back(0x40);
+  Bytes packet(1 + 5 * records.size() + 1, 0x40);
+  packet[0] = 0x80;
+  std::size_t at = 1;
+  for (const Bytes& record : records) {
+    for (const std::uint8_t byte : record) packet[at++] = byte;
+  }
   return packet;
 }
 
