@@ -68,26 +68,27 @@ AEMWideband::AEMWideband(std::string port, UptimeClock clock)
 
 std::string AEMWideband::name() const { return unit_.empty() ? std::string("AEM") : "AEM (" + unit_ + ")"; }
 
-void AEMWideband::parse(ByteCursor& cursor) {
+ParseStep AEMWideband::parse(ByteCursor& cursor) {
   const auto rest = cursor.bytes.subspan(cursor.position);
   // What a feed carries over from the last one is an unfinished line (or the tail the buffer bound
   // kept of it): it holds no line end, so a long line is searched once, not at every feed.
   std::size_t end = cursor.position == 0 ? carriedBytes() : 0;
   while (end < rest.size() && !isLineEnd(rest[end])) ++end;
-  if (end == rest.size()) throw NeedMoreBytes{};
+  if (end == rest.size()) return ParseStep::needMoreBytes;
   cursor.position += end + 1;
 
   const auto line = rest.first(end);
-  if (line.empty() || line.size() > maxLineBytes) return;
+  if (line.empty() || line.size() > maxLineBytes) return ParseStep::consumed;
   for (const std::uint8_t byte : line) {
-    if (!isLineByte(byte)) return;
+    if (!isLineByte(byte)) return ParseStep::consumed;
   }
   if (skipLine_) {
     skipLine_ = false;
-    return;
+  } else {
+    // Only printable ASCII is left, so the bytes are already the line's UTF-8 text.
+    readLine(std::string_view(reinterpret_cast<const char*>(line.data()), line.size()));
   }
-  // Only printable ASCII is left, so the bytes are already the line's UTF-8 text.
-  readLine(std::string_view(reinterpret_cast<const char*>(line.data()), line.size()));
+  return ParseStep::consumed;
 }
 
 void AEMWideband::readLine(std::string_view line) {

@@ -25,7 +25,7 @@ class AEMWideband : public SerialWideband {
   std::string name() const override;
 
  protected:
-  void parse(ByteCursor& cursor) override;
+  ParseStep parse(ByteCursor& cursor) override;
   void onSilence() override { skipLine_ = true; }
 
  private:

@@ -5,15 +5,31 @@
 namespace vantrel {
 namespace {
 
-/// The status of every byte outside the meter's range, made once: a stream of noise is a byte
-/// per step and should cost no more than a copy.
-const std::string& outOfRange(std::uint8_t byte) {
-  static const std::array<std::string, 256> texts = [] {
-    std::array<std::string, 256> all;
-    for (std::size_t b = 0; b < all.size(); ++b) all[b] = "byte " + std::to_string(b) + " outside 9.0-20.0 AFR";
+/// What one byte says, worked out once for all 256: noise brings a step per byte, which should
+/// cost a look-up and a copy, not a division and a text.
+struct ByteMeaning {
+  bool reading = false;
+  double afr = 0;
+  double lambda = 0;
+  std::string fault;
+};
+
+const std::array<ByteMeaning, 256>& meanings() {
+  static const std::array<ByteMeaning, 256> table = [] {
+    std::array<ByteMeaning, 256> all;
+    for (int b = 0; b < 256; ++b) {
+      ByteMeaning& meaning = all[static_cast<std::size_t>(b)];
+      if (b >= 90 && b <= 200) {
+        meaning.reading = true;
+        meaning.afr = b / 10.0;
+        meaning.lambda = meaning.afr / Wideband::stoich;
+      } else {
+        meaning.fault = "byte " + std::to_string(b) + " outside 9.0-20.0 AFR";
+      }
+    }
     return all;
   }();
-  return texts[byte];
+  return table;
 }
 
 }  // namespace
@@ -24,15 +40,17 @@ APSXWideband::APSXWideband(std::string port, UptimeClock clock)
 APSXWideband::APSXWideband(const WidebandKind& kind, std::string port, UptimeClock clock)
     : SerialWideband(kind, std::move(port), std::move(clock)) {}
 
-void APSXWideband::parse(ByteCursor& cursor) {
-  const std::uint8_t byte = cursor.next();
-  if (byte < 90 || byte > 200) {
-    fault(outOfRange(byte));
-    return;
+ParseStep APSXWideband::parse(ByteCursor& cursor) {
+  const auto byte = cursor.next();
+  if (!byte) return ParseStep::needMoreBytes;
+  const ByteMeaning& meaning = meanings()[*byte];
+  if (meaning.reading) {
+    countFrame();
+    gotReading(meaning.lambda, meaning.afr);
+  } else {
+    fault(meaning.fault);
   }
-  countFrame();
-  const double afr = byte / 10.0;
-  gotReading(afr / Wideband::stoich, afr);
+  return ParseStep::consumed;
 }
 
 }  // namespace vantrel

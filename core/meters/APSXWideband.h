@@ -15,7 +15,7 @@ class APSXWideband : public SerialWideband {
   APSXWideband(const WidebandKind& kind, std::string port, UptimeClock clock = uptime);
 
  protected:
-  void parse(ByteCursor& cursor) override;
+  ParseStep parse(ByteCursor& cursor) override;
 };
 
 }  // namespace vantrel

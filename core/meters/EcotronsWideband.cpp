@@ -38,16 +38,18 @@ void EcotronsWideband::onSilence() {
   if (now() - askedAt_ >= askInterval) wantAsk_ = true;
 }
 
-void EcotronsWideband::parse(ByteCursor& cursor) {
-  if (!cursor.readHeader(header)) return;
-  const std::uint8_t length = cursor.next();
-  if (length < minData || length > maxData) return;
-  const auto data = cursor.take(length);
-  const std::uint8_t checksum = cursor.next();
+ParseStep EcotronsWideband::parse(ByteCursor& cursor) {
+  if (const auto end = cursor.readHeader(header)) return *end;
+  const auto length = cursor.next();
+  if (!length) return ParseStep::needMoreBytes;
+  if (*length < minData || *length > maxData) return ParseStep::consumed;
+  const auto data = cursor.take(*length);
+  const auto checksum = cursor.next();
+  if (!data || !checksum) return ParseStep::needMoreBytes;
   const unsigned headerSum = std::accumulate(std::begin(header), std::end(header), 0u);
-  const unsigned sum = std::accumulate(data.begin(), data.end(), headerSum + length);
-  if ((sum & 0xFF) != checksum) return;
-  readData(data);
+  const unsigned sum = std::accumulate(data->begin(), data->end(), headerSum + *length);
+  if ((sum & 0xFF) == *checksum) readData(*data);
+  return ParseStep::consumed;
 }
 
 void EcotronsWideband::readData(std::span<const std::uint8_t> data) {

@@ -28,7 +28,7 @@ class EcotronsWideband : public SerialWideband {
   std::optional<std::vector<std::uint8_t>> pollRequest(double now) override;
 
  protected:
-  void parse(ByteCursor& cursor) override;
+  ParseStep parse(ByteCursor& cursor) override;
   void onSilence() override;
 
  private:

@@ -80,12 +80,15 @@ std::string FourteenPoint7Wideband::ipText(double ip) {
   return text;
 }
 
-void FourteenPoint7Wideband::parse(ByteCursor& cursor) {
+ParseStep FourteenPoint7Wideband::parse(ByteCursor& cursor) {
+  const auto answer = cursor.take(model_ == 0 ? identityBytes : dataBytes);
+  if (!answer) return ParseStep::needMoreBytes;
   if (model_ == 0) {
-    readIdentity(cursor.take(identityBytes));
+    readIdentity(*answer);
   } else {
-    readData(cursor.take(dataBytes));
+    readData(*answer);
   }
+  return ParseStep::consumed;
 }
 
 void FourteenPoint7Wideband::answered() {

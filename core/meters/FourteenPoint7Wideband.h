@@ -43,7 +43,7 @@ class FourteenPoint7Wideband : public SerialWideband {
   static std::string ipText(double ip);
 
  protected:
-  void parse(ByteCursor& cursor) override;
+  ParseStep parse(ByteCursor& cursor) override;
   void onSilence() override;
 
  private:

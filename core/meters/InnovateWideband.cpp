@@ -31,21 +31,21 @@ std::string InnovateWideband::description() const {
   return "Innovate wideband on " + port() + " @ 19200 8N1 (the LM-1's packet, or any MTS box's)";
 }
 
-void InnovateWideband::parse(ByteCursor& cursor) {
-  const std::uint8_t a = cursor.next();
-  if ((a & 0xA6) == 0xA2) {
-    parseMTS(cursor, a);
-  } else if ((a & 0xA2) == 0x80) {
-    parseLM1(cursor, a);
-  }
+ParseStep InnovateWideband::parse(ByteCursor& cursor) {
+  const auto a = cursor.next();
+  if (!a) return ParseStep::needMoreBytes;
+  if ((*a & 0xA6) == 0xA2) return parseMTS(cursor, *a);
+  if ((*a & 0xA2) == 0x80) return parseLM1(cursor, *a);
+  return ParseStep::consumed;
 }
 
-void InnovateWideband::parseMTS(ByteCursor& cursor, std::uint8_t a) {
+ParseStep InnovateWideband::parseMTS(ByteCursor& cursor, std::uint8_t a) {
   const std::size_t afterHeader = cursor.position;  // one byte past a
-  const std::uint8_t b = cursor.next();
-  if (!topBitSet(b)) return;
-  const std::size_t words = static_cast<std::size_t>(((a & 0x01) << 7) | (b & 0x7F));
-  if (words == 0 || words > mtsMaxWords) return;
+  const auto b = cursor.next();
+  if (!b) return ParseStep::needMoreBytes;
+  if (!topBitSet(*b)) return ParseStep::consumed;
+  const std::size_t words = static_cast<std::size_t>(((a & 0x01) << 7) | (*b & 0x7F));
+  if (words == 0 || words > mtsMaxWords) return ParseStep::consumed;
   // A payload byte with its top bit set proves this no packet; looking at what has come so far
   // gives that answer without waiting for the rest, and a real header inside is found next.
   const std::size_t length = 2 * words;
@@ -53,23 +53,25 @@ void InnovateWideband::parseMTS(ByteCursor& cursor, std::uint8_t a) {
   for (std::size_t i = 0; i < available; ++i) {
     if (topBitSet(cursor.bytes[cursor.position + i])) {
       cursor.position = afterHeader;
-      return;
+      return ParseStep::consumed;
     }
   }
   const auto payload = cursor.take(length);
-  if ((a & 0x10) == 0) return;  // not a data packet
+  if (!payload) return ParseStep::needMoreBytes;
+  if ((a & 0x10) == 0) return ParseStep::consumed;  // not a data packet
 
   countFrame();
   if (!mtsWords_) mtsWords_.emplace();
   mtsWords_->resize(words);
-  for (std::size_t i = 0; i < words; ++i) (*mtsWords_)[i] = mtsWord(payload[2 * i], payload[2 * i + 1]);
+  for (std::size_t i = 0; i < words; ++i) (*mtsWords_)[i] = mtsWord((*payload)[2 * i], (*payload)[2 * i + 1]);
   mtsAt_ = now();
 
-  sensors_ = reportSensors(payload);
+  sensors_ = reportSensors(*payload);
   if (sensors_ == 0) {
     ++mtsPackets_;
     fault("MTS packets on this cable - no wideband in them (the MTX-D?)");
   }
+  return ParseStep::consumed;
 }
 
 int InnovateWideband::reportSensors(std::span<const std::uint8_t> payload) {
@@ -102,16 +104,19 @@ int InnovateWideband::reportSensors(std::span<const std::uint8_t> payload) {
   return found;
 }
 
-void InnovateWideband::parseLM1(ByteCursor& cursor, std::uint8_t a) {
-  const std::uint8_t b = cursor.next();
-  if (topBitSet(b)) return;
+ParseStep InnovateWideband::parseLM1(ByteCursor& cursor, std::uint8_t a) {
+  const auto b = cursor.next();
+  if (!b) return ParseStep::needMoreBytes;
+  if (topBitSet(*b)) return ParseStep::consumed;
   const auto p = cursor.take(lm1PacketBytes - 2);
-  const int multiplier = ((a & 0x01) << 7) | b;
-  if (multiplier < minMultiplier || p[0] >= 0x40 || topBitSet(p[1])) return;
+  if (!p) return ParseStep::needMoreBytes;
+  const int multiplier = ((a & 0x01) << 7) | *b;
+  if (multiplier < minMultiplier || (*p)[0] >= 0x40 || topBitSet((*p)[1])) return ParseStep::consumed;
   countFrame();
   meterName_ = "LM-1";
   sensors_ = 1;
-  report((a >> 2) & 0x07, sensorValue(p[0], p[1]));
+  report((a >> 2) & 0x07, sensorValue((*p)[0], (*p)[1]));
+  return ParseStep::consumed;
 }
 
 void InnovateWideband::report(int function, int value) {

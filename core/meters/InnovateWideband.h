@@ -34,11 +34,11 @@ class InnovateWideband : public SerialWideband {
   std::string description() const override;
 
  protected:
-  void parse(ByteCursor& cursor) override;
+  ParseStep parse(ByteCursor& cursor) override;
 
  private:
-  void parseMTS(ByteCursor& cursor, std::uint8_t header);
-  void parseLM1(ByteCursor& cursor, std::uint8_t header);
+  ParseStep parseMTS(ByteCursor& cursor, std::uint8_t header);
+  ParseStep parseLM1(ByteCursor& cursor, std::uint8_t header);
   /// Counts the wideband sensors among an MTS packet's words and reports the first.
   int reportSensors(std::span<const std::uint8_t> payload);
   /// Turns a sensor's function and 13-bit value into a reading or a status.

@@ -17,31 +17,36 @@ constexpr int recordBytes = 5;
 PLXWideband::PLXWideband(std::string port, UptimeClock clock)
     : SerialWideband(WidebandKind::plx, std::move(port), std::move(clock)) {}
 
-void PLXWideband::parse(ByteCursor& cursor) {
-  if (cursor.next() != startByte) return;
+ParseStep PLXWideband::parse(ByteCursor& cursor) {
+  const auto first = cursor.next();
+  if (!first) return ParseStep::needMoreBytes;
+  if (*first != startByte) return ParseStep::consumed;
   int records = 0;
   std::optional<double> lambda;
   while (true) {
     const std::size_t at = cursor.position;
-    const std::uint8_t byte = cursor.next();
-    if (byte == stopByte) break;
-    if (byte == startByte) {
+    const auto byte = cursor.next();
+    if (!byte) return ParseStep::needMoreBytes;
+    if (*byte == stopByte) break;
+    if (*byte == startByte) {
       // The packet starts again and nothing before counts: the next step takes it from here.
       cursor.position = at;
-      return;
+      return ParseStep::consumed;
     }
-    if (byte > maxDataByte) return;
-    std::uint8_t record[recordBytes] = {byte};
+    if (*byte > maxDataByte) return ParseStep::consumed;
+    std::uint8_t record[recordBytes] = {*byte};
     for (int i = 1; i < recordBytes; ++i) {
-      record[i] = cursor.next();
-      if (record[i] > maxDataByte) return;
+      const auto next = cursor.next();
+      if (!next) return ParseStep::needMoreBytes;
+      if (*next > maxDataByte) return ParseStep::consumed;
+      record[i] = *next;
     }
-    if (++records > maxRecords) return;
+    if (++records > maxRecords) return ParseStep::consumed;
     const bool wideband = record[0] == 0 && record[1] == 0;
     if (wideband && !lambda) lambda = (((record[3] << 6) | record[4]) / 3.75 + 68) / 100;
   }
 
-  if (records == 0) return;
+  if (records == 0) return ParseStep::consumed;
   countFrame();
   if (!lambda) {
     fault("PLX chain without a wideband (" + std::to_string(records) + " module(s))");
@@ -50,6 +55,7 @@ void PLXWideband::parse(ByteCursor& cursor) {
   } else {
     fault("lambda " + fixedText(2, *lambda) + ": free air or no sensor");
   }
+  return ParseStep::consumed;
 }
 
 }  // namespace vantrel

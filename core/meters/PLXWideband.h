@@ -16,7 +16,7 @@ class PLXWideband : public SerialWideband {
   explicit PLXWideband(std::string port, UptimeClock clock = uptime);
 
  protected:
-  void parse(ByteCursor& cursor) override;
+  ParseStep parse(ByteCursor& cursor) override;
 };
 
 }  // namespace vantrel

@@ -37,12 +37,9 @@ void SerialWideband::feed(std::span<const std::uint8_t> bytes) {
   const std::size_t total = buf_.size();
   std::size_t consumed = 0;
   while (consumed < total) {
-    try {
-      parse(cursor);
-    } catch (const NeedMoreBytes&) {
-      break;  // the partial frame stays buffered and is parsed again from its start
-    }
-    if (cursor.position <= consumed) break;  // a step that consumed nothing would loop forever
+    // A partial frame stays buffered and is parsed again from its start; a step that consumed
+    // nothing would loop forever.
+    if (parse(cursor) == ParseStep::needMoreBytes || cursor.position <= consumed) break;
     consumed = cursor.position;
     if (drainWanted_) {
       drainWanted_ = false;

@@ -18,7 +18,7 @@ namespace vantrel {
 /// the meter's frames and keeps the last AFR and lambda, whether the last frame was a good reading,
 /// and the sentence the user sees. Each meter kind is a subclass that parses its own frames.
 ///
-/// Bytes come from a device the program does not control: no byte sequence makes a decoder throw,
+/// Bytes come from a device the program does not control: no byte sequence makes a decoder fail,
 /// hang or hold more than 8192 bytes after a `feed`. Not thread-safe: the owner serialises calls.
 class SerialWideband {
  public:
@@ -69,9 +69,8 @@ class SerialWideband {
   void askFailed(std::string_view error);
 
  protected:
-  /// Consumes one frame, or skips garbage, from the cursor; throws `NeedMoreBytes` when a frame
-  /// has begun but is not whole. Every step that returns has consumed at least one byte.
-  virtual void parse(ByteCursor& cursor) = 0;
+  /// Consumes one frame, or skips bytes that are no frame, from the cursor.
+  virtual ParseStep parse(ByteCursor& cursor) = 0;
   /// Kind-specific recovery after a silence.
   virtual void onSilence() {}
 

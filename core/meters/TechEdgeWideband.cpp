@@ -45,18 +45,18 @@ double TechEdgeWideband::lambda(std::uint16_t word) {
   return word < 0x9000 ? 0.5 + word / 8192.0 : 5.0 + (word - 0x9000) / 128.0;
 }
 
-void TechEdgeWideband::parse(ByteCursor& cursor) {
+ParseStep TechEdgeWideband::parse(ByteCursor& cursor) {
   const std::size_t start = cursor.position;
-  if (!cursor.readHeader(header)) return;
-  cursor.take(frameBytes - 2);
+  if (const auto end = cursor.readHeader(header)) return *end;
+  if (!cursor.take(frameBytes - 2)) return ParseStep::needMoreBytes;
   const auto frame = cursor.bytes.subspan(start, frameBytes);
   const unsigned sum = std::accumulate(frame.begin(), frame.end(), 0u);
-  if ((sum & 0xFF) != 0xFF) return;
+  if ((sum & 0xFF) != 0xFF) return ParseStep::consumed;
 
   countFrame();
   if (const char* reason = stateFault(frame[26] & 0x07, frame[25] & 0x07)) {
     fault(reason);
-    return;
+    return ParseStep::consumed;
   }
   const double value = lambda(static_cast<std::uint16_t>((frame[5] << 8) | frame[6]));
   if (value >= 0.5 && value <= 2.0) {
@@ -64,6 +64,7 @@ void TechEdgeWideband::parse(ByteCursor& cursor) {
   } else {
     fault("lambda " + fixedText(2, value) + ": free air");
   }
+  return ParseStep::consumed;
 }
 
 }  // namespace vantrel

@@ -18,7 +18,7 @@ class TechEdgeWideband : public SerialWideband {
   static double lambda(std::uint16_t word);
 
  protected:
-  void parse(ByteCursor& cursor) override;
+  ParseStep parse(ByteCursor& cursor) override;
 };
 
 }  // namespace vantrel

@@ -11,9 +11,11 @@ constexpr std::size_t bodyBytes = 11;
 ZeitronixWideband::ZeitronixWideband(std::string port, UptimeClock clock)
     : SerialWideband(WidebandKind::zeitronix, std::move(port), std::move(clock)) {}
 
-void ZeitronixWideband::parse(ByteCursor& cursor) {
-  if (!cursor.readHeader(startBytes)) return;
-  const std::uint8_t afrByte = cursor.take(bodyBytes)[0];
+ParseStep ZeitronixWideband::parse(ByteCursor& cursor) {
+  if (const auto end = cursor.readHeader(startBytes)) return *end;
+  const auto body = cursor.take(bodyBytes);
+  if (!body) return ParseStep::needMoreBytes;
+  const std::uint8_t afrByte = (*body)[0];
   countFrame();
   if (afrByte >= 95 && afrByte <= 210) {
     const double afr = afrByte / 10.0;
@@ -23,6 +25,7 @@ void ZeitronixWideband::parse(ByteCursor& cursor) {
   } else {
     fault("AFR byte " + std::to_string(afrByte) + " outside the meter's 9.5-21.0");
   }
+  return ParseStep::consumed;
 }
 
 }  // namespace vantrel

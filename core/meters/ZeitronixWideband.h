@@ -13,7 +13,7 @@ class ZeitronixWideband : public SerialWideband {
   explicit ZeitronixWideband(std::string port, UptimeClock clock = uptime);
 
  protected:
-  void parse(ByteCursor& cursor) override;
+  ParseStep parse(ByteCursor& cursor) override;
 };
 
 }  // namespace vantrel
