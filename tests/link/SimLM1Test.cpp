@@ -1,0 +1,187 @@
+#include "link/SimLM1.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <future>
+#include <limits>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/Uptime.h"
+
+namespace vantrel {
+namespace {
+
+Bytes withZeros(Bytes head) {
+  head.resize(16, 0);
+  return head;
+}
+
+/// Every packet a meter sent, with the uptime it arrived at.
+class PacketLog {
+ public:
+  void add(Bytes packet) {
+    {
+      std::lock_guard guard(lock_);
+      packets_.push_back(std::move(packet));
+      times_.push_back(uptime());
+    }
+    changed_.notify_all();
+  }
+
+  bool waitForCount(std::size_t count, double timeoutSeconds) {
+    std::unique_lock guard(lock_);
+    return changed_.wait_for(guard, std::chrono::duration<double>(timeoutSeconds),
+                             [&] { return packets_.size() >= count; });
+  }
+
+  std::size_t count() const {
+    std::lock_guard guard(lock_);
+    return packets_.size();
+  }
+
+  std::vector<Bytes> packets() const {
+    std::lock_guard guard(lock_);
+    return packets_;
+  }
+
+  std::vector<double> times() const {
+    std::lock_guard guard(lock_);
+    return times_;
+  }
+
+ private:
+  mutable std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<Bytes> packets_;
+  std::vector<double> times_;
+};
+
+TEST(SimLM1, PacketCarriesTheLambdaWord) {
+  struct Case {
+    int multiplier;
+    double afr;
+    Bytes head;
+  };
+  const Case cases[] = {
+      {147, 14.7, {0x81, 0x13, 0x03, 0x74, 0x1E, 0x66}},  // lambda 1.000: L = 500
+      {147, 11, {0x81, 0x13, 0x01, 0x78, 0x1E, 0x66}},    // L = 248.3 -> 248
+      {147, 20, {0x81, 0x13, 0x06, 0x5D, 0x1E, 0x66}},    // L = 860.5 -> 861
+      {147, 7.35, {0x81, 0x13, 0x00, 0x00, 0x1E, 0x66}},  // lambda 0.500 is the bottom: L = 0
+      {147, 3, {0x81, 0x13, 0x00, 0x00, 0x1E, 0x66}},     // below the scale: kept at 0
+      {147, 1000, {0x81, 0x13, 0x3F, 0x7F, 0x1E, 0x66}},  // above it: kept at 8191
+      {147, std::numeric_limits<double>::quiet_NaN(), {0x81, 0x13, 0x00, 0x00, 0x1E, 0x66}},
+      {100, 10, {0x80, 0x64, 0x03, 0x74, 0x1E, 0x66}},
+      {255, 25.5, {0x81, 0x7F, 0x03, 0x74, 0x1E, 0x66}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SimLM1::packet(c.multiplier, c.afr), withZeros(c.head)) << c.multiplier << " " << c.afr;
+  }
+}
+
+TEST(SimLM1, SendsTheEnginesAirFuelRatioOnItsOwnQueue) {
+  std::atomic<double> now = 0;
+  auto engine = std::make_shared<SimEngine>([&now] { return now.load(); });
+  PacketLog log;
+  std::promise<std::string> sentOn;
+  std::once_flag once;
+  SimLM1 meter(engine);
+  meter.setOnBytes([&](Bytes packet) {
+    std::call_once(once, [&] {
+      char name[32] = {};
+      pthread_getname_np(pthread_self(), name, sizeof name);
+      sentOn.set_value(name);
+    });
+    log.add(std::move(packet));
+  });
+  ASSERT_TRUE(log.waitForCount(1, 5));
+  EXPECT_EQ(log.packets().front(), withZeros({0x81, 0x13, 0x03, 0x74, 0x1E, 0x66}));  // idle: 14.7
+  EXPECT_EQ(sentOn.get_future().get(), "sim lm1");
+
+  now = 12;  // lift-off: 20
+  const std::size_t before = log.count();
+  ASSERT_TRUE(log.waitForCount(before + 2, 5));
+  EXPECT_EQ(log.packets().back(), SimLM1::packet(147, 20));
+}
+
+TEST(SimLM1, StreamsTwelvePointTwoPacketsASecond) {
+  auto engine = std::make_shared<SimEngine>();
+  PacketLog log;
+  const double start = uptime();
+  SimLM1 meter(engine);
+  meter.setOnBytes([&](Bytes packet) { log.add(std::move(packet)); });
+  // 5 s of packets after the first.
+  const std::size_t count = 1 + static_cast<std::size_t>(std::round(5 / SimLM1::packetIntervalSeconds));
+  ASSERT_TRUE(log.waitForCount(count, 10));
+  meter.close();
+  const std::vector<double> times = log.times();
+  EXPECT_GE(times.front() - start, SimLM1::firstPacketSeconds);
+  const double rate = static_cast<double>(count - 1) / (times[count - 1] - times.front());
+  EXPECT_NEAR(rate, 12.2, 12.2 * 0.03);
+  for (const Bytes& packet : log.packets()) EXPECT_EQ(packet.size(), 16u);
+}
+
+TEST(SimLM1, SendsNothingOnceClosed) {
+  auto engine = std::make_shared<SimEngine>();
+  PacketLog log;
+  std::atomic<bool> closeReturned = false;
+  std::atomic<int> late = 0;
+  SimLM1 meter(engine);
+  meter.setOnBytes([&](Bytes packet) {
+    if (closeReturned) ++late;
+    log.add(std::move(packet));
+  });
+  ASSERT_TRUE(log.waitForCount(2, 5));
+  meter.close();
+  closeReturned = true;
+  const std::size_t sent = log.count();
+  // Three packet intervals: a live timer would have sent again.
+  EXPECT_FALSE(log.waitForCount(sent + 1, 3 * SimLM1::packetIntervalSeconds));
+  EXPECT_EQ(late, 0);
+  meter.close();  // twice does nothing
+
+  // Writes are ignored, open or closed.
+  EXPECT_NO_THROW(meter.write(Bytes{0x01, 0x02}));
+  EXPECT_FALSE(meter.onEnded());
+}
+
+TEST(SimLM1, CloseWaitsForAPacketBeingDelivered) {
+  auto engine = std::make_shared<SimEngine>();
+  std::promise<void> entered;
+  std::once_flag once;
+  std::atomic<bool> inside = false;
+  SimLM1 meter(engine);
+  meter.setOnBytes([&](Bytes) {
+    inside = true;
+    std::call_once(once, [&] { entered.set_value(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    inside = false;
+  });
+  entered.get_future().wait();
+  meter.close();
+  EXPECT_FALSE(inside);
+}
+
+TEST(SimLM1, ClosingFromInsideAPacketStopsTheStream) {
+  auto engine = std::make_shared<SimEngine>();
+  PacketLog log;
+  std::promise<void> closed;
+  std::once_flag once;
+  SimLM1 meter(engine);
+  meter.setOnBytes([&](Bytes packet) {
+    log.add(std::move(packet));
+    meter.close();
+    std::call_once(once, [&] { closed.set_value(); });
+  });
+  closed.get_future().wait();
+  EXPECT_FALSE(log.waitForCount(2, 3 * SimLM1::packetIntervalSeconds));
+  EXPECT_EQ(log.count(), 1u);
+}
+
+}  // namespace
+}  // namespace vantrel
