@@ -5,19 +5,19 @@
 #include <string_view>
 
 #include "link/LinkError.h"
+#include "link/OpenPort.h"
 #include "platform/NumberText.h"
 #include "platform/TextEncoding.h"
+#include "replay/LogText.h"
 #include "settings/ParamsExtended.h"
 #include "settings/ParamsStandard.h"
 
 namespace vantrel {
 namespace {
 
-// Statuses of the cable's channel messages.
-constexpr std::uint8_t sentFrame = 0x10;   // the cable's report of a frame it sent
-constexpr std::uint8_t firstPiece = 0x80;  // the start of a reply that comes in pieces
-constexpr std::uint8_t lastPiece = 0x40;   // a whole reply, or the piece that ends one
-constexpr std::uint8_t morePieces = 0x00;
+// Statuses of the channel messages the cable sends, besides the ISO 15765 first and last pieces.
+constexpr std::uint8_t sentFrame = 0x10;  // the cable's report of a frame it sent
+constexpr std::uint8_t middlePiece = 0x00;
 
 constexpr std::size_t singleFrameLimit = 7;
 constexpr std::size_t firstPieceSize = 69;
@@ -25,11 +25,6 @@ constexpr std::size_t pieceSize = 70;
 
 constexpr std::size_t longestSSM2Read = 196;
 constexpr double kPaPerPsi = 6.894757;
-
-Bytes bigEndian32(std::uint32_t value) {
-  return {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
-          static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
-}
 
 std::uint32_t readBigEndian32(std::span<const std::uint8_t> bytes) {
   return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
@@ -89,19 +84,8 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-std::vector<std::string> words(std::string_view line) {
-  std::vector<std::string> list;
-  std::size_t at = 0;
-  while (at < line.size()) {
-    const std::size_t end = std::min(line.find(' ', at), line.size());
-    if (end > at) list.emplace_back(line.substr(at, end - at));
-    at = end + 1;
-  }
-  return list;
-}
-
 /// A word as a count of bytes: 0 when it is not a whole number or is negative.
-std::uint64_t count(const std::string& word) {
+std::uint64_t count(std::string_view word) {
   const auto number = NumberText::parseInt64(word);
   return number && *number > 0 ? static_cast<std::uint64_t>(*number) : 0;
 }
@@ -109,7 +93,7 @@ std::uint64_t count(const std::string& word) {
 /// How many binary bytes follow a command line: a transmit ("att") names its count, a filter
 /// ("atf") names its block length, of which it sends three blocks for a flow-control filter
 /// (type 3) and two otherwise.
-std::uint64_t dataLength(std::string_view line, const std::vector<std::string>& words) {
+std::uint64_t dataLength(std::string_view line, const std::vector<std::string_view>& words) {
   if (line.starts_with("att") && words.size() >= 2) return count(words[1]);
   if (line.starts_with("atf") && words.size() >= 4) return count(words[3]) * (words[1] == "3" ? 3 : 2);
   return 0;
@@ -180,7 +164,7 @@ void SimOpenPort::parseCommands() {
     const std::string text = TextEncoding::fromUTF8Lossy(std::string_view(
         reinterpret_cast<const char*>(buf_.data()), static_cast<std::size_t>(lineFeed - buf_.begin())));
     const std::string line(trimmed(text));
-    const std::vector<std::string> lineWords = words(line);
+    const std::vector<std::string_view> lineWords = LogText::words(line);
     const std::uint64_t lineSize = static_cast<std::uint64_t>(lineFeed - buf_.begin()) + 1;
     const std::uint64_t length = dataLength(line, lineWords);
     if (buf_.size() - lineSize < length) return;  // the command's data is still coming
@@ -191,9 +175,9 @@ void SimOpenPort::parseCommands() {
   }
 }
 
-void SimOpenPort::handle(const std::string& line, const std::vector<std::string>& lineWords, Bytes data) {
+void SimOpenPort::handle(const std::string& line, const std::vector<std::string_view>& lineWords, Bytes data) {
   engine_->recordCommand(line);
-  const std::string sequence = lineWords.size() >= 2 ? lineWords.back() : std::string();
+  const std::string_view sequence = lineWords.size() >= 2 ? lineWords.back() : std::string_view();
   Bytes answer;
   if (line == "ati") {
     append(answer, identification);
@@ -222,7 +206,7 @@ void SimOpenPort::emit(Bytes bytes) {
 
 void SimOpenPort::sendMessage(std::uint8_t status, std::uint32_t canID, std::span<const std::uint8_t> data) {
   Bytes message{'a', 'r', '6', static_cast<std::uint8_t>(9 + data.size()), status, 0, 0, 0, 0};
-  const Bytes id = bigEndian32(canID);
+  const auto id = OpenPort::bigEndian32(canID);
   message.insert(message.end(), id.begin(), id.end());
   message.insert(message.end(), data.begin(), data.end());
   emit(std::move(message));
@@ -230,14 +214,14 @@ void SimOpenPort::sendMessage(std::uint8_t status, std::uint32_t canID, std::spa
 
 void SimOpenPort::sendISO15765(std::uint32_t canID, const Bytes& reply) {
   if (reply.size() <= singleFrameLimit) {
-    sendMessage(lastPiece, canID, reply);
+    sendMessage(OpenPort::lastPieceStatus, canID, reply);
     return;
   }
-  sendMessage(firstPiece, canID, {});
+  sendMessage(OpenPort::firstPieceStatus, canID, {});
   for (std::size_t at = 0; at < reply.size();) {
     const std::size_t size = std::min(at == 0 ? firstPieceSize : pieceSize, reply.size() - at);
     const bool last = at + size == reply.size();
-    sendMessage(last ? lastPiece : morePieces, canID, std::span(reply).subspan(at, size));
+    sendMessage(last ? OpenPort::lastPieceStatus : middlePiece, canID, std::span(reply).subspan(at, size));
     at += size;
   }
 }

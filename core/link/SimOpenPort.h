@@ -113,7 +113,7 @@ class SimOpenPort final : public ByteLink {
   };
 
   void parseCommands();
-  void handle(const std::string& line, const std::vector<std::string>& words, Bytes data);
+  void handle(const std::string& line, const std::vector<std::string_view>& words, Bytes data);
   void emit(Bytes bytes);
   void sendMessage(std::uint8_t status, std::uint32_t canID, std::span<const std::uint8_t> data);
   void sendISO15765(std::uint32_t canID, const Bytes& reply);

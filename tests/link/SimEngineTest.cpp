@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -11,6 +10,7 @@
 
 #include "settings/ParamsExtended.h"
 #include "settings/ParamsStandard.h"
+#include "support/ManualClock.h"
 
 namespace vantrel {
 namespace {
@@ -160,18 +160,18 @@ TEST(SimEngine, SpeedIsAlwaysWholeKilometresPerHour) {
 }
 
 TEST(SimEngine, ValuesWithoutATimeFollowTheClockFromConstruction) {
-  std::atomic<double> now = 1000;
-  SimEngine engine([&now] { return now.load(); });
+  test::ManualClock clock(1000);
+  SimEngine engine(clock.clock());
   EXPECT_EQ(engine.elapsed(), 0);
   EXPECT_EQ(engine.values(), engine.values(0));
 
-  now = 1008;
+  clock.set(1008);
   EXPECT_EQ(engine.elapsed(), 8);
   EXPECT_EQ(engine.values(), engine.values(8));
   EXPECT_EQ(engine.values().at("boost"), 17);
 
   // Another instance made later starts its own cycle.
-  SimEngine later([&now] { return now.load(); });
+  SimEngine later(clock.clock());
   EXPECT_EQ(later.values().at("boost"), -9);
 }
 
@@ -190,8 +190,8 @@ TEST(SimEngine, KeepsTheNewestCommandLines) {
 }
 
 TEST(SimEngine, ServesSeveralThreadsAtOnce) {
-  std::atomic<double> now = 0;
-  auto engine = std::make_shared<SimEngine>([&now] { return now.load(); });
+  test::ManualClock clock;
+  auto engine = std::make_shared<SimEngine>(clock.clock());
   std::vector<std::thread> threads;
   for (int i = 0; i < 3; ++i) {
     threads.emplace_back([&, i] {
@@ -205,7 +205,7 @@ TEST(SimEngine, ServesSeveralThreadsAtOnce) {
   threads.emplace_back([&] {
     for (int n = 0; n < 300; ++n) {
       engine->setKnockDuringPull(n % 2 == 0);
-      now = now + 0.01;
+      clock.advance(0.01);
     }
   });
   for (std::thread& thread : threads) thread.join();

@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "meters/InnovateWideband.h"
 #include "platform/Uptime.h"
+#include "support/ManualClock.h"
 
 namespace vantrel {
 namespace {
@@ -85,8 +87,8 @@ TEST(SimLM1, PacketCarriesTheLambdaWord) {
 }
 
 TEST(SimLM1, SendsTheEnginesAirFuelRatioOnItsOwnQueue) {
-  std::atomic<double> now = 0;
-  auto engine = std::make_shared<SimEngine>([&now] { return now.load(); });
+  test::ManualClock clock;
+  auto engine = std::make_shared<SimEngine>(clock.clock());
   PacketLog log;
   std::promise<std::string> sentOn;
   std::once_flag once;
@@ -103,10 +105,30 @@ TEST(SimLM1, SendsTheEnginesAirFuelRatioOnItsOwnQueue) {
   EXPECT_EQ(log.packets().front(), withZeros({0x81, 0x13, 0x03, 0x74, 0x1E, 0x66}));  // idle: 14.7
   EXPECT_EQ(sentOn.get_future().get(), "sim lm1");
 
-  now = 12;  // lift-off: 20
+  clock.advance(12);  // lift-off: 20
   const std::size_t before = log.count();
   ASSERT_TRUE(log.waitForCount(before + 2, 5));
   EXPECT_EQ(log.packets().back(), SimLM1::packet(147, 20));
+}
+
+TEST(SimLM1, TheInnovateDecoderReadsItsStream) {
+  test::ManualClock clock;
+  auto engine = std::make_shared<SimEngine>(clock.clock());
+  clock.advance(8.5);  // mid-pull, rich
+  const double afr = engine->values().at("afr");
+  PacketLog log;
+  SimLM1 meter(engine);
+  meter.setOnBytes([&](Bytes packet) { log.add(std::move(packet)); });
+  ASSERT_TRUE(log.waitForCount(3, 5));
+  meter.close();
+
+  InnovateWideband decoder("sim");
+  for (const Bytes& packet : log.packets()) decoder.feed(packet);
+  EXPECT_EQ(decoder.goodFrames(), static_cast<std::int64_t>(log.count()));
+  EXPECT_EQ(decoder.meterName(), "LM-1");
+  EXPECT_EQ(decoder.status(), "ok");
+  ASSERT_TRUE(decoder.afr());
+  EXPECT_NEAR(*decoder.afr(), afr, 14.7 / 1000 / 2);  // within half a step of the lambda word
 }
 
 TEST(SimLM1, StreamsTwelvePointTwoPacketsASecond) {

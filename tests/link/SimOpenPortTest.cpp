@@ -9,9 +9,12 @@
 #include <thread>
 
 #include "link/LinkError.h"
+#include "link/OpenPort.h"
 #include "platform/Uptime.h"
 #include "settings/ParamsStandard.h"
 #include "support/ByteInbox.h"
+#include "support/FakeOpenport.h"
+#include "support/ManualClock.h"
 
 namespace vantrel {
 namespace {
@@ -29,15 +32,9 @@ Bytes hex(std::string_view text) {
 
 std::string asText(const Bytes& data) { return {data.begin(), data.end()}; }
 
-/// One channel-6 message as the cable frames it: "ar6", the length, the status, a zero time stamp,
-/// the CAN id and the data.
+/// One channel-6 message as the cable frames it.
 std::string message(std::uint8_t status, std::uint32_t canID, const Bytes& data = {}) {
-  std::string framed = "ar6";
-  framed += static_cast<char>(9 + data.size());
-  framed += static_cast<char>(status);
-  framed += std::string(4, '\0');
-  for (const int shift : {24, 16, 8, 0}) framed += static_cast<char>(canID >> shift);
-  return framed + asText(data);
+  return test::FakeOpenport::message(OpenPort::iso15765Channel, status, canID, data);
 }
 
 /// The transmit command the cable gets for `request` to CAN id 0x7E0, with sequence number `seq`.
@@ -57,15 +54,15 @@ class SimCable : public ::testing::Test {
  protected:
   SimCable() {
     port.setOnBytes([this](Bytes chunk) { inbox.append(chunk); });
-    now = 8;
+    clock.set(8);
   }
 
   void send(std::string_view text) { port.write(bytes(text)); }
 
   Bytes respond(std::string_view request) { return port.respond(hex(request)).value_or(Bytes{0xDE, 0xAD}); }
 
-  std::atomic<double> now = 0;
-  std::shared_ptr<SimEngine> engine = std::make_shared<SimEngine>([this] { return now.load(); });
+  test::ManualClock clock{0};  // the engine's time zero
+  std::shared_ptr<SimEngine> engine = std::make_shared<SimEngine>(clock.clock());
   test::ByteInbox inbox;
   SimOpenPort port{engine};
 };
@@ -334,7 +331,7 @@ TEST_F(SimCable, AnswersOBDIIModes) {
   for (const Case& c : cases) EXPECT_EQ(respond(c.request), c.reply) << c.request;
   EXPECT_EQ(port.respond({}), std::nullopt);
 
-  now = 2;  // idle: closed throttle
+  clock.set(2);  // idle: closed throttle
   EXPECT_EQ(respond("01 45"), hex("41 45 08"));  // 3 % of 255 is 7.65
   EXPECT_EQ(respond("01 0B"), hex("41 0B 26"));  // 5.5 psi is 37.9 kPa
 }

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "link/LinkError.h"
+#include "link/OpenPort.h"
+#include "link/SerialPort.h"
+#include "link/SimOpenPort.h"
+#include "settings/ParamsStandard.h"
+#include "support/ManualClock.h"
+#include "support/PtyBridge.h"
+
+namespace vantrel {
+namespace {
+
+enum class Transport {
+  direct,      ///< the cable object straight on the simulated cable
+  serialPort,  ///< through the real serial port, the simulated cable on a pseudo-terminal
+};
+
+std::string transportName(const ::testing::TestParamInfo<Transport>& info) {
+  return info.param == Transport::direct ? "Direct" : "OverSerialPort";
+}
+
+Bytes hex(std::string_view text) {
+  Bytes list;
+  for (std::size_t at = 0; at + 1 < text.size(); at += 3) {
+    list.push_back(static_cast<std::uint8_t>(std::stoi(std::string(text.substr(at, 2)), nullptr, 16)));
+  }
+  return list;
+}
+
+std::string errorText(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+constexpr std::uint32_t ecu = 0x7E0;
+
+/// The simulated cable, with the car pinned 8 s into its cycle (mid-pull), spoken to by the real
+/// cable protocol: straight, or through a serial port on a pseudo-terminal.
+class SimCableThroughOpenPort : public ::testing::TestWithParam<Transport> {
+ protected:
+  SimCableThroughOpenPort() {
+    clock.advance(8);
+    if (GetParam() == Transport::direct) {
+      link = sim;
+    } else {
+      bridge = std::make_unique<test::PtyBridge>(sim, "sim cable pty");
+      link = std::make_shared<SerialPort>(bridge->path(), 115200);
+    }
+    cable = std::make_unique<OpenPort>(link);
+  }
+
+  ~SimCableThroughOpenPort() override {
+    cable.reset();
+    link->close();
+  }
+
+  /// An ECU request whose valid reply begins with the request's first byte + 0x40.
+  Bytes ask(std::string_view request, double timeout = 1.0) {
+    const Bytes data = hex(request);
+    return cable->request(data, ecu, static_cast<std::uint8_t>(data.at(0) + 0x40), std::nullopt, timeout);
+  }
+
+  test::ManualClock clock;
+  std::shared_ptr<SimEngine> engine = std::make_shared<SimEngine>(clock.clock());
+  std::shared_ptr<SimOpenPort> sim = std::make_shared<SimOpenPort>(engine);
+  std::unique_ptr<test::PtyBridge> bridge;
+  std::shared_ptr<ByteLink> link;
+  std::unique_ptr<OpenPort> cable;
+};
+
+TEST_P(SimCableThroughOpenPort, HandshakesAsTheSimulatorAndReadsTheBattery) {
+  cable->handshake();
+  EXPECT_EQ(cable->firmware(), "main code version : 1.17.4877 (simulator)");
+  EXPECT_EQ(cable->identify(), "main code version : 1.17.4877 (simulator)");
+  EXPECT_DOUBLE_EQ(cable->batteryVolts(), 13.9);
+  EXPECT_EQ(engine->cmds(), (std::vector<std::string>{"ati", "atz 1", "ata 2", "ati", "atr 16 3"}));
+  EXPECT_EQ(cable->resyncs(), 0u);
+}
+
+TEST_P(SimCableThroughOpenPort, OpensTheECUChannelAndReadsSSM2) {
+  cable->handshake();
+  cable->openISO15765(0x7E0, 0x7E8);
+  const std::vector<std::string> log = engine->cmds();
+  ASSERT_EQ(log.size(), 6u);
+  EXPECT_EQ(log[3], "atc6 3");
+  EXPECT_EQ(log[4], "ato6 0 500000 0 4");
+  EXPECT_EQ(log[5], "atf6 3 64 4 5");
+
+  // The init reply comes in three pieces and is joined whole.
+  const Bytes init = cable->request(hex("AA"), ecu, 0xEA, std::nullopt, 1.0);
+  ASSERT_EQ(init.size(), 111u);
+  EXPECT_EQ(Bytes(init.begin(), init.begin() + 9), hex("EA A2 10 11 A6 2A 90 40 97"));
+  for (const ParamDef& p : ParamsStandard::all()) {
+    const bool announced = (init[static_cast<std::size_t>(*p.byteIndex) + 1] >> *p.bit) & 1;
+    EXPECT_EQ(announced, p.key != "fb_knock" && p.key != "fuel_press") << p.key;
+  }
+
+  EXPECT_EQ(cable->request(hex("A8 00 00 00 1C FF 1F 10 FF 1F 11 FF 1F 12 FF 1F 13"), ecu, 0xE8, 6, 0.5),
+            hex("E8 AE 41 2B 33 33"));
+  const ParamDef& boost = ParamsStandard::all()[9];
+  ASSERT_EQ(boost.key, "boost");
+  const Bytes read = cable->request(hex("A8 00 00 00 24"), ecu, 0xE8, 2, 0.5);
+  EXPECT_NEAR(*boost.decode(Bytes{read.at(1)}), 17, 37.0 / 255 / 2);  // mid-pull boost
+  EXPECT_EQ(sim->ssmReads(), 2);
+  EXPECT_EQ(cable->discardedReplies(), 0u);
+}
+
+TEST_P(SimCableThroughOpenPort, ALongReplyArrivesInPiecesAndJoins) {
+  cable->handshake();
+  cable->openISO15765(0x7E0, 0x7E8);
+  // An ECU id of 34 bytes makes the init reply 140 bytes: a first piece and three more.
+  Bytes id(34, 0);
+  for (std::size_t i = 0; i < id.size(); ++i) id[i] = static_cast<std::uint8_t>(i);
+  sim->setEcuID(id);
+  const Bytes init = cable->request(hex("AA"), ecu, 0xEA, std::nullopt, 1.0);
+  EXPECT_EQ(init.size(), 140u);
+  EXPECT_EQ(init, sim->respond(hex("AA")));
+
+  // Back to back, a long reply and a short one stay apart.
+  sim->setReplyDelay(0);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(cable->request(hex("AA"), ecu, 0xEA, 140, 1.0), init);
+    EXPECT_EQ(cable->request(hex("A8 00 00 00 1C"), ecu, 0xE8, 2, 1.0), hex("E8 AE"));
+  }
+  EXPECT_EQ(cable->resyncs(), 0u);
+}
+
+TEST_P(SimCableThroughOpenPort, AnswersOBDIIModes) {
+  cable->handshake();
+  cable->openISO15765(0x7E0, 0x7E8);
+  const auto rpm = static_cast<int>(std::trunc(engine->values().at("rpm") * 4));
+  EXPECT_EQ(ask("01 0C"), (Bytes{0x41, 0x0C, static_cast<std::uint8_t>(rpm >> 8), static_cast<std::uint8_t>(rpm)}));
+  EXPECT_EQ(ask("01 42"), hex("41 42 36 4C"));
+  EXPECT_EQ(ask("01 01"), hex("41 01 81 07 65 01"));
+  EXPECT_EQ(ask("03"), hex("43 01 04 20"));
+  EXPECT_EQ(ask("07"), hex("47 01 03 01"));
+  EXPECT_EQ(ask("0A"), hex("4A 00"));
+  EXPECT_EQ(ask("09 04"), hex("49 04 01 41 45 35 54 31 31 30 56 00 00 00 00 00 00 00 00"));
+  EXPECT_EQ(ask("09 06"), hex("49 06 01 6A 8E A8 EC"));
+
+  // Mode 04 clears the stored and pending codes.
+  EXPECT_EQ(ask("04"), hex("44"));
+  EXPECT_EQ(ask("03"), hex("43 00"));
+  EXPECT_EQ(ask("07"), hex("47 00"));
+  EXPECT_EQ(ask("01 01"), hex("41 01 00 07 65 01"));
+
+  // Refusals and silence.
+  EXPECT_EQ(errorText([&] { ask("09"); }), "Openport protocol: ECU negative response 7F 09 11");
+  sim->setAnswersMode09(false);
+  EXPECT_EQ(errorText([&] { ask("09 04"); }), "Openport protocol: ECU negative response 7F 09 11");
+  EXPECT_EQ(errorText([&] { ask("22 10 00", 0.1); }), "Openport did not answer `22 10 00… (no ECU reply)`");
+  EXPECT_EQ(errorText([&] { ask("01 00", 0.1); }), "Openport did not answer `01 00… (no ECU reply)`");
+  // The cable goes on answering after a request without a reply.
+  EXPECT_EQ(ask("01 45"), hex("41 45 FF"));
+}
+
+TEST_P(SimCableThroughOpenPort, OpensAndClosesTheTapThenResets) {
+  cable->handshake();
+  cable->openTap(500000);
+  cable->closeTap();
+  cable->reset();
+  const std::vector<std::string> log = engine->cmds();
+  const std::vector<std::string> tail(log.begin() + 3, log.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"atc5 3", "ato5 268437504 500000 0 4", "atf5 1 0 4 5", "atc5 6",
+                                            "atz 7"}));
+  // The reset closed the link.
+  EXPECT_EQ(errorText([&] { cable->command("ata", {}, 0.5); }), "serial port is closed");
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, SimCableThroughOpenPort,
+                         ::testing::Values(Transport::direct, Transport::serialPort), transportName);
+
+}  // namespace
+}  // namespace vantrel
