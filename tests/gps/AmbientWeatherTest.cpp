@@ -122,7 +122,7 @@ class AmbientWeatherTest : public ::testing::Test {
 
   /// Waits for the request chain under way, if any, to end.
   static void settle(const AmbientWeather& weather) {
-    const double deadline = uptime() + 10;
+    const double deadline = uptime() + 60;  // a hang guard only: sanitizers on a busy machine are slow
     while (weather.inFlight() && uptime() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_FALSE(weather.inFlight()) << "the request chain did not end";
   }
