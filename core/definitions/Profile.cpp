@@ -1,0 +1,173 @@
+#include "definitions/Profile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "definitions/JsonFile.h"
+#include "platform/Error.h"
+#include "settings/ParamsExtended.h"
+
+namespace vantrel {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr int indentWidth = 2;
+
+void putOptional(Json& json, const char* key, const std::optional<std::string>& value) {
+  if (value) json[key] = *value;
+}
+
+void putLimit(Json& json, const char* key, const std::optional<double>& value) {
+  if (value && std::isfinite(*value)) json[key] = *value;
+}
+
+Json channelJson(const ProfileChannel& channel) {
+  Json json = {
+      {"key", channel.key},
+      {"name", channel.name},
+      {"address", channel.address},
+      {"length", channel.length},
+      {"kind", channel.kind},
+      {"expr", channel.expr},
+      {"units", channel.units},
+      {"format", channel.format},
+      {"source", channel.source},
+      {"evidence", channel.evidence},
+      {"cobbOnly", channel.cobbOnly},
+      {"confirmed", channel.confirmed},
+      {"enabled", channel.enabled},
+  };
+  if (channel.role) json["role"] = *channel.role;
+  putLimit(json, "min", channel.min);
+  putLimit(json, "max", channel.max);
+  return json;
+}
+
+ProfileChannel decodeChannel(const Json& json, std::size_t position) {
+  const JsonFile::Object object(json, "not a profile: channel " + std::to_string(position + 1) + ": ");
+  ProfileChannel channel;
+  channel.key = object.text("key");
+  if (const Json* role = object.find("role")) {
+    const auto text = object.textOf(*role, "\"role\"");
+    channel.role = roleFromRawValue(text);
+    if (!channel.role) object.fail("\"role\" \"" + text + "\" is not a channel role");
+  }
+  channel.name = object.text("name");
+  channel.address = object.text("address");
+  channel.length = static_cast<int>(
+      object.whole("length", std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  channel.kind = object.text("kind");
+  channel.expr = object.text("expr");
+  channel.units = object.text("units");
+  channel.format = object.text("format");
+  channel.min = object.optionalNumber("min");
+  channel.max = object.optionalNumber("max");
+  channel.source = object.text("source");
+  channel.evidence = object.text("evidence");
+  channel.cobbOnly = object.flag("cobbOnly");
+  channel.confirmed = object.flag("confirmed");
+  channel.enabled = object.flag("enabled");
+  return channel;
+}
+
+Profile profileFrom(const Json& json) {
+  const JsonFile::Object object(json, "not a profile: ");
+  Profile profile;
+  profile.schema = object.whole("schema", std::numeric_limits<std::int64_t>::min(),
+                                std::numeric_limits<std::int64_t>::max());
+  profile.ecuID = object.text("ecuID");
+  profile.calID = object.optionalText("calID");
+  profile.cvn = object.optionalText("cvn");
+  profile.romKind = object.optionalText("romKind");
+  profile.platform = object.optionalText("platform");
+  profile.flex = object.optionalFlag("flex");
+  const Json& channels = object.required("channels");
+  if (!channels.is_array()) object.fail("\"channels\" is not a list");
+  if (channels.size() > Profile::maxChannels) {
+    object.fail("more than " + std::to_string(Profile::maxChannels) + " channels");
+  }
+  profile.channels.reserve(channels.size());
+  for (std::size_t position = 0; position < channels.size(); ++position) {
+    profile.channels.push_back(decodeChannel(channels[position], position));
+  }
+  return profile;
+}
+
+Json profileJson(const Profile& profile) {
+  Json channels = Json::array();
+  for (const ProfileChannel& channel : profile.channels) channels.push_back(channelJson(channel));
+  Json json = {{"schema", profile.schema}, {"ecuID", profile.ecuID}, {"channels", std::move(channels)}};
+  putOptional(json, "calID", profile.calID);
+  putOptional(json, "cvn", profile.cvn);
+  putOptional(json, "romKind", profile.romKind);
+  putOptional(json, "platform", profile.platform);
+  if (profile.flex) json["flex"] = *profile.flex;
+  return json;
+}
+
+}  // namespace
+
+void layOver(std::vector<ProfileChannel>& channels, const ProfileChannel& channel) {
+  const auto same = std::find_if(channels.begin(), channels.end(),
+                                 [&](const ProfileChannel& each) { return each.key == channel.key; });
+  if (same == channels.end()) {
+    channels.push_back(channel);
+  } else {
+    *same = channel;
+  }
+}
+
+const Profile& Profile::builtIn() {
+  static const Profile profile = makeBuiltIn();
+  return profile;
+}
+
+Profile Profile::makeBuiltIn() {
+  Profile profile;
+  profile.ecuID = std::string(ParamsExtended::ecuID);
+  profile.romKind = "cobb";
+  profile.platform = "2016 USDM WRX STI CCF Gen3";
+  profile.flex = true;
+  const auto& evidence = ParamsExtended::evidence();
+  const auto& cobbOnly = ParamsExtended::cobbOnlyKeys();
+  for (const ParamDef& param : ParamsExtended::all()) {
+    const auto sentence = evidence.find(param.key);
+    profile.channels.push_back(ProfileChannel::fromParam(param, std::string(ProfileChannel::builtInSource),
+                                                         sentence == evidence.end() ? "" : sentence->second,
+                                                         cobbOnly.contains(param.key), true, true));
+  }
+  return profile;
+}
+
+Profile Profile::decode(std::string_view text) {
+  Json json;
+  try {
+    json = JsonFile::parse(text);
+  } catch (const Error& error) {
+    throw Error(std::string("not a profile: ") + error.what());
+  }
+  return profileFrom(json);
+}
+
+Profile Profile::load(const std::filesystem::path& url) {
+  const Json json = JsonFile::load(url, maxFileBytes);
+  try {
+    return profileFrom(json);
+  } catch (const Error& error) {
+    throw Error(url.filename().string() + ": " + error.what());
+  }
+}
+
+std::string Profile::encode() const { return JsonFile::text(profileJson(*this), indentWidth); }
+
+void Profile::save(const std::filesystem::path& url) const { JsonFile::save(url, profileJson(*this), indentWidth); }
+
+Profile Profile::overlay(const Profile& other) const {
+  Profile result = *this;
+  for (const ProfileChannel& channel : other.channels) layOver(result.channels, channel);
+  return result;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,76 @@
+#include "definitions/ProfileChannel.h"
+
+#include <array>
+#include <utility>
+
+namespace vantrel {
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> ProfileChannel::parseAddress(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint32_t value = 0;
+  for (const char c : text) {
+    const int digit = hexValue(c);
+    if (digit < 0) return std::nullopt;
+    value = value * 16 + static_cast<std::uint32_t>(digit);
+    if (value > maxAddress) return std::nullopt;  // stops before the value could overflow
+  }
+  return value;
+}
+
+std::optional<ParamDef> ProfileChannel::paramDef() const {
+  const auto parsed = parseAddress(address);
+  if (!parsed || length < 1 || length > 4) return std::nullopt;
+  return ParamDef(key, name, sourceLabel(source, *parsed), *parsed, length, std::nullopt, std::nullopt, units, expr,
+                  format, kind == "float32" ? ParamDef::Kind::float32 : ParamDef::Kind::unsigned_, min, max);
+}
+
+ProfileChannel ProfileChannel::fromParam(const ParamDef& param, std::string source, std::string evidence,
+                                         bool cobbOnly, bool confirmed, bool enabled) {
+  ProfileChannel channel;
+  channel.key = param.key;
+  channel.role = Roles::role(param.key);
+  channel.name = param.name;
+  channel.address = addressText(param.address).substr(2);
+  channel.length = param.length;
+  channel.kind = param.kind == ParamDef::Kind::float32 ? "float32" : "unsigned";
+  channel.expr = param.expr.source();
+  channel.units = param.units;
+  channel.format = param.decimals > 0 ? "0." + std::string(static_cast<std::size_t>(param.decimals), '0') : "0";
+  channel.min = param.gaugeMin;
+  channel.max = param.gaugeMax;
+  channel.source = std::move(source);
+  channel.evidence = std::move(evidence);
+  channel.cobbOnly = cobbOnly;
+  channel.confirmed = confirmed;
+  channel.enabled = enabled;
+  return channel;
+}
+
+std::string ProfileChannel::sourceLabel(std::string_view source, std::uint32_t address) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> labels = {{
+      {builtInSource, "COBB E-code "},
+      {romRaiderSource, "RomRaider definition "},
+      {valueHuntSource, "found by DIAG's value hunt at "},
+      {accessportLearnSource, "heard from the Accessport at "},
+      {romFinderSource, "found in the ROM image at "},
+      {atlasSource, "calibration atlas "},
+  }};
+  std::string_view label = "shared address book ";
+  for (const auto& [id, text] : labels) {
+    if (id == source) label = text;
+  }
+  return std::string(label) + addressText(address);
+}
+
+}  // namespace vantrel
