@@ -110,7 +110,9 @@ Atlas::Entry entryFrom(const Json& json, const std::string& calID) {
   for (const auto& [key, value] : voteJson.items()) {
     if (!value.is_array()) votes.fail(JsonFile::quoted(key) + " is not a list");
     auto& numbers = entry.votes[key];
-    for (const Json& number : value) numbers.push_back(votes.wholeOf(number, JsonFile::quoted(key), -anyWhole, anyWhole));
+    for (const Json& number : value) {
+      numbers.push_back(votes.wholeOf(number, JsonFile::quoted(key), -anyWhole, anyWhole));
+    }
   }
   return entry;
 }
@@ -166,9 +168,9 @@ std::optional<ProfileChannel> Atlas::parameters(std::string_view key) {
   return found->second;
 }
 
-std::optional<ProfileChannel> Atlas::lookup(std::string_view key,
-                                            const std::map<std::string, std::string, std::less<>>& addresses,
-                                            const std::map<std::string, std::vector<std::int64_t>, std::less<>>& votes) {
+std::optional<ProfileChannel> Atlas::lookup(
+    std::string_view key, const std::map<std::string, std::string, std::less<>>& addresses,
+    const std::map<std::string, std::vector<std::int64_t>, std::less<>>& votes) {
   const auto address = addresses.find(key);
   if (address == addresses.end()) return std::nullopt;
   auto channel = parameters(key);
@@ -262,9 +264,9 @@ std::vector<std::string> Atlas::ecuIDsInImage(std::span<const std::uint8_t> imag
   std::vector<Candidate> candidates;
   for (const std::string& each : ecuIDs) {
     const std::string id = upperCased(trimmedBlanks(each));
-    if (id.size() != 10 || !std::all_of(id.begin(), id.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
-      continue;
-    }
+    const bool hexadecimal =
+        std::all_of(id.begin(), id.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+    if (id.size() != 10 || !hexadecimal) continue;
     const std::uint64_t value = std::stoull(id, nullptr, 16);
     const bool repeat = std::any_of(candidates.begin(), candidates.end(),
                                     [value](const Candidate& candidate) { return candidate.value == value; });

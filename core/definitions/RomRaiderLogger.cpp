@@ -73,8 +73,7 @@ void appendCapped(std::string& text, std::string_view more, std::size_t cap) {
   if (text.size() <= cap) text.append(more.substr(0, cap + 1 - text.size()));
 }
 
-std::optional<double> gaugeLimit(const std::map<std::string, std::string, std::less<>>& conversion,
-                                 std::string_view key) {
+std::optional<double> gaugeLimit(const Conversion& conversion, std::string_view key) {
   const auto found = conversion.find(key);
   if (found == conversion.end()) return std::nullopt;
   const auto number = NumberText::parseDecimal(found->second);
@@ -82,17 +81,16 @@ std::optional<double> gaugeLimit(const std::map<std::string, std::string, std::l
   return number;
 }
 
-std::string textOr(const std::map<std::string, std::string, std::less<>>& conversion, std::string_view key,
-                   std::string_view fallback) {
+std::string textOr(const Conversion& conversion, std::string_view key, std::string_view fallback) {
   const auto found = conversion.find(key);
   return found == conversion.end() ? std::string(fallback) : found->second;
 }
 
 // The conversion a channel of `role` uses: the first in a preferred unit, best unit first; else the
 // entry's first; none when the entry has none or the chosen one has no expression.
-const std::map<std::string, std::string, std::less<>>* chosenConversion(const Entry& entry, Role role) {
+const Conversion* chosenConversion(const Entry& entry, Role role) {
   if (entry.conversions.empty()) return nullptr;
-  const std::map<std::string, std::string, std::less<>>* chosen = &entry.conversions.front();
+  const Conversion* chosen = &entry.conversions.front();
   if (const auto units = roleUnits().find(role); units != roleUnits().end()) {
     for (const std::string& unit : units->second) {
       const auto match = std::find_if(entry.conversions.begin(), entry.conversions.end(), [&](const auto& each) {
@@ -117,8 +115,7 @@ std::optional<std::pair<Role, std::size_t>> roleOfName(const std::string& name) 
   return std::nullopt;
 }
 
-ProfileChannel channelOf(const Entry& entry, Role role, const std::map<std::string, std::string, std::less<>>& conversion,
-                         const std::string& ecuID) {
+ProfileChannel channelOf(const Entry& entry, Role role, const Conversion& conversion, const std::string& ecuID) {
   ProfileChannel channel;
   channel.key = Roles::primaryKey(role);
   channel.role = role;

@@ -26,6 +26,9 @@ namespace vantrel::RomRaiderLogger {
 /// Larger files are read only this far, as if they ended there.
 inline constexpr std::size_t maxFileBytes = 16 << 20;
 
+/// The attributes of one `conversion` element: name → value.
+using Conversion = std::map<std::string, std::string, std::less<>>;
+
 /// One parameter (`ecuparam` element) with the address it has for the ECU id being read.
 struct Entry {
   std::string id;      ///< the "id" attribute ("E1"); empty when absent
@@ -33,7 +36,7 @@ struct Entry {
   std::uint32_t address = 0;
   int length = 1;      ///< bytes at the address, 1 to 4
   /// One attribute map per `conversion` element, in file order (at most `maxConversions`).
-  std::vector<std::map<std::string, std::string, std::less<>>> conversions;
+  std::vector<Conversion> conversions;
 
   /// More `conversion` elements of one parameter than this are ignored.
   static constexpr std::size_t maxConversions = 64;

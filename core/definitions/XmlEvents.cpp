@@ -130,11 +130,13 @@ Outcome read(std::string_view data, Handler& handler, const Limits& limits) {
     return outcome;
   }
   if (!outcome.stop) {
-    // The parser may place a fault at the end one byte past it.
-    const auto offset = std::min(static_cast<std::size_t>(result.offset), data.size());
-    // No markup after the fault: the file was cut short rather than wrong.
-    const bool atEnd = data.find('<', offset + 1) == std::string_view::npos;
-    outcome.stop = Outcome::Stop{offset, atEnd ? "the file breaks off" : result.description()};
+    const auto offset = static_cast<std::size_t>(result.offset);
+    // No markup after the fault: the file was cut short rather than wrong, and stops at its end.
+    if (data.find('<', offset + 1) == std::string_view::npos) {
+      outcome.stop = Outcome::Stop{data.size(), "the file breaks off"};
+    } else {
+      outcome.stop = Outcome::Stop{offset, result.description()};
+    }
   }
 
   // Which elements were still open where the reading stopped: the tree alone cannot tell an

@@ -174,7 +174,8 @@ TEST(RomRaiderLogger, TablesAndThePage) {
 }
 
 TEST(RomRaiderLogger, AFileCutInsideItsSecondParameterGivesTheFirstOnly) {
-  const std::string data = list({ecuparam("E1", "IAM", "<address length=\"4\">0xFF0001</address>", conversion("x", "x")),
+  const std::string data = list({ecuparam("E1", "IAM", "<address length=\"4\">0xFF0001</address>",
+                                          conversion("x", "x")),
                                  ecuparam("E2", "Requested Torque", "<address length=\"4\">0xFF0002</address>",
                                           conversion("Nm", "x"))});
   const auto second = data.find("<ecuparam id=\"E2\"");
