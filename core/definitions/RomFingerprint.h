@@ -8,6 +8,8 @@
 
 namespace vantrel {
 
+class OpenPort;
+
 /// What names the program inside the car's ECU: the SSM2 ECU id, and the calibration id and
 /// calibration verification number (CVN) that the ECU reports over OBD-II mode 09. The
 /// calibration id selects calibration profiles and atlas entries in the per-connection pick.
@@ -23,6 +25,8 @@ struct RomFingerprint {
   static constexpr std::uint8_t cvnPID = 0x06;
   /// The first byte of a positive mode 09 reply.
   static constexpr std::uint8_t mode09Reply = 0x49;
+  /// The ECU's CAN id for requests.
+  static constexpr std::uint32_t ecuCANID = 0x7E0;
 
   /// The two requests, sent as ISO 15765 messages to the ECU's CAN id 0x7E0: 09 04 and 09 06.
   static const std::vector<std::uint8_t>& calibrationIDRequest();
@@ -34,6 +38,12 @@ struct RomFingerprint {
   /// printable ASCII bytes (0x20 to 0x7E) of the first 16 data bytes, trimmed of blanks; none when
   /// nothing is left.
   static std::optional<std::string> parseMode09(std::span<const std::uint8_t> reply, std::uint8_t pid);
+
+  /// Asks the ECU behind an open cable (its ISO 15765 channel open) for the calibration id, then
+  /// the CVN: each request to CAN id 0x7E0 waits at most `timeout` seconds for a reply beginning
+  /// 49, of any length. A request that fails or gets an unusable reply leaves its field absent;
+  /// the other is asked all the same. Never throws.
+  static RomFingerprint read(OpenPort& port, std::string ecuID, double timeout);
 };
 
 }  // namespace vantrel
