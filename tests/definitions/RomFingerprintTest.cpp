@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "definitions/Definitions.h"
 #include "link/OpenPort.h"
 #include "link/SerialPort.h"
+#include "link/SimOpenPort.h"
 #include "support/FakeOpenport.h"
 
 #include "definitions/RomFingerprint.h"
@@ -120,6 +122,39 @@ TEST_F(FingerprintRead, AnUnpluggedCableGivesTheECUIdAlone) {
   ecuAnswers(calibrationReply, cvnReply);
   fake.unplug();
   EXPECT_EQ(RomFingerprint::read(cable, "A62A904097", 0.2), (RomFingerprint{"A62A904097", std::nullopt, std::nullopt}));
+}
+
+/// The cable protocol straight on the simulated cable, as simulation mode runs it.
+class FingerprintOfTheSimulator : public testing::Test {
+ protected:
+  FingerprintOfTheSimulator() { cable->openISO15765(0x7E0, 0x7E8); }
+  ~FingerprintOfTheSimulator() override {
+    cable.reset();
+    sim->close();
+  }
+
+  std::shared_ptr<SimOpenPort> sim = std::make_shared<SimOpenPort>(std::make_shared<SimEngine>());
+  std::unique_ptr<OpenPort> cable = std::make_unique<OpenPort>(sim);
+};
+
+TEST_F(FingerprintOfTheSimulator, ReadsTheSimulatedCalibrationIdAndCVN) {
+  EXPECT_EQ(RomFingerprint::read(*cable, "A62A904097", 0.5), (RomFingerprint{"A62A904097", "AE5T110V", "6A8EA8EC"}));
+}
+
+TEST_F(FingerprintOfTheSimulator, TheSimulatedCarMarkedAsCOBBFlashedGetsEveryBuiltInChannel) {
+  std::string ecuID = OpenPort::hex(sim->ecuID());  // "A6 2A 90 40 97"
+  std::erase(ecuID, ' ');
+  const auto fingerprint = RomFingerprint::read(*cable, ecuID, 0.5);
+  auto definitions = Definitions::defaults();
+  definitions.cobbECUIDs = {"A62A904097"};
+  const auto pick = definitions.pick(fingerprint.ecuID, fingerprint.calID);
+  EXPECT_EQ(pick.summary, "COBB \u00B7 13 car channels");
+  EXPECT_FALSE(pick.note.has_value());
+}
+
+TEST_F(FingerprintOfTheSimulator, AnECUThatRefusesMode09GivesTheECUIdAlone) {
+  sim->setAnswersMode09(false);
+  EXPECT_EQ(RomFingerprint::read(*cable, "A62A904097", 0.5), (RomFingerprint{"A62A904097", std::nullopt, std::nullopt}));
 }
 
 }  // namespace
