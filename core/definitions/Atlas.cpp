@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <limits>
 
+#include "definitions/DefinitionText.h"
 #include "definitions/JsonFile.h"
 #include "definitions/Profile.h"
 #include "platform/Error.h"
@@ -13,23 +13,9 @@ namespace vantrel {
 namespace {
 
 using Json = nlohmann::json;
-
-constexpr std::int64_t anyWhole = std::numeric_limits<std::int64_t>::max();
-
-std::string_view trimmedBlanks(std::string_view text) {
-  auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-std::string upperCased(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return result;
-}
+using DefinitionText::blanks;
+using DefinitionText::trimmed;
+using DefinitionText::upperCased;
 
 void replaceAll(std::string& text, std::string_view what, std::string_view with) {
   for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
@@ -88,8 +74,7 @@ std::map<std::string, ProfileChannel, std::less<>> makeTemplates() {
 }
 
 std::vector<std::string> textList(const JsonFile::Object& object, std::string_view key) {
-  const Json& list = object.required(key);
-  if (!list.is_array()) object.fail(JsonFile::quoted(key) + " is not a list");
+  const Json& list = object.requiredList(key);
   std::vector<std::string> texts;
   texts.reserve(list.size());
   for (const Json& each : list) texts.push_back(object.textOf(each, JsonFile::quoted(key)));
@@ -100,19 +85,15 @@ Atlas::Entry entryFrom(const Json& json, const std::string& calID) {
   const JsonFile::Object object(json, "not an atlas: calibration " + calID + ": ");
   Atlas::Entry entry;
   entry.ecuIDs = textList(object, "ecuIDs");
-  const Json& addressJson = object.required("addresses");
-  const JsonFile::Object addresses(addressJson, object.context() + "\"addresses\": ");
-  for (const auto& [key, value] : addressJson.items()) {
+  const JsonFile::Object addresses(object.requiredObject("addresses"), object.context() + "\"addresses\": ");
+  for (const auto& [key, value] : object.required("addresses").items()) {
     entry.addresses.emplace(key, addresses.textOf(value, JsonFile::quoted(key)));
   }
-  const Json& voteJson = object.required("votes");
-  const JsonFile::Object votes(voteJson, object.context() + "\"votes\": ");
-  for (const auto& [key, value] : voteJson.items()) {
+  const JsonFile::Object votes(object.requiredObject("votes"), object.context() + "\"votes\": ");
+  for (const auto& [key, value] : object.required("votes").items()) {
     if (!value.is_array()) votes.fail(JsonFile::quoted(key) + " is not a list");
     auto& numbers = entry.votes[key];
-    for (const Json& number : value) {
-      numbers.push_back(votes.wholeOf(number, JsonFile::quoted(key), -anyWhole, anyWhole));
-    }
+    for (const Json& number : value) numbers.push_back(votes.wholeOf(number, JsonFile::quoted(key)));
   }
   return entry;
 }
@@ -120,11 +101,9 @@ Atlas::Entry entryFrom(const Json& json, const std::string& calID) {
 Atlas atlasFrom(const Json& json) {
   const JsonFile::Object object(json, "not an atlas: ");
   Atlas atlas;
-  atlas.schema = object.whole("schema", -anyWhole, anyWhole);
+  atlas.schema = object.whole("schema");
   atlas.built = object.text("built");
-  const Json& calibrationJson = object.required("calibrations");
-  const JsonFile::Object calibrations(calibrationJson, "not an atlas: \"calibrations\": ");
-  for (const auto& [calID, entry] : calibrationJson.items()) {
+  for (const auto& [calID, entry] : object.requiredObject("calibrations").items()) {
     atlas.calibrations.emplace(calID, entryFrom(entry, calID));
   }
   return atlas;
@@ -185,7 +164,7 @@ std::optional<ProfileChannel> Atlas::lookup(
 }
 
 std::vector<ProfileChannel> Atlas::channels(std::string_view calID) const {
-  const auto entry = calibrations.find(upperCased(trimmedBlanks(calID)));
+  const auto entry = calibrations.find(upperCased(trimmed(calID, blanks)));
   if (entry == calibrations.end()) return {};
   std::vector<ProfileChannel> result;
   for (const std::string& key : keys()) {
@@ -239,10 +218,7 @@ std::shared_ptr<const Atlas> Atlas::shipped() {
 
 std::map<std::string, std::uint32_t> Atlas::seedAddresses(const std::vector<RomRaiderLogger::Address>& addresses) {
   auto sameName = [](std::string_view name, std::string_view wanted) {
-    auto decoration = [](char c) { return c == '*' || c == ' '; };
-    while (!name.empty() && decoration(name.front())) name.remove_prefix(1);
-    while (!name.empty() && decoration(name.back())) name.remove_suffix(1);
-    return upperCased(name) == upperCased(wanted);
+    return DefinitionText::equalIgnoringCase(trimmed(name, "* "), wanted);
   };
   std::map<std::string, std::uint32_t> seeds;
   for (const auto& [romRaiderName, key] : seedNames()) {
@@ -263,7 +239,7 @@ std::vector<std::string> Atlas::ecuIDsInImage(std::span<const std::uint8_t> imag
   };
   std::vector<Candidate> candidates;
   for (const std::string& each : ecuIDs) {
-    const std::string id = upperCased(trimmedBlanks(each));
+    const std::string id = upperCased(trimmed(each, blanks));
     const bool hexadecimal =
         std::all_of(id.begin(), id.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
     if (id.size() != 10 || !hexadecimal) continue;

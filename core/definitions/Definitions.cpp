@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "definitions/DefinitionText.h"
 #include "definitions/RomRaiderLogger.h"
 #include "settings/ParamsExtended.h"
 #include "settings/ParamsStandard.h"
@@ -11,18 +12,9 @@
 namespace vantrel {
 namespace {
 
-std::string_view trimmedBlanks(std::string_view text) {
-  auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
+using DefinitionText::equalIgnoringCase;
 
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
+std::string_view trimmedBlanks(std::string_view text) { return DefinitionText::trimmed(text, DefinitionText::blanks); }
 
 std::string joined(const std::vector<std::string>& texts, std::string_view separator) {
   std::string result;
@@ -135,6 +127,63 @@ std::string summaryOf(Definitions::RomKind kind, std::size_t channelCount) {
   return label.empty() ? count : std::string(label) + " \u00B7 " + count;
 }
 
+Definitions::Pick switchedOff(bool isCobb) {
+  Definitions::Pick pick;
+  pick.params = ParamsStandard::all();
+  pick.romKind = isCobb ? Definitions::RomKind::cobb : Definitions::RomKind::unknown;
+  pick.note = "Car-specific channels are switched off (DIAG \u25B8 DEVICES \u25B8 Car-specific channels).";
+  pick.summary = "standard channels only";
+  return pick;
+}
+
+// Judges the channels of each RomRaider list in turn; whether a patch list gave channels. A list
+// that could not be read whole gets a note.
+bool judgeLists(const std::vector<Definitions::File>& files, std::string_view id, Candidates& candidates,
+                std::vector<std::string>& notes) {
+  bool patchGaveChannels = false;
+  for (const Definitions::File& file : files) {
+    std::optional<std::string> problem;
+    const std::size_t before = candidates.picked().size();
+    for (const ProfileChannel& channel : RomRaiderLogger::channels(id, file.url, &problem)) candidates.judge(channel);
+    if (file.isPatch && candidates.picked().size() > before) patchGaveChannels = true;
+    if (problem) notes.push_back("RomRaider list " + file.url.filename().string() + " " + *problem + ".");
+  }
+  return patchGaveChannels;
+}
+
+// The standard table less the parameters that the car-specific channels of `roles` replace.
+std::vector<ParamDef> standardParamsWithout(const std::set<Role>& roles) {
+  std::set<std::string, std::less<>> replaced;
+  for (const Role role : roles) {
+    if (const auto found = Roles::standardKey().find(role); found != Roles::standardKey().end()) {
+      replaced.insert(found->second);
+    }
+  }
+  std::vector<ParamDef> params;
+  std::copy_if(ParamsStandard::all().begin(), ParamsStandard::all().end(), std::back_inserter(params),
+               [&replaced](const ParamDef& param) { return !replaced.contains(param.key); });
+  return params;
+}
+
+std::string noDefinitionNote(std::string_view id) {
+  return "ECU id " + (id.empty() ? std::string("(none reported)") : std::string(id)) +
+         " has no car-specific definition on this computer, so only the standard channels are read. "
+         "DIAG \u25B8 CAR: GET SUBARU DEFINITIONS fetches RomRaider's list.";
+}
+
+std::string unconfirmedNote(std::string_view cal, const std::vector<std::string>& names) {
+  return "Not confirmed for calibration " + (cal.empty() ? std::string("(not reported)") : std::string(cal)) +
+         ": " + joined(names, ", ") +
+         ". RomRaider files addresses by ECU id, and one id can cover several programs: a wrong address can read 0 "
+         "and look like no knock. DIAG \u25B8 CAR: FIND FROM A ROM IMAGE\u2026 checks them against the car's stock "
+         "ROM.";
+}
+
+std::string cobbOnlyNote(const std::vector<std::string>& names, std::string_view id) {
+  return "COBB-only channels left out (" + joined(names, ", ") + "): ECU id " + std::string(id) +
+         " is not marked as COBB-flashed. If it is, press THIS CAR HAS A COBB FLASH in DIAG \u25B8 CAR.";
+}
+
 }  // namespace
 
 std::string_view rawValue(Definitions::RomKind kind) {
@@ -184,16 +233,9 @@ Definitions::Pick Definitions::pick(std::string_view ecuID, const std::optional<
   std::vector<std::string> sameLayout = {std::string(ParamsExtended::ecuID)};
   sameLayout.insert(sameLayout.end(), sameLayoutECUIDs.begin(), sameLayoutECUIDs.end());
   const bool isSameLayout = listContains(sameLayout, id);
+  if (!enabled) return switchedOff(isCobb);
 
   Pick result;
-  if (!enabled) {
-    result.params = ParamsStandard::all();
-    result.romKind = isCobb ? RomKind::cobb : RomKind::unknown;
-    result.note = "Car-specific channels are switched off (DIAG \u25B8 DEVICES \u25B8 Car-specific channels).";
-    result.summary = "standard channels only";
-    return result;
-  }
-
   const std::string calText = calID.value_or("");
   const auto cal = trimmedBlanks(calText);
   auto working = ecuProfileChannels(profiles, id, isSameLayout);
@@ -204,35 +246,15 @@ Definitions::Pick Definitions::pick(std::string_view ecuID, const std::optional<
   if (!isSameLayout && !cal.empty() && atlas) {
     for (const ProfileChannel& channel : atlas->channels(cal)) candidates.judge(channel);
   }
-  bool patchGaveChannels = false;
-  std::vector<std::string> fileNotes;
-  for (const File& file : files) {
-    std::optional<std::string> problem;
-    const std::size_t before = candidates.picked().size();
-    for (const ProfileChannel& channel : RomRaiderLogger::channels(id, file.url, &problem)) candidates.judge(channel);
-    if (file.isPatch && candidates.picked().size() > before) patchGaveChannels = true;
-    if (problem) fileNotes.push_back("RomRaider list " + file.url.filename().string() + " " + *problem + ".");
-  }
-
+  std::vector<std::string> listNotes;
+  const bool patchGaveChannels = judgeLists(files, id, candidates, listNotes);
   result.romKind = isCobb ? RomKind::cobb : patchGaveChannels ? RomKind::patch : RomKind::unknown;
+
   const auto& carParams = candidates.params();
-  const auto& standardKeys = Roles::standardKey();
-  std::set<std::string, std::less<>> replacedStandard;
-  for (const Role role : candidates.takenRoles()) {
-    if (const auto found = standardKeys.find(role); found != standardKeys.end()) replacedStandard.insert(found->second);
-  }
-  for (const ParamDef& param : ParamsStandard::all()) {
-    if (!replacedStandard.contains(param.key)) result.params.push_back(param);
-  }
+  result.params = standardParamsWithout(candidates.takenRoles());
   result.params.insert(result.params.end(), carParams.begin(), carParams.end());
   if (isSameLayout) applyRuntime(result.params, runtime);
 
-  std::vector<std::string> notes;
-  if (carParams.empty()) {
-    notes.push_back("ECU id " + (id.empty() ? std::string("(none reported)") : std::string(id)) +
-                    " has no car-specific definition on this computer, so only the standard channels are read. "
-                    "DIAG \u25B8 CAR: GET SUBARU DEFINITIONS fetches RomRaider's list.");
-  }
   std::vector<std::string> unconfirmedNames;
   for (std::size_t index = 0; index < candidates.picked().size(); ++index) {
     const ProfileChannel& channel = candidates.picked()[index];
@@ -243,20 +265,12 @@ Definitions::Pick Definitions::pick(std::string_view ecuID, const std::optional<
       unconfirmedNames.push_back(channel.name);
     }
   }
-  if (!unconfirmedNames.empty()) {
-    notes.push_back("Not confirmed for calibration " +
-                    (cal.empty() ? std::string("(not reported)") : std::string(cal)) + ": " +
-                    joined(unconfirmedNames, ", ") +
-                    ". RomRaider files addresses by ECU id, and one id can cover several programs: a wrong address "
-                    "can read 0 and look like no knock. DIAG \u25B8 CAR: FIND FROM A ROM IMAGE\u2026 checks them "
-                    "against the car's stock ROM.");
-  }
-  if (!candidates.cobbOnlyNames().empty()) {
-    notes.push_back("COBB-only channels left out (" + joined(candidates.cobbOnlyNames(), ", ") + "): ECU id " +
-                    std::string(id) +
-                    " is not marked as COBB-flashed. If it is, press THIS CAR HAS A COBB FLASH in DIAG \u25B8 CAR.");
-  }
-  notes.insert(notes.end(), fileNotes.begin(), fileNotes.end());
+
+  std::vector<std::string> notes;
+  if (carParams.empty()) notes.push_back(noDefinitionNote(id));
+  if (!unconfirmedNames.empty()) notes.push_back(unconfirmedNote(cal, unconfirmedNames));
+  if (!candidates.cobbOnlyNames().empty()) notes.push_back(cobbOnlyNote(candidates.cobbOnlyNames(), id));
+  notes.insert(notes.end(), listNotes.begin(), listNotes.end());
   if (!notes.empty()) result.note = joined(notes, " ");
   result.summary = summaryOf(result.romKind, carParams.size());
   return result;

@@ -71,6 +71,18 @@ const Json& Object::required(std::string_view key) const {
   return *value;
 }
 
+const Json& Object::requiredObject(std::string_view key) const {
+  const Json& value = required(key);
+  if (!value.is_object()) fail(quoted(key) + " is not an object");
+  return value;
+}
+
+const Json& Object::requiredList(std::string_view key) const {
+  const Json& value = required(key);
+  if (!value.is_array()) fail(quoted(key) + " is not a list");
+  return value;
+}
+
 std::string Object::text(std::string_view key) const { return textOf(required(key), quoted(key)); }
 
 std::optional<std::string> Object::optionalText(std::string_view key) const {

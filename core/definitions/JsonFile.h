@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,20 +46,26 @@ class Object {
   const nlohmann::json* find(std::string_view key) const;
   /// The member; throws "\"key\" is missing".
   const nlohmann::json& required(std::string_view key) const;
+  /// The member, which must be a JSON object ("\"key\" is not an object") or list ("... is not a
+  /// list").
+  const nlohmann::json& requiredObject(std::string_view key) const;
+  const nlohmann::json& requiredList(std::string_view key) const;
 
   std::string text(std::string_view key) const;
   std::optional<std::string> optionalText(std::string_view key) const;
   bool flag(std::string_view key) const;
   std::optional<bool> optionalFlag(std::string_view key) const;
   /// A whole number (no fraction) from `min` to `max`.
-  std::int64_t whole(std::string_view key, std::int64_t min, std::int64_t max) const;
+  std::int64_t whole(std::string_view key, std::int64_t min = std::numeric_limits<std::int64_t>::min(),
+                     std::int64_t max = std::numeric_limits<std::int64_t>::max()) const;
   std::optional<double> optionalNumber(std::string_view key) const;
 
   /// `value` as a text within the cap; throws with `what` naming it.
   std::string textOf(const nlohmann::json& value, std::string_view what) const;
   /// `value` as a whole number from `min` to `max`; throws with `what` naming it.
-  std::int64_t wholeOf(const nlohmann::json& value, std::string_view what, std::int64_t min,
-                       std::int64_t max) const;
+  std::int64_t wholeOf(const nlohmann::json& value, std::string_view what,
+                       std::int64_t min = std::numeric_limits<std::int64_t>::min(),
+                       std::int64_t max = std::numeric_limits<std::int64_t>::max()) const;
 
   /// Throws `vantrel::Error` with the context and `what`.
   [[noreturn]] void fail(std::string_view what) const;

@@ -75,16 +75,14 @@ ProfileChannel decodeChannel(const Json& json, std::size_t position) {
 Profile profileFrom(const Json& json) {
   const JsonFile::Object object(json, "not a profile: ");
   Profile profile;
-  profile.schema = object.whole("schema", std::numeric_limits<std::int64_t>::min(),
-                                std::numeric_limits<std::int64_t>::max());
+  profile.schema = object.whole("schema");
   profile.ecuID = object.text("ecuID");
   profile.calID = object.optionalText("calID");
   profile.cvn = object.optionalText("cvn");
   profile.romKind = object.optionalText("romKind");
   profile.platform = object.optionalText("platform");
   profile.flex = object.optionalFlag("flex");
-  const Json& channels = object.required("channels");
-  if (!channels.is_array()) object.fail("\"channels\" is not a list");
+  const Json& channels = object.requiredList("channels");
   if (channels.size() > Profile::maxChannels) {
     object.fail("more than " + std::to_string(Profile::maxChannels) + " channels");
   }

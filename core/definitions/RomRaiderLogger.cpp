@@ -4,35 +4,17 @@
 #include <climits>
 #include <cmath>
 
+#include "definitions/DefinitionText.h"
 #include "platform/FileBytes.h"
 #include "platform/NumberText.h"
 
 namespace vantrel::RomRaiderLogger {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isSpace(char c) { return isBlank(c) || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-template <class Predicate>
-std::string_view trimmed(std::string_view text, Predicate drop) {
-  while (!text.empty() && drop(text.front())) text.remove_prefix(1);
-  while (!text.empty() && drop(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upperCased(std::string_view text) {
-  std::string result(text);
-  std::transform(result.begin(), result.end(), result.begin(), upper);
-  return result;
-}
-
-// Whether `text` upper-cased equals `upperText`.
-bool upperCasedEquals(std::string_view text, std::string_view upperText) {
-  return text.size() == upperText.size() &&
-         std::equal(text.begin(), text.end(), upperText.begin(), [](char x, char y) { return upper(x) == y; });
-}
+using DefinitionText::blanks;
+using DefinitionText::equalIgnoringCase;
+using DefinitionText::trimmed;
+using DefinitionText::upperCased;
 
 std::optional<std::string_view> attribute(std::span<const XmlEvents::Attribute> attributes, std::string_view name) {
   for (const auto& [key, value] : attributes) {
@@ -46,7 +28,7 @@ template <class Each>
 bool anyECUID(std::string_view list, Each each) {
   while (true) {
     const auto comma = list.find(',');
-    const auto piece = trimmed(list.substr(0, comma), isBlank);
+    const auto piece = trimmed(list.substr(0, comma), blanks);
     if (!piece.empty() && each(piece)) return true;
     if (comma == std::string_view::npos) return false;
     list.remove_prefix(comma + 1);
@@ -61,10 +43,12 @@ int lengthAttribute(std::span<const XmlEvents::Attribute> attributes) {
   return static_cast<int>(std::clamp<std::int64_t>(*number, INT_MIN, INT_MAX));
 }
 
-// An address element's text as an address: blanks and line breaks trimmed, "0x" in either case
-// dropped, the rest hexadecimal.
-std::optional<std::uint32_t> addressValue(std::string_view text) {
-  text = trimmed(text, isSpace);
+// An address element's value: its text with blanks and line breaks trimmed and "0x" in either
+// case dropped, read as hexadecimal; none for a bit parameter, a text that does not read, or a
+// length beyond 1 to 4.
+std::optional<std::uint32_t> usableAddress(std::string_view text, bool hasBit, int length) {
+  if (hasBit || text.size() > Reader::maxAddressText || length < 1 || length > 4) return std::nullopt;
+  text = trimmed(text, DefinitionText::whiteSpace);
   if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
   return NumberText::parseHex32(text);
 }
@@ -119,7 +103,7 @@ ProfileChannel channelOf(const Entry& entry, Role role, const Conversion& conver
   ProfileChannel channel;
   channel.key = Roles::primaryKey(role);
   channel.role = role;
-  channel.name = std::string(trimmed(entry.name, [](char c) { return c == '*' || c == ' '; }));
+  channel.name = std::string(trimmed(entry.name, "* "));
   channel.address = addressText(entry.address).substr(2);
   channel.length = entry.length;
   channel.kind = textOr(conversion, "storagetype", "") == "float" ? "float32" : "unsigned";
@@ -151,7 +135,7 @@ void Reader::startElement(std::string_view name, std::span<const XmlEvents::Attr
   } else if (name == "ecu") {
     if (!current) return;
     inMatchingECU = anyECUID(attribute(attributes, "id").value_or(""),
-                             [this](std::string_view id) { return upperCasedEquals(id, ecuID); });
+                             [this](std::string_view id) { return equalIgnoringCase(id, ecuID); });
   } else if (name == "address") {
     if (!inMatchingECU) return;
     inAddress = true;
@@ -173,9 +157,8 @@ void Reader::endElement(std::string_view name) {
   if (name == "address") {
     if (!inAddress) return;
     inAddress = false;
-    if (addressHasBit || addressText.size() > maxAddressText || !current) return;
-    const auto value = addressValue(addressText);
-    if (!value || addressLength < 1 || addressLength > 4) return;
+    const auto value = usableAddress(addressText, addressHasBit, addressLength);
+    if (!value || !current) return;
     current->address = *value;
     current->length = addressLength;
     matched = true;
@@ -216,9 +199,8 @@ void AllReader::endElement(std::string_view element) {
   if (element == "address") {
     if (!inAddress) return;
     inAddress = false;
-    if (hasBit || text.size() > Reader::maxAddressText || !name || name->size() > maxNameBytes) return;
-    const auto value = addressValue(text);
-    if (!value || length < 1 || length > 4) return;
+    const auto value = usableAddress(text, hasBit, length);
+    if (!value || !name || name->size() > maxNameBytes) return;
     for (const std::string& id : ids) {
       if (count >= maxAddresses) return;
       found[id].push_back(Address{*name, *value, length});
@@ -259,25 +241,25 @@ const std::string& definitionsPage() {
 }
 
 std::string cleanName(std::string_view name) {
-  name = trimmed(name, isBlank);
+  name = trimmed(name, blanks);
   while (name.ends_with('*')) name.remove_suffix(1);
   // A width mark: blanks (of any kind) then "(", one digit, "-byte)".
   constexpr std::string_view byteMark = "-byte)";
   constexpr std::size_t markSize = 2 + byteMark.size();
   if (name.size() >= markSize) {
     const auto mark = name.substr(name.size() - markSize);
-    if (mark[0] == '(' && mark[1] >= '0' && mark[1] <= '9' && upperCasedEquals(mark.substr(2), "-BYTE)")) {
+    if (mark[0] == '(' && mark[1] >= '0' && mark[1] <= '9' && equalIgnoringCase(mark.substr(2), "-byte)")) {
       name.remove_suffix(markSize);
-      while (!name.empty() && isSpace(name.back())) name.remove_suffix(1);
+      name = name.substr(0, name.find_last_not_of(DefinitionText::whiteSpace) + 1);
     }
   }
-  return std::string(trimmed(name, isBlank));
+  return std::string(trimmed(name, blanks));
 }
 
 std::vector<ProfileChannel> parseChannels(std::string_view ecuID, std::string_view data,
                                           std::optional<XmlEvents::Outcome::Stop>* stop) {
   if (stop) stop->reset();
-  const std::string id = upperCased(trimmed(ecuID, isBlank));
+  const std::string id = upperCased(trimmed(ecuID, blanks));
   if (id.empty()) return {};
   Reader reader(id);
   auto outcome = XmlEvents::read(data, reader);
@@ -311,7 +293,7 @@ std::vector<ProfileChannel> parseChannels(std::string_view ecuID, std::string_vi
 std::vector<ProfileChannel> channels(std::string_view ecuID, const std::filesystem::path& url,
                                      std::optional<std::string>* problem) {
   if (problem) problem->reset();
-  if (trimmed(ecuID, isBlank).empty()) return {};
+  if (trimmed(ecuID, blanks).empty()) return {};
   auto bytes = readFileBytes(url, maxFileBytes + 1);
   if (!bytes) {
     if (problem) *problem = "cannot be read";

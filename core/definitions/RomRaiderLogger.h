@@ -61,7 +61,7 @@ class Reader : public XmlEvents::Handler {
   /// An address text longer than this is not an address.
   static constexpr std::size_t maxAddressText = 256;
 
-  /// `ecuID` is the id looked for, already trimmed and upper-cased.
+  /// `ecuID` is the id looked for, already trimmed; ids compare without regard to letter case.
   explicit Reader(std::string ecuID);
 
   void startElement(std::string_view name, std::span<const XmlEvents::Attribute> attributes) override;
@@ -115,15 +115,16 @@ const std::string& definitionsPage();
 std::string cleanName(std::string_view name);
 
 /// The channels the list's bytes give the ECU id (trimmed and upper-cased first; an empty id gives
-/// none), one per role at most, in the order their parameters stand in the file. When
-/// `stop` is given it learns where the XML broke off or went wrong, if it did.
+/// none), one per role at most, in the order their parameters stand in the file. When `stop` is
+/// given it learns where the XML broke off or went wrong, if it did.
 std::vector<ProfileChannel> parseChannels(std::string_view ecuID, std::string_view data,
                                           std::optional<XmlEvents::Outcome::Stop>* stop = nullptr);
 
 /// `parseChannels` over the file's first `maxFileBytes` bytes; none when the file cannot be read
 /// (or the id is empty). When `problem` is given it learns why the file was not read whole, if it
-/// was not, as words that follow the file's name ("cannot be read", "is larger than 16 MB: only
-/// its first 16 MB were read", "breaks off at byte 812: only the parameters before it were read").
+/// was not, in words that follow the file's name: "cannot be read", "is larger than 16 MB: only
+/// its first 16 MB were read", "stops at byte 812 (the file breaks off): only the parameters
+/// before it were read".
 std::vector<ProfileChannel> channels(std::string_view ecuID, const std::filesystem::path& url,
                                      std::optional<std::string>* problem = nullptr);
 

@@ -111,7 +111,7 @@ TEST(Atlas, DecodeErrors) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {R"({"built":"b","calibrations":{}})", "not an atlas: \"schema\" is missing"},
       {R"({"schema":1,"calibrations":{}})", "not an atlas: \"built\" is missing"},
-      {R"({"schema":1,"built":"b","calibrations":[]})", "not an atlas: \"calibrations\": not an object"},
+      {R"({"schema":1,"built":"b","calibrations":[]})", "not an atlas: \"calibrations\" is not an object"},
       {R"({"schema":1,"built":"b","calibrations":{"X":{"addresses":{},"votes":{}}}})",
        "not an atlas: calibration X: \"ecuIDs\" is missing"},
       {R"({"schema":1,"built":"b","calibrations":{"X":{"ecuIDs":[1],"addresses":{},"votes":{}}}})",

@@ -154,7 +154,8 @@ TEST_F(FingerprintOfTheSimulator, TheSimulatedCarMarkedAsCOBBFlashedGetsEveryBui
 
 TEST_F(FingerprintOfTheSimulator, AnECUThatRefusesMode09GivesTheECUIdAlone) {
   sim->setAnswersMode09(false);
-  EXPECT_EQ(RomFingerprint::read(*cable, "A62A904097", 0.5), (RomFingerprint{"A62A904097", std::nullopt, std::nullopt}));
+  EXPECT_EQ(RomFingerprint::read(*cable, "A62A904097", 0.5),
+            (RomFingerprint{"A62A904097", std::nullopt, std::nullopt}));
 }
 
 }  // namespace
