@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "link/SerialPort.h"
+#include "link/SimEngine.h"
+#include "link/SimLM1.h"
 #include "meters/AEMWideband.h"
 #include "meters/EcotronsWideband.h"
 #include "meters/FourteenPoint7Wideband.h"
@@ -273,6 +275,34 @@ TEST(WidebandDevice, ADroppedDeviceReleasesItsPortAndEndsItsQueue) {
   const int ticks = counts->ticks;
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   EXPECT_EQ(counts->ticks, ticks);
+}
+
+TEST(WidebandDevice, ReadsTheSimulatedLM1AndStopsCleanly) {
+  // The car held at the start of its cycle, so the air/fuel ratio is known.
+  test::ManualClock carClock;
+  const auto engine = std::make_shared<SimEngine>(carClock.clock());
+  const double afr = engine->values().find("afr")->second;
+  const double start = uptime();
+  WidebandDevice device(std::make_unique<SimLM1>(engine), Wideband::make(WidebandKind::innovate, "sim"));
+
+  ASSERT_TRUE(eventually([&] { return device.reading().valid; }));
+  EXPECT_LT(uptime() - start, 0.3);
+  const AFRReading reading = device.reading();
+  EXPECT_EQ(reading.name, "LM-1");
+  EXPECT_EQ(reading.status, "ok");
+  ASSERT_TRUE(reading.afr);
+  EXPECT_NEAR(*reading.afr, afr, 0.0147 / 2 + 1e-9);  // lambda comes in thousandths
+  EXPECT_EQ(device.port(), "sim");
+
+  device.stop();
+  const std::int64_t frames = device.frames();
+  // Packets come every 0.082 s: two intervals with none prove the link stopped.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(device.frames(), frames);
+  const double stopped = uptime();
+  ASSERT_TRUE(eventually([&] { return !device.reading().valid; }, 1.0));
+  EXPECT_LT(uptime() - stopped, 0.5);
+  EXPECT_EQ(device.reading().name, "LM-1");
 }
 
 TEST(WidebandDevice, DescribesItsDecoder) {
