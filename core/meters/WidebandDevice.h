@@ -58,7 +58,7 @@ class WidebandDevice final : public AFRSource {
 
   /// Stops the tick and closes the link: once it returns no byte is decoded, no request is sent and
   /// the decoder keeps its last state, so the reading turns invalid 0.5 s after the last good
-  /// frame. Idempotent; never fails. Not to be called from the link's byte callback.
+  /// frame. Idempotent; never fails.
   void stop() override;
 
   /// Frames the decoder has accepted so far.
