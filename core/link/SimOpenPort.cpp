@@ -284,9 +284,10 @@ std::optional<Bytes> SimOpenPort::respond(std::span<const std::uint8_t> q) {
 }
 
 Bytes SimOpenPort::initReply() const {
-  Bytes reply{0xEA, 0xA2, 0x10, 0x11};
-  reply.insert(reply.end(), ecuID_.begin(), ecuID_.end());
-  reply.resize(reply.size() + 102, 0xFF);
+  constexpr std::uint8_t head[] = {0xEA, 0xA2, 0x10, 0x11};
+  Bytes reply(std::size(head) + ecuID_.size() + 102, 0xFF);
+  std::copy(std::begin(head), std::end(head), reply.begin());
+  std::copy(ecuID_.begin(), ecuID_.end(), reply.begin() + std::size(head));
   for (const ParamDef& param : ParamsStandard::all()) {
     if (!absent().contains(param.key) || !param.byteIndex || !param.bit) continue;
     const std::size_t position = static_cast<std::size_t>(*param.byteIndex) + 1;
