@@ -9,45 +9,16 @@
 #include <vector>
 
 #include "link/CableFixture.h"
-#include "link/ECUSession.h"
 #include "link/PollTiers.h"
-#include "link/SerialPort.h"
-#include "link/SimOpenPort.h"
-#include "support/ManualClock.h"
-#include "support/SimulatedECU.h"
+#include "link/SessionFixtures.h"
 
 namespace vantrel {
 namespace {
 
 using test::errorText;
+using test::SessionOnFakeCable;
 
 const Bytes initRequest = {0xAA};
-
-class SessionOnFakeCable : public testing::Test {
- protected:
-  SessionOnFakeCable() { ecuAnswers(); }
-
-  /// The simulated ECU answers, through `edit` when one is given.
-  void ecuAnswers(test::ReplyEdit edit = {}) { fake.setECU(test::simulatedECU(sim, std::move(edit))); }
-
-  /// The SSM2 address reads the cable sent, without the CAN id.
-  std::vector<Bytes> reads() const {
-    std::vector<Bytes> sent;
-    for (const auto& command : fake.commands()) {
-      if (command.text.starts_with("att6") && command.data.size() > 4 && command.data[4] == 0xA8) {
-        sent.emplace_back(command.data.begin() + 4, command.data.end());
-      }
-    }
-    return sent;
-  }
-
-  test::ManualClock clock;  // the car stays at idle
-  std::shared_ptr<SimEngine> engine = std::make_shared<SimEngine>(clock.clock());
-  std::shared_ptr<SimOpenPort> sim = std::make_shared<SimOpenPort>(engine);
-  test::FakeOpenport fake;
-  std::shared_ptr<OpenPort> cable = std::make_shared<OpenPort>(std::make_shared<SerialPort>(fake.path(), 115200));
-  ECUSession session{cable};
-};
 
 TEST_F(SessionOnFakeCable, AnInitReplyTooShortForAnECUIdFails) {
   ecuAnswers([](const Bytes& request, std::optional<Bytes> reply) {

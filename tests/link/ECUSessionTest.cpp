@@ -12,18 +12,18 @@
 
 #include "link/CableFixture.h"
 #include "link/PollTiers.h"
-#include "link/SerialPort.h"
+#include "link/SessionFixtures.h"
 #include "link/SimOpenPort.h"
 #include "settings/ParamSet.h"
 #include "settings/ParamsStandard.h"
-#include "support/ManualClock.h"
-#include "support/PtyBridge.h"
 
 namespace vantrel {
 namespace {
 
 using test::errorText;
 using Keys = std::vector<std::string>;
+using test::SessionOnSimulator;
+using test::Transport;
 
 ParamDef param(std::string key, std::uint32_t address, int length, ParamDef::Kind kind = ParamDef::Kind::unsigned_,
                std::string_view expression = "x") {
@@ -144,48 +144,6 @@ TEST(ECUSessionTier, ANewSessionHasNothingYet) {
 }
 
 // Whole sessions on the simulated car
-
-enum class Transport { direct, serialPort };
-
-/// A session on the simulated cable, the car pinned at idle (its time does not move unless the
-/// test moves it), the ECU answering without delay.
-class SessionOnSimulator : public testing::Test {
- protected:
-  explicit SessionOnSimulator(Transport transport = Transport::direct) {
-    sim->setReplyDelay(0);
-    std::shared_ptr<ByteLink> link = sim;
-    if (transport == Transport::serialPort) {
-      bridge = std::make_unique<test::PtyBridge>(sim, "sim cable pty");
-      link = std::make_shared<SerialPort>(bridge->path(), 115200);
-    }
-    cable = std::make_shared<OpenPort>(link);
-    session = std::make_unique<ECUSession>(cable);
-  }
-
-  ~SessionOnSimulator() override {
-    session.reset();
-    cable.reset();
-    sim->close();
-  }
-
-  void connectCOBB(const Keys& slowKeys = PollTiers::defaultSlowKeys(), int slowEvery = 4) {
-    session->connectBuiltIn(true, {}, {}, slowKeys, slowEvery);
-  }
-
-  /// The SSM2 reads one poll sent.
-  int readsOfOnePoll() {
-    const int before = sim->ssmReads();
-    session->poll();
-    return sim->ssmReads() - before;
-  }
-
-  test::ManualClock clock;
-  std::shared_ptr<SimEngine> engine = std::make_shared<SimEngine>(clock.clock());
-  std::shared_ptr<SimOpenPort> sim = std::make_shared<SimOpenPort>(engine);
-  std::unique_ptr<test::PtyBridge> bridge;
-  std::shared_ptr<OpenPort> cable;
-  std::unique_ptr<ECUSession> session;
-};
 
 class SessionOverEitherLink : public SessionOnSimulator, public testing::WithParamInterface<Transport> {
  protected:
