@@ -104,7 +104,8 @@ class ECUSession {
 
   /// The values of `tier`'s parameters from the data of its replies joined in request order (each
   /// reply without its E8): each parameter takes the next `length` bytes and enters the table under
-  /// its key when they decode. The decoding half of `readTier`.
+  /// its key when they decode; data that stops short leaves out the parameters it does not reach.
+  /// The decoding half of `readTier`.
   static ChannelValues decode(const Tier& tier, std::span<const std::uint8_t> data);
 
   /// Whether the ECU announces `param` in `initReply`: a parameter without a capability byte or bit

@@ -1,13 +1,13 @@
 #include "link/Verify.h"
 
 #include <cmath>
-#include <map>
 
 #include "link/ECUSession.h"
 #include "link/OpenPort.h"
 #include "link/SSM2.h"
 #include "platform/NumberText.h"
-#include "settings/Expr.h"
+#include "settings/ChannelValues.h"
+#include "settings/ParamDef.h"
 
 namespace vantrel::Verify {
 namespace {
@@ -32,17 +32,17 @@ double thousandthsWord(std::span<const std::uint8_t> data) { return (256.0 * dat
 double plainByte(std::span<const std::uint8_t> data) { return data[0]; }
 double percentByte(std::span<const std::uint8_t> data) { return data[0] * 100.0 / 255; }
 
-/// The raw number of the check's `length` bytes from `at`, most significant first.
-double bigEndian(std::span<const std::uint8_t> bytes, std::size_t at, int length) {
-  double raw = 0;
-  for (std::size_t i = at; i < at + static_cast<std::size_t>(length); ++i) raw = raw * 256 + bytes[i];
-  return raw;
+/// The check's SSM2 value as a parameter reads it: its bytes as one unsigned big-endian number,
+/// converted by its expression.
+ParamDef ssmParam(const Check& check) {
+  return ParamDef(check.key, check.name, "VERIFY", check.address, check.length, std::nullopt, std::nullopt, "",
+                  check.expr, "0.00", ParamDef::Kind::unsigned_, std::nullopt, std::nullopt);
 }
 
 /// The OBD-II values of the checks the ECU answered, by key; a failed or unusable answer is left
 /// out.
-std::map<std::string, double, std::less<>> obdValues(OpenPort& port) {
-  std::map<std::string, double, std::less<>> values;
+ChannelValues obdValues(OpenPort& port) {
+  ChannelValues values;
   for (const Check& check : checks()) {
     Bytes reply;
     try {
@@ -58,27 +58,17 @@ std::map<std::string, double, std::less<>> obdValues(OpenPort& port) {
 }
 
 /// The SSM2 values of the checks from one read of all their bytes, by key, in the units of the
-/// check's expression. A reply that stops short leaves the checks it does not reach out.
-std::map<std::string, double, std::less<>> ssmValues(OpenPort& port) {
-  std::vector<std::uint32_t> addresses;
-  for (const Check& check : checks()) {
-    for (int i = 0; i < check.length; ++i) addresses.push_back(check.address + static_cast<std::uint32_t>(i));
-  }
+/// checks' expressions. A reply that stops short leaves the checks it does not reach out.
+ChannelValues ssmValues(OpenPort& port) {
+  std::vector<ParamDef> params;
+  for (const Check& check : checks()) params.push_back(ssmParam(check));
+  const ECUSession::Tier tier(std::move(params));  // eight addresses: one request
   const Bytes reply =
-      port.request(SSM2::readRequest(addresses), SSM2::ecuCANID, SSM2::readReply, std::nullopt, SSM2::readTimeout);
-  std::map<std::string, double, std::less<>> values;
-  std::size_t position = 1;  // the byte after E8
-  for (const Check& check : checks()) {
-    const auto length = static_cast<std::size_t>(check.length);
-    if (reply.size() < position + length) break;
-    const double raw = bigEndian(reply, position, check.length);
-    position += length;
-    if (const std::optional<double> value = Expr(check.expr).evaluate(raw)) values[check.key] = *value;
-  }
-  return values;
+      port.request(tier.requests.front().bytes, SSM2::ecuCANID, SSM2::readReply, std::nullopt, SSM2::readTimeout);
+  return ECUSession::decode(tier, std::span(reply).subspan(1));
 }
 
-std::optional<double> valueOf(const std::map<std::string, double, std::less<>>& values, const std::string& key) {
+std::optional<double> valueOf(const ChannelValues& values, const std::string& key) {
   const auto found = values.find(key);
   if (found == values.end()) return std::nullopt;
   return found->second;
