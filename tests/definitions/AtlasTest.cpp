@@ -10,6 +10,7 @@
 #include "platform/Error.h"
 #include "platform/ResourceFolder.h"
 #include "support/TempFolder.h"
+#include "support/ErrorText.h"
 
 namespace vantrel {
 namespace {
@@ -98,15 +99,6 @@ TEST(Atlas, JSONRoundTripWithoutIndentation) {
   EXPECT_EQ(Atlas::decode(fixture().encode()), fixture());
 }
 
-std::string messageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.what();
-  }
-  return "(no error)";
-}
-
 TEST(Atlas, DecodeErrors) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {R"({"built":"b","calibrations":{}})", "not an atlas: \"schema\" is missing"},
@@ -124,7 +116,7 @@ TEST(Atlas, DecodeErrors) {
        "not an atlas: calibration X: \"votes\": \"fbk\" is not a list"},
       {"{", "not an atlas: not valid JSON (at byte 2)"},
   };
-  for (const auto& [text, message] : cases) EXPECT_EQ(messageOf([&] { Atlas::decode(text); }), message) << text;
+  for (const auto& [text, message] : cases) EXPECT_EQ(test::errorText([&] { Atlas::decode(text); }), message) << text;
   // The schema is not checked, and unknown members are ignored.
   const auto atlas = Atlas::decode(
       R"({"schema":7,"built":"b","more":0,"calibrations":{"X":{"ecuIDs":[],"addresses":{},"votes":{},"n":1}}})");
@@ -134,8 +126,8 @@ TEST(Atlas, DecodeErrors) {
 
 TEST(Atlas, LoadErrorsNameTheFile) {
   test::TempFolder folder;
-  EXPECT_EQ(messageOf([&] { Atlas::load(folder / "atlas.json"); }), "cannot read " + (folder / "atlas.json").string());
-  EXPECT_EQ(messageOf([&] { Atlas::load(folder.write("atlas.json", "{}")); }),
+  EXPECT_EQ(test::errorText([&] { Atlas::load(folder / "atlas.json"); }), "cannot read " + (folder / "atlas.json").string());
+  EXPECT_EQ(test::errorText([&] { Atlas::load(folder.write("atlas.json", "{}")); }),
             "atlas.json: not an atlas: \"schema\" is missing");
 }
 

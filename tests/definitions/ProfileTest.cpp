@@ -15,6 +15,7 @@
 #include "platform/Error.h"
 #include "settings/ParamsExtended.h"
 #include "support/TempFolder.h"
+#include "support/ErrorText.h"
 
 namespace vantrel {
 namespace {
@@ -36,15 +37,6 @@ ProfileChannel channel(std::string key, std::string address = "FF8D40", int leng
   made.source = "rom-finder";
   made.evidence = "seen";
   return made;
-}
-
-std::string messageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.what();
-  }
-  return "(no error)";
 }
 
 TEST(Profile, BuiltInHoldsTheExtendedTableInItsOrder) {
@@ -297,10 +289,10 @@ TEST(Profile, DecodeErrors) {
   for (const auto& each : cases) {
     auto json = validJSON();
     each.change(json);
-    EXPECT_EQ(messageOf([&] { Profile::decode(json.dump()); }), each.message);
+    EXPECT_EQ(test::errorText([&] { Profile::decode(json.dump()); }), each.message);
   }
-  EXPECT_EQ(messageOf([] { Profile::decode("{\"schema\": 1,"); }), "not a profile: not valid JSON (at byte 14)");
-  EXPECT_EQ(messageOf([] { Profile::decode("{\"name\": \"\xFF\"}"); }), "not a profile: not valid JSON (at byte 11)");
+  EXPECT_EQ(test::errorText([] { Profile::decode("{\"schema\": 1,"); }), "not a profile: not valid JSON (at byte 14)");
+  EXPECT_EQ(test::errorText([] { Profile::decode("{\"name\": \"\xFF\"}"); }), "not a profile: not valid JSON (at byte 11)");
 }
 
 TEST(Profile, WhatDecodesDespiteOddities) {
@@ -325,7 +317,7 @@ TEST(Profile, TooManyChannelsIsNoProfile) {
   auto json = validJSON();
   const auto one = json["channels"][0];
   for (std::size_t index = 0; index < Profile::maxChannels; ++index) json["channels"].push_back(one);
-  EXPECT_EQ(messageOf([&] { Profile::decode(json.dump()); }), "not a profile: more than 2000 channels");
+  EXPECT_EQ(test::errorText([&] { Profile::decode(json.dump()); }), "not a profile: more than 2000 channels");
 }
 
 TEST(Profile, SaveAndLoad) {
@@ -343,21 +335,21 @@ TEST(Profile, SaveAndLoad) {
 
 TEST(Profile, LoadErrorsNameTheFile) {
   test::TempFolder folder;
-  EXPECT_EQ(messageOf([&] { Profile::load(folder / "none.json"); }), "cannot read " + (folder / "none.json").string());
+  EXPECT_EQ(test::errorText([&] { Profile::load(folder / "none.json"); }), "cannot read " + (folder / "none.json").string());
   auto json = validJSON();
   json["channels"][0].erase("enabled");
-  EXPECT_EQ(messageOf([&] { Profile::load(folder.write("Y.json", json.dump())); }),
+  EXPECT_EQ(test::errorText([&] { Profile::load(folder.write("Y.json", json.dump())); }),
             "Y.json: not a profile: channel 1: \"enabled\" is missing");
-  EXPECT_EQ(messageOf([&] { Profile::load(folder.write("Z.json", "not json")); }),
+  EXPECT_EQ(test::errorText([&] { Profile::load(folder.write("Z.json", "not json")); }),
             "Z.json: not valid JSON (at byte 2)");
-  EXPECT_EQ(messageOf([&] { Profile::load(folder.write("big.json", std::string(Profile::maxFileBytes + 1, ' '))); }),
+  EXPECT_EQ(test::errorText([&] { Profile::load(folder.write("big.json", std::string(Profile::maxFileBytes + 1, ' '))); }),
             "big.json is larger than 4 MB, so it is not read");
 }
 
 TEST(Profile, SaveFailsWhereTheFolderCannotBeMade) {
   test::TempFolder folder;
   folder.write("file", "x");
-  EXPECT_THAT(messageOf([&] { Profile::builtIn().save(folder / "file" / "sub" / "p.json"); }),
+  EXPECT_THAT(test::errorText([&] { Profile::builtIn().save(folder / "file" / "sub" / "p.json"); }),
               HasSubstr("cannot create folder "));
 }
 

@@ -14,6 +14,7 @@
 #include "link/OpenPort.h"
 #include "link/SerialPort.h"
 #include "support/FakeOpenport.h"
+#include "support/ErrorText.h"
 
 namespace vantrel::test {
 
@@ -46,16 +47,6 @@ class TraceLog {
   mutable std::condition_variable changed_;
   std::vector<std::string> lines_;
 };
-
-/// The text of the error `action` throws, or "no error".
-inline std::string errorText(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.what();
-  }
-  return "no error";
-}
 
 /// A cable object over the real serial port, opened on the fake cable.
 class CableOnFake : public testing::Test {

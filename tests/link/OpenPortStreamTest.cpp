@@ -7,6 +7,7 @@
 
 #include "link/CableFixture.h"
 #include "support/FakeDevice.h"
+#include "support/ByteInbox.h"
 
 namespace vantrel {
 namespace {
@@ -16,7 +17,6 @@ using test::FakeOpenport;
 
 constexpr std::uint32_t ecu = 0x7E8;
 
-Bytes asBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 std::string piece(std::uint8_t status, const Bytes& data) { return FakeOpenport::message(6, status, ecu, data); }
 
@@ -29,7 +29,7 @@ class OpenPortStream : public testing::Test {
     cable.setOnRawFrame([this](const CANFrame& frame) { frames.push_back(frame); });
   }
 
-  void feed(std::string_view bytes) { cable.receive(asBytes(bytes)); }
+  void feed(std::string_view bytes) { cable.receive(test::bytes(bytes)); }
 
   /// Feeds `bytes` one byte at a time.
   void trickle(std::string_view bytes) {
@@ -139,7 +139,7 @@ TEST_F(OpenPortStream, RawFramesAreDecodedFromTheirPayload) {
     message.push_back(static_cast<char>(item.payload.size()));
     feed(message + item.payload);
     EXPECT_EQ(frames, item.frame ? std::vector<CANFrame>{*item.frame} : std::vector<CANFrame>{})
-        << spacedHex(asBytes(item.payload));
+        << spacedHex(test::bytes(item.payload));
   }
   EXPECT_EQ(cable.resyncs(), 0u);
 }
@@ -193,7 +193,7 @@ TEST_F(OpenPortStream, LonePiecesPassOnlyWhenTheyCouldBeOneFrame) {
       {FakeOpenport::message(3, 0x40, ecu, {0xE8, 1}), {}},  // another channel
   };
   for (const auto& [message, reply] : cases) {
-    EXPECT_EQ(request({message}), reply) << spacedHex(asBytes(message));
+    EXPECT_EQ(request({message}), reply) << spacedHex(test::bytes(message));
   }
 }
 

@@ -17,6 +17,7 @@
 #include "support/FakeDevice.h"
 #include "support/ProcessThreads.h"
 #include "support/TempFolder.h"
+#include "support/ErrorText.h"
 
 namespace vantrel {
 namespace {
@@ -41,15 +42,6 @@ std::string pattern(std::size_t size) {
     c = static_cast<char>(state >> 16);
   }
   return text;
-}
-
-std::string linkErrorText(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const LinkError& error) {
-    return error.what();
-  }
-  return "no error";
 }
 
 TEST(SerialPort, OpensRaw8N1AtTheAskedSpeed) {
@@ -99,7 +91,7 @@ TEST(SerialPort, OpeningAMissingPathSaysWhy) {
 TEST(SerialPort, OpeningAFileThatIsNoTerminalFails) {
   test::TempFolder folder;
   const std::string path = folder.write("not-a-port", "").string();
-  EXPECT_EQ(linkErrorText([&] { SerialPort(path, 115200); }),
+  EXPECT_EQ(test::errorText<LinkError>([&] { SerialPort(path, 115200); }),
             "cannot open " + path + ": Inappropriate ioctl for device");
 }
 
@@ -107,13 +99,13 @@ TEST(SerialPort, ASecondOpenOfAHeldPortFailsUntilTheFirstLetsGo) {
   test::FakeDevice device;
   auto first = std::make_unique<SerialPort>(device.path(), 115200);
   const std::string busy = "cannot open " + device.path() + ": Device or resource busy";
-  EXPECT_EQ(linkErrorText([&] { SerialPort(device.path(), 115200); }), busy);
+  EXPECT_EQ(test::errorText<LinkError>([&] { SerialPort(device.path(), 115200); }), busy);
 
   first->close();
   EXPECT_NO_THROW(SerialPort(device.path(), 115200));
 
   first = std::make_unique<SerialPort>(device.path(), 115200);
-  EXPECT_EQ(linkErrorText([&] { SerialPort(device.path(), 115200); }), busy);
+  EXPECT_EQ(test::errorText<LinkError>([&] { SerialPort(device.path(), 115200); }), busy);
   first.reset();
   EXPECT_NO_THROW(SerialPort(device.path(), 115200));
 }
@@ -170,8 +162,8 @@ TEST(SerialPort, WritesFollowTheOpenState) {
   EXPECT_EQ(device.received().text(), "a");
 
   port.close();
-  EXPECT_EQ(linkErrorText([&] { port.write(bytes("b")); }), "serial port is closed");
-  EXPECT_EQ(linkErrorText([&] { port.write({}); }), "serial port is closed");
+  EXPECT_EQ(test::errorText<LinkError>([&] { port.write(bytes("b")); }), "serial port is closed");
+  EXPECT_EQ(test::errorText<LinkError>([&] { port.write({}); }), "serial port is closed");
 }
 
 TEST(SerialPort, AHangUpEndsTheLinkOnceWithoutSpinning) {
@@ -193,7 +185,7 @@ TEST(SerialPort, AHangUpEndsTheLinkOnceWithoutSpinning) {
   // The reader is gone, not polling a dead descriptor: nothing further can call back.
   EXPECT_TRUE(test::waitUntilNoThreadNamed(readerName(device.path()), 0.3));
   EXPECT_EQ(ended, 1);
-  EXPECT_EQ(linkErrorText([&] { port.write(bytes("x")); }), "serial port is closed");
+  EXPECT_EQ(test::errorText<LinkError>([&] { port.write(bytes("x")); }), "serial port is closed");
 
   const double closing = uptime();
   port.close();
@@ -236,7 +228,7 @@ TEST(SerialPort, CloseFromInsideOnBytesReturnsAtOnceAndEndsTheCallbacks) {
   EXPECT_TRUE(test::waitUntilNoThreadNamed(readerName(device.path()), 0.5));
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(ended, 0);
-  EXPECT_EQ(linkErrorText([&] { port.write(bytes("x")); }), "serial port is closed");
+  EXPECT_EQ(test::errorText<LinkError>([&] { port.write(bytes("x")); }), "serial port is closed");
 }
 
 TEST(SerialPort, CloseWaitsAtMostOneSecondForABusyReader) {

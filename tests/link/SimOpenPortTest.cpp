@@ -21,14 +21,6 @@ namespace {
 
 using test::bytes;
 
-/// "A8 00 1C" as bytes.
-Bytes hex(std::string_view text) {
-  Bytes list;
-  for (std::size_t at = 0; at + 1 < text.size(); at += 3) {
-    list.push_back(static_cast<std::uint8_t>(std::stoi(std::string(text.substr(at, 2)), nullptr, 16)));
-  }
-  return list;
-}
 
 std::string asText(const Bytes& data) { return {data.begin(), data.end()}; }
 
@@ -40,7 +32,7 @@ std::string message(std::uint8_t status, std::uint32_t canID, const Bytes& data 
 /// The transmit command the cable gets for `request` to CAN id 0x7E0, with sequence number `seq`.
 std::string transmit(const Bytes& request, int seq) {
   return "att6 " + std::to_string(request.size() + 4) + " 64 1000000 " + std::to_string(seq) + "\r\n" +
-         asText(hex("00 00 07 E0")) + asText(request);
+         asText(test::hexBytes("00 00 07 E0")) + asText(request);
 }
 
 std::string currentThreadName() {
@@ -59,7 +51,7 @@ class SimCable : public ::testing::Test {
 
   void send(std::string_view text) { port.write(bytes(text)); }
 
-  Bytes respond(std::string_view request) { return port.respond(hex(request)).value_or(Bytes{0xDE, 0xAD}); }
+  Bytes respond(std::string_view request) { return port.respond(test::hexBytes(request)).value_or(Bytes{0xDE, 0xAD}); }
 
   test::ManualClock clock{0};  // the engine's time zero
   std::shared_ptr<SimEngine> engine = std::make_shared<SimEngine>(clock.clock());
@@ -155,8 +147,8 @@ TEST_F(SimCable, ACommandsDataIsTakenWholeBeforeItIsAnswered) {
 
 TEST_F(SimCable, ATransmitIsReportedThenAnsweredAfterTheReplyDelay) {
   const double start = uptime();
-  send(transmit(hex("A8 00 00 00 1C"), 3));
-  const std::string expected = "aro 3\r\n" + message(0x10, 0x7E0) + message(0x40, 0x7E8, hex("E8 AE"));
+  send(transmit(test::hexBytes("A8 00 00 00 1C"), 3));
+  const std::string expected = "aro 3\r\n" + message(0x10, 0x7E0) + message(0x40, 0x7E8, test::hexBytes("E8 AE"));
   ASSERT_TRUE(inbox.waitForSize(expected.size()));
   EXPECT_GE(uptime() - start, SimOpenPort::defaultReplyDelay);
   EXPECT_EQ(inbox.text(), expected);
@@ -167,22 +159,22 @@ TEST_F(SimCable, TheReplyDelayCanBeChanged) {
   EXPECT_EQ(port.replyDelay(), 0.012);
   port.setReplyDelay(0.3);
   const double start = uptime();
-  send(transmit(hex("A8 00 00 00 1C"), 3));
-  ASSERT_TRUE(inbox.waitFor(message(0x40, 0x7E8, hex("E8 AE"))));
+  send(transmit(test::hexBytes("A8 00 00 00 1C"), 3));
+  ASSERT_TRUE(inbox.waitFor(message(0x40, 0x7E8, test::hexBytes("E8 AE"))));
   EXPECT_GE(uptime() - start, 0.3);
 
   port.setReplyDelay(0);
   inbox.take();
-  send(transmit(hex("09 04"), 4));
+  send(transmit(test::hexBytes("09 04"), 4));
   ASSERT_TRUE(inbox.waitFor("AE5T110V"));
 }
 
 TEST_F(SimCable, ATransmitWithoutAReplyIsOnlyReported) {
-  send(transmit(hex("22 10 00"), 4));  // a mode the ECU does not answer
+  send(transmit(test::hexBytes("22 10 00"), 4));  // a mode the ECU does not answer
   send("att6 2 64 1000000 5\r\n\x07\xE0");  // too short to carry a CAN id
-  send(transmit(hex("A8 00 00 00 1C"), 6));
+  send(transmit(test::hexBytes("A8 00 00 00 1C"), 6));
   const std::string expected = "aro 4\r\n" + message(0x10, 0x7E0) + "aro 5\r\n" + "aro 6\r\n" + message(0x10, 0x7E0) +
-                               message(0x40, 0x7E8, hex("E8 AE"));
+                               message(0x40, 0x7E8, test::hexBytes("E8 AE"));
   ASSERT_TRUE(inbox.waitForSize(expected.size()));
   EXPECT_EQ(inbox.text(), expected);
 }
@@ -198,18 +190,18 @@ TEST_F(SimCable, FramesALongReplyInPieces) {
     std::vector<std::pair<std::uint8_t, std::size_t>> pieces;
   };
   // 7 and 8 bytes come from SSM2 reads of 6 and 7 addresses; longer replies from the init reply.
-  const Bytes sixAddresses = hex("A8 00 00 00 1C 00 00 1C 00 00 1C 00 00 1C 00 00 1C 00 00 1C");
+  const Bytes sixAddresses = test::hexBytes("A8 00 00 00 1C 00 00 1C 00 00 1C 00 00 1C 00 00 1C 00 00 1C");
   Bytes sevenAddresses = sixAddresses;
   sevenAddresses.insert(sevenAddresses.end(), {0x00, 0x00, 0x1C});
 
   send(transmit(sixAddresses, 1));
-  std::string expected = "aro 1\r\n" + message(0x10, 0x7E0) + message(0x40, 0x7E8, hex("E8 AE AE AE AE AE AE"));
+  std::string expected = "aro 1\r\n" + message(0x10, 0x7E0) + message(0x40, 0x7E8, test::hexBytes("E8 AE AE AE AE AE AE"));
   ASSERT_TRUE(inbox.waitForSize(expected.size()));
   EXPECT_EQ(inbox.take(), expected);
 
   send(transmit(sevenAddresses, 2));
   expected = "aro 2\r\n" + message(0x10, 0x7E0) + message(0x80, 0x7E8) +
-             message(0x40, 0x7E8, hex("E8 AE AE AE AE AE AE AE"));
+             message(0x40, 0x7E8, test::hexBytes("E8 AE AE AE AE AE AE AE"));
   ASSERT_TRUE(inbox.waitForSize(expected.size()));
   EXPECT_EQ(inbox.take(), expected);
 
@@ -217,7 +209,7 @@ TEST_F(SimCable, FramesALongReplyInPieces) {
                         Case{0, {{0x00, 69}, {0x40, 37}}}, Case{33, {{0x00, 69}, {0x40, 70}}}}) {
     port.setEcuID(Bytes(c.ecuIDBytes, 0x5A));
     const Bytes reply = respond("AA");
-    send(transmit(hex("AA"), 3));
+    send(transmit(test::hexBytes("AA"), 3));
     expected = "aro 3\r\n" + message(0x10, 0x7E0) + message(0x80, 0x7E8);
     std::size_t at = 0;
     for (const auto& [status, size] : c.pieces) {
@@ -233,7 +225,7 @@ TEST_F(SimCable, FramesALongReplyInPieces) {
 TEST_F(SimCable, InitReplyAnnouncesEveryStandardParameterButTwo) {
   const Bytes reply = respond("AA");
   ASSERT_EQ(reply.size(), 111u);
-  EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 9), hex("EA A2 10 11 A6 2A 90 40 97"));
+  EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 9), test::hexBytes("EA A2 10 11 A6 2A 90 40 97"));
   for (std::size_t i = 9; i < reply.size(); ++i) {
     const std::uint8_t expected = i == 11 ? 0xFD : i == 41 ? 0xFB : 0xFF;  // fb_knock bit 1, fuel_press bit 2
     EXPECT_EQ(reply[i], expected) << i;
@@ -243,10 +235,10 @@ TEST_F(SimCable, InitReplyAnnouncesEveryStandardParameterButTwo) {
     EXPECT_EQ(announced, !SimOpenPort::absent().contains(p.key)) << p.key;
   }
 
-  port.setEcuID(hex("01 02 03 04 05"));
-  EXPECT_EQ(port.ecuID(), hex("01 02 03 04 05"));
+  port.setEcuID(test::hexBytes("01 02 03 04 05"));
+  EXPECT_EQ(port.ecuID(), test::hexBytes("01 02 03 04 05"));
   const Bytes withNewID = respond("AA");
-  EXPECT_EQ(Bytes(withNewID.begin() + 4, withNewID.begin() + 9), hex("01 02 03 04 05"));
+  EXPECT_EQ(Bytes(withNewID.begin() + 4, withNewID.begin() + 9), test::hexBytes("01 02 03 04 05"));
 }
 
 TEST_F(SimCable, SSM2ReadsAnswerFromTheSimulatedMemory) {
@@ -259,18 +251,18 @@ TEST_F(SimCable, SSM2ReadsAnswerFromTheSimulatedMemory) {
   };
   const Bytes rpm = encoded("rpm");
   ASSERT_EQ(rpm.size(), 2u);
-  EXPECT_EQ(respond("A8 00 00 00 1C"), hex("E8 AE"));        // the battery: 13.9 V
-  EXPECT_EQ(respond("A8 00 FF 1F 10 FF 1F 11 FF 1F 12 FF 1F 13"), hex("E8 41 2B 33 33"));
-  EXPECT_EQ(respond("A8 00 00 00 00 12 34 56"), hex("E8 00 00"));  // nothing lives there
+  EXPECT_EQ(respond("A8 00 00 00 1C"), test::hexBytes("E8 AE"));        // the battery: 13.9 V
+  EXPECT_EQ(respond("A8 00 FF 1F 10 FF 1F 11 FF 1F 12 FF 1F 13"), test::hexBytes("E8 41 2B 33 33"));
+  EXPECT_EQ(respond("A8 00 00 00 00 12 34 56"), test::hexBytes("E8 00 00"));  // nothing lives there
   EXPECT_EQ(respond("A8 00 00 00 0E 00 00 0F"), (Bytes{0xE8, rpm[0], rpm[1]}));
   EXPECT_EQ(respond("A8 00 00 00 24"), (Bytes{0xE8, encoded("boost")[0]}));
-  EXPECT_EQ(respond("A8 00 00 00 1C 00 00"), hex("E8 AE"));  // a partial address is ignored
-  EXPECT_EQ(respond("A8 00"), hex("E8"));
-  EXPECT_EQ(respond("A8"), hex("E8"));
+  EXPECT_EQ(respond("A8 00 00 00 1C 00 00"), test::hexBytes("E8 AE"));  // a partial address is ignored
+  EXPECT_EQ(respond("A8 00"), test::hexBytes("E8"));
+  EXPECT_EQ(respond("A8"), test::hexBytes("E8"));
   // fuel_press is not in the model: it reads as the raw bytes of 0.
-  EXPECT_EQ(respond("A8 00 00 01 05"), hex("E8 00"));
+  EXPECT_EQ(respond("A8 00 00 01 05"), test::hexBytes("E8 00"));
   // An extended float32 parameter gives its four bytes.
-  EXPECT_EQ(respond("A8 00 FF 85 14 FF 85 15 FF 85 16 FF 85 17"), hex("E8 00 00 00 00"));
+  EXPECT_EQ(respond("A8 00 FF 85 14 FF 85 15 FF 85 16 FF 85 17"), test::hexBytes("E8 00 00 00 00"));
 
   Bytes longest{0xA8, 0x00};
   for (int i = 0; i < 64; ++i) longest.insert(longest.end(), {0x00, 0x00, 0x1C});
@@ -279,7 +271,7 @@ TEST_F(SimCable, SSM2ReadsAnswerFromTheSimulatedMemory) {
   answer[0] = 0xE8;
   EXPECT_EQ(port.respond(longest), answer);
   longest.push_back(0x00);
-  EXPECT_EQ(port.respond(longest), hex("7F A8 13"));
+  EXPECT_EQ(port.respond(longest), test::hexBytes("7F A8 13"));
   EXPECT_EQ(port.ssmReads(), 11);  // the refused one is not counted
 }
 
@@ -294,11 +286,11 @@ TEST_F(SimCable, LaterParametersTakeAnAddressFromEarlierOnes) {
                              custom("dam_ext", 0x123456, 2, ParamDef::Kind::float32),        // two of four bytes
                              custom("ethanol", 0x200000, 6, ParamDef::Kind::float32),        // six of four bytes
                              custom("no_such_key", 0x300000, 2, ParamDef::Kind::unsigned_)});
-  EXPECT_EQ(cable.respond(hex("A8 00 FF 1F 10 FF 1F 11 FF 1F 12")), hex("E8 41 01 33"));
-  EXPECT_EQ(cable.respond(hex("A8 00 00 00 08 00 00 1C")), hex("E8 03 AE"));
-  EXPECT_EQ(cable.respond(hex("A8 00 12 34 56 12 34 57 12 34 58")), hex("E8 3F 80 00"));
-  EXPECT_EQ(cable.respond(hex("A8 00 20 00 00 20 00 03 20 00 04 20 00 05")), hex("E8 41 33 00 00"));
-  EXPECT_EQ(cable.respond(hex("A8 00 30 00 00 30 00 01")), hex("E8 00 00"));
+  EXPECT_EQ(cable.respond(test::hexBytes("A8 00 FF 1F 10 FF 1F 11 FF 1F 12")), test::hexBytes("E8 41 01 33"));
+  EXPECT_EQ(cable.respond(test::hexBytes("A8 00 00 00 08 00 00 1C")), test::hexBytes("E8 03 AE"));
+  EXPECT_EQ(cable.respond(test::hexBytes("A8 00 12 34 56 12 34 57 12 34 58")), test::hexBytes("E8 3F 80 00"));
+  EXPECT_EQ(cable.respond(test::hexBytes("A8 00 20 00 00 20 00 03 20 00 04 20 00 05")), test::hexBytes("E8 41 33 00 00"));
+  EXPECT_EQ(cable.respond(test::hexBytes("A8 00 30 00 00 30 00 01")), test::hexBytes("E8 00 00"));
 }
 
 TEST_F(SimCable, AnswersOBDIIModes) {
@@ -309,45 +301,45 @@ TEST_F(SimCable, AnswersOBDIIModes) {
     Bytes reply;
   };
   const Case cases[] = {
-      {"01 01", hex("41 01 81 07 65 01")},
-      {"01 05", hex("41 05 80")},  // 190 F is 87.8 C, plus 40
-      {"01 0B", hex("41 0B D9")},  // 31.5 psi is 217.2 kPa
+      {"01 01", test::hexBytes("41 01 81 07 65 01")},
+      {"01 05", test::hexBytes("41 05 80")},  // 190 F is 87.8 C, plus 40
+      {"01 0B", test::hexBytes("41 0B D9")},  // 31.5 psi is 217.2 kPa
       {"01 0C", Bytes{0x41, 0x0C, static_cast<std::uint8_t>(whole >> 8), static_cast<std::uint8_t>(whole)}},
-      {"01 0F", hex("41 0F 54")},  // 112 F is 44.4 C, plus 40
-      {"01 33", hex("41 33 64")},  // 14.5 psi is 99.97 kPa
-      {"01 42", hex("41 42 36 4C")},  // 13900 mV
-      {"01 45", hex("41 45 FF")},
-      {"01 00", hex("DE AD")},  // no answer
-      {"01", hex("DE AD")},
-      {"03", hex("43 01 04 20")},
-      {"07", hex("47 01 03 01")},
-      {"0A", hex("4A 00")},
-      {"09 06", hex("49 06 01 6A 8E A8 EC")},
-      {"09 04", hex("49 04 01 41 45 35 54 31 31 30 56 00 00 00 00 00 00 00 00")},
-      {"09 02", hex("DE AD")},
-      {"09", hex("7F 09 11")},
-      {"22 10 00", hex("DE AD")},
+      {"01 0F", test::hexBytes("41 0F 54")},  // 112 F is 44.4 C, plus 40
+      {"01 33", test::hexBytes("41 33 64")},  // 14.5 psi is 99.97 kPa
+      {"01 42", test::hexBytes("41 42 36 4C")},  // 13900 mV
+      {"01 45", test::hexBytes("41 45 FF")},
+      {"01 00", test::hexBytes("DE AD")},  // no answer
+      {"01", test::hexBytes("DE AD")},
+      {"03", test::hexBytes("43 01 04 20")},
+      {"07", test::hexBytes("47 01 03 01")},
+      {"0A", test::hexBytes("4A 00")},
+      {"09 06", test::hexBytes("49 06 01 6A 8E A8 EC")},
+      {"09 04", test::hexBytes("49 04 01 41 45 35 54 31 31 30 56 00 00 00 00 00 00 00 00")},
+      {"09 02", test::hexBytes("DE AD")},
+      {"09", test::hexBytes("7F 09 11")},
+      {"22 10 00", test::hexBytes("DE AD")},
   };
   for (const Case& c : cases) EXPECT_EQ(respond(c.request), c.reply) << c.request;
   EXPECT_EQ(port.respond({}), std::nullopt);
 
   clock.set(2);  // idle: closed throttle
-  EXPECT_EQ(respond("01 45"), hex("41 45 08"));  // 3 % of 255 is 7.65
-  EXPECT_EQ(respond("01 0B"), hex("41 0B 26"));  // 5.5 psi is 37.9 kPa
+  EXPECT_EQ(respond("01 45"), test::hexBytes("41 45 08"));  // 3 % of 255 is 7.65
+  EXPECT_EQ(respond("01 0B"), test::hexBytes("41 0B 26"));  // 5.5 psi is 37.9 kPa
 }
 
 TEST_F(SimCable, ClearingCodesEmptiesStoredAndPendingForGood) {
   port.setPermanent({0x0171});
   port.setStored({0x0420, 0x0171, 0xC123});
-  EXPECT_EQ(respond("01 01"), hex("41 01 83 07 65 01"));
-  EXPECT_EQ(respond("03"), hex("43 03 04 20 01 71 C1 23"));
-  EXPECT_EQ(respond("0A"), hex("4A 01 01 71"));
+  EXPECT_EQ(respond("01 01"), test::hexBytes("41 01 83 07 65 01"));
+  EXPECT_EQ(respond("03"), test::hexBytes("43 03 04 20 01 71 C1 23"));
+  EXPECT_EQ(respond("0A"), test::hexBytes("4A 01 01 71"));
 
-  EXPECT_EQ(respond("04"), hex("44"));
-  EXPECT_EQ(respond("03"), hex("43 00"));
-  EXPECT_EQ(respond("07"), hex("47 00"));
-  EXPECT_EQ(respond("01 01"), hex("41 01 00 07 65 01"));
-  EXPECT_EQ(respond("0A"), hex("4A 01 01 71"));
+  EXPECT_EQ(respond("04"), test::hexBytes("44"));
+  EXPECT_EQ(respond("03"), test::hexBytes("43 00"));
+  EXPECT_EQ(respond("07"), test::hexBytes("47 00"));
+  EXPECT_EQ(respond("01 01"), test::hexBytes("41 01 00 07 65 01"));
+  EXPECT_EQ(respond("0A"), test::hexBytes("4A 01 01 71"));
   EXPECT_TRUE(port.stored().empty());
   EXPECT_TRUE(port.pending().empty());
   EXPECT_EQ(port.permanent(), (std::vector<std::uint16_t>{0x0171}));
@@ -373,12 +365,12 @@ TEST_F(SimCable, CalibrationAnswersFollowTheSettings) {
     ASSERT_EQ(reply.size(), 19u) << c.id;
     EXPECT_EQ(asText(Bytes(reply.begin() + 3, reply.end())), c.field) << c.id;
   }
-  port.setCvn(hex("01 02 03 04"));
-  EXPECT_EQ(respond("09 06"), hex("49 06 01 01 02 03 04"));
+  port.setCvn(test::hexBytes("01 02 03 04"));
+  EXPECT_EQ(respond("09 06"), test::hexBytes("49 06 01 01 02 03 04"));
   port.setAnswersMode09(false);
   EXPECT_FALSE(port.answersMode09());
-  EXPECT_EQ(respond("09 04"), hex("7F 09 11"));
-  EXPECT_EQ(respond("09 06"), hex("7F 09 11"));
+  EXPECT_EQ(respond("09 04"), test::hexBytes("7F 09 11"));
+  EXPECT_EQ(respond("09 06"), test::hexBytes("7F 09 11"));
 }
 
 TEST_F(SimCable, AClosedCableRefusesWritesAndDeliversNothingMore) {
@@ -389,7 +381,7 @@ TEST_F(SimCable, AClosedCableRefusesWritesAndDeliversNothingMore) {
     if (closeReturned) ++lateDeliveries;
     inbox.append(chunk);
   });
-  send(transmit(hex("A8 00 00 00 1C"), 1));
+  send(transmit(test::hexBytes("A8 00 00 00 1C"), 1));
   ASSERT_TRUE(inbox.waitFor("aro 1\r\n"));
   port.close();
   closeReturned = true;
@@ -402,7 +394,7 @@ TEST_F(SimCable, AClosedCableRefusesWritesAndDeliversNothingMore) {
     EXPECT_STREQ(error.what(), "serial port is closed");
   }
   // The reply that was already scheduled never arrives.
-  EXPECT_FALSE(inbox.waitFor(message(0x40, 0x7E8, hex("E8 AE")), 0.4));
+  EXPECT_FALSE(inbox.waitFor(message(0x40, 0x7E8, test::hexBytes("E8 AE")), 0.4));
   EXPECT_EQ(lateDeliveries, 0);
   port.close();  // twice does nothing
 }
@@ -429,7 +421,7 @@ TEST_F(SimCable, ClosingFromInsideADeliveryStopsTheRest) {
     inbox.append(chunk);
     port.close();
   });
-  send(transmit(hex("A8 00 00 00 1C"), 1));
+  send(transmit(test::hexBytes("A8 00 00 00 1C"), 1));
   ASSERT_TRUE(inbox.waitFor("aro 1\r\n"));
   EXPECT_FALSE(inbox.waitFor("ar6", 0.2));
   EXPECT_EQ(deliveries, 1);
@@ -441,7 +433,7 @@ TEST(SimOpenPort, DyingWithRepliesScheduledIsSafe) {
   for (int i = 0; i < 20; ++i) {
     auto port = std::make_unique<SimOpenPort>(engine);
     port->setOnBytes([&](Bytes chunk) { inbox.append(chunk); });
-    port->write(bytes(transmit(hex("AA"), 1) + transmit(hex("A8 00 00 00 1C"), 2)));
+    port->write(bytes(transmit(test::hexBytes("AA"), 1) + transmit(test::hexBytes("A8 00 00 00 1C"), 2)));
     if (i % 2) {
       ASSERT_TRUE(inbox.waitFor("aro 2\r\n"));
     }
@@ -463,7 +455,7 @@ TEST(SimOpenPort, ServesWritersAndSettingsFromSeveralThreads) {
     }
   });
   for (int seq = 1; seq <= 200; ++seq) {
-    port.write(bytes(transmit(seq % 2 ? hex("03") : hex("09 04"), seq)));
+    port.write(bytes(transmit(seq % 2 ? test::hexBytes("03") : test::hexBytes("09 04"), seq)));
   }
   settings.join();
   EXPECT_TRUE(inbox.waitFor("aro 200\r\n"));

@@ -12,9 +12,13 @@
 #include "settings/ParamsStandard.h"
 #include "support/ManualClock.h"
 #include "support/PtyBridge.h"
+#include "support/ErrorText.h"
+#include "support/ByteInbox.h"
 
 namespace vantrel {
 namespace {
+
+using test::errorText;
 
 enum class Transport {
   direct,      ///< the cable object straight on the simulated cable
@@ -25,22 +29,6 @@ std::string transportName(const ::testing::TestParamInfo<Transport>& info) {
   return info.param == Transport::direct ? "Direct" : "OverSerialPort";
 }
 
-Bytes hex(std::string_view text) {
-  Bytes list;
-  for (std::size_t at = 0; at + 1 < text.size(); at += 3) {
-    list.push_back(static_cast<std::uint8_t>(std::stoi(std::string(text.substr(at, 2)), nullptr, 16)));
-  }
-  return list;
-}
-
-std::string errorText(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.what();
-  }
-  return "no error";
-}
 
 constexpr std::uint32_t ecu = 0x7E0;
 
@@ -66,7 +54,7 @@ class SimCableThroughOpenPort : public ::testing::TestWithParam<Transport> {
 
   /// An ECU request whose valid reply begins with the request's first byte + 0x40.
   Bytes ask(std::string_view request, double timeout = 1.0) {
-    const Bytes data = hex(request);
+    const Bytes data = test::hexBytes(request);
     return cable->request(data, ecu, static_cast<std::uint8_t>(data.at(0) + 0x40), std::nullopt, timeout);
   }
 
@@ -97,19 +85,19 @@ TEST_P(SimCableThroughOpenPort, OpensTheECUChannelAndReadsSSM2) {
   EXPECT_EQ(log[5], "atf6 3 64 4 5");
 
   // The init reply comes in three pieces and is joined whole.
-  const Bytes init = cable->request(hex("AA"), ecu, 0xEA, std::nullopt, 1.0);
+  const Bytes init = cable->request(test::hexBytes("AA"), ecu, 0xEA, std::nullopt, 1.0);
   ASSERT_EQ(init.size(), 111u);
-  EXPECT_EQ(Bytes(init.begin(), init.begin() + 9), hex("EA A2 10 11 A6 2A 90 40 97"));
+  EXPECT_EQ(Bytes(init.begin(), init.begin() + 9), test::hexBytes("EA A2 10 11 A6 2A 90 40 97"));
   for (const ParamDef& p : ParamsStandard::all()) {
     const bool announced = (init[static_cast<std::size_t>(*p.byteIndex) + 1] >> *p.bit) & 1;
     EXPECT_EQ(announced, p.key != "fb_knock" && p.key != "fuel_press") << p.key;
   }
 
-  EXPECT_EQ(cable->request(hex("A8 00 00 00 1C FF 1F 10 FF 1F 11 FF 1F 12 FF 1F 13"), ecu, 0xE8, 6, 0.5),
-            hex("E8 AE 41 2B 33 33"));
+  EXPECT_EQ(cable->request(test::hexBytes("A8 00 00 00 1C FF 1F 10 FF 1F 11 FF 1F 12 FF 1F 13"), ecu, 0xE8, 6, 0.5),
+            test::hexBytes("E8 AE 41 2B 33 33"));
   const ParamDef& boost = ParamsStandard::all()[9];
   ASSERT_EQ(boost.key, "boost");
-  const Bytes read = cable->request(hex("A8 00 00 00 24"), ecu, 0xE8, 2, 0.5);
+  const Bytes read = cable->request(test::hexBytes("A8 00 00 00 24"), ecu, 0xE8, 2, 0.5);
   EXPECT_NEAR(*boost.decode(Bytes{read.at(1)}), 17, 37.0 / 255 / 2);  // mid-pull boost
   EXPECT_EQ(sim->ssmReads(), 2);
   EXPECT_EQ(cable->discardedReplies(), 0u);
@@ -122,15 +110,15 @@ TEST_P(SimCableThroughOpenPort, ALongReplyArrivesInPiecesAndJoins) {
   Bytes id(34, 0);
   for (std::size_t i = 0; i < id.size(); ++i) id[i] = static_cast<std::uint8_t>(i);
   sim->setEcuID(id);
-  const Bytes init = cable->request(hex("AA"), ecu, 0xEA, std::nullopt, 1.0);
+  const Bytes init = cable->request(test::hexBytes("AA"), ecu, 0xEA, std::nullopt, 1.0);
   EXPECT_EQ(init.size(), 140u);
-  EXPECT_EQ(init, sim->respond(hex("AA")));
+  EXPECT_EQ(init, sim->respond(test::hexBytes("AA")));
 
   // Back to back, a long reply and a short one stay apart.
   sim->setReplyDelay(0);
   for (int i = 0; i < 20; ++i) {
-    EXPECT_EQ(cable->request(hex("AA"), ecu, 0xEA, 140, 1.0), init);
-    EXPECT_EQ(cable->request(hex("A8 00 00 00 1C"), ecu, 0xE8, 2, 1.0), hex("E8 AE"));
+    EXPECT_EQ(cable->request(test::hexBytes("AA"), ecu, 0xEA, 140, 1.0), init);
+    EXPECT_EQ(cable->request(test::hexBytes("A8 00 00 00 1C"), ecu, 0xE8, 2, 1.0), test::hexBytes("E8 AE"));
   }
   EXPECT_EQ(cable->resyncs(), 0u);
 }
@@ -140,19 +128,19 @@ TEST_P(SimCableThroughOpenPort, AnswersOBDIIModes) {
   cable->openISO15765(0x7E0, 0x7E8);
   const auto rpm = static_cast<int>(std::trunc(engine->values().at("rpm") * 4));
   EXPECT_EQ(ask("01 0C"), (Bytes{0x41, 0x0C, static_cast<std::uint8_t>(rpm >> 8), static_cast<std::uint8_t>(rpm)}));
-  EXPECT_EQ(ask("01 42"), hex("41 42 36 4C"));
-  EXPECT_EQ(ask("01 01"), hex("41 01 81 07 65 01"));
-  EXPECT_EQ(ask("03"), hex("43 01 04 20"));
-  EXPECT_EQ(ask("07"), hex("47 01 03 01"));
-  EXPECT_EQ(ask("0A"), hex("4A 00"));
-  EXPECT_EQ(ask("09 04"), hex("49 04 01 41 45 35 54 31 31 30 56 00 00 00 00 00 00 00 00"));
-  EXPECT_EQ(ask("09 06"), hex("49 06 01 6A 8E A8 EC"));
+  EXPECT_EQ(ask("01 42"), test::hexBytes("41 42 36 4C"));
+  EXPECT_EQ(ask("01 01"), test::hexBytes("41 01 81 07 65 01"));
+  EXPECT_EQ(ask("03"), test::hexBytes("43 01 04 20"));
+  EXPECT_EQ(ask("07"), test::hexBytes("47 01 03 01"));
+  EXPECT_EQ(ask("0A"), test::hexBytes("4A 00"));
+  EXPECT_EQ(ask("09 04"), test::hexBytes("49 04 01 41 45 35 54 31 31 30 56 00 00 00 00 00 00 00 00"));
+  EXPECT_EQ(ask("09 06"), test::hexBytes("49 06 01 6A 8E A8 EC"));
 
   // Mode 04 clears the stored and pending codes.
-  EXPECT_EQ(ask("04"), hex("44"));
-  EXPECT_EQ(ask("03"), hex("43 00"));
-  EXPECT_EQ(ask("07"), hex("47 00"));
-  EXPECT_EQ(ask("01 01"), hex("41 01 00 07 65 01"));
+  EXPECT_EQ(ask("04"), test::hexBytes("44"));
+  EXPECT_EQ(ask("03"), test::hexBytes("43 00"));
+  EXPECT_EQ(ask("07"), test::hexBytes("47 00"));
+  EXPECT_EQ(ask("01 01"), test::hexBytes("41 01 00 07 65 01"));
 
   // Refusals and silence.
   EXPECT_EQ(errorText([&] { ask("09"); }), "Openport protocol: ECU negative response 7F 09 11");
@@ -161,7 +149,7 @@ TEST_P(SimCableThroughOpenPort, AnswersOBDIIModes) {
   EXPECT_EQ(errorText([&] { ask("22 10 00", 0.1); }), "Openport did not answer `22 10 00… (no ECU reply)`");
   EXPECT_EQ(errorText([&] { ask("01 00", 0.1); }), "Openport did not answer `01 00… (no ECU reply)`");
   // The cable goes on answering after a request without a reply.
-  EXPECT_EQ(ask("01 45"), hex("41 45 FF"));
+  EXPECT_EQ(ask("01 45"), test::hexBytes("41 45 FF"));
 }
 
 TEST_P(SimCableThroughOpenPort, OpensAndClosesTheTapThenResets) {

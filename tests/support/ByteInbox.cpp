@@ -7,6 +7,14 @@ namespace vantrel::test {
 
 std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
+std::vector<std::uint8_t> hexBytes(std::string_view text) {
+  std::vector<std::uint8_t> list;
+  for (std::size_t at = 0; at + 1 < text.size(); at += 3) {
+    list.push_back(static_cast<std::uint8_t>(std::stoi(std::string(text.substr(at, 2)), nullptr, 16)));
+  }
+  return list;
+}
+
 void ByteInbox::append(std::string_view bytes) {
   {
     std::lock_guard guard(lock_);

@@ -14,6 +14,9 @@ namespace vantrel::test {
 /// `text` as bytes, for `ByteLink::write` and friends.
 std::vector<std::uint8_t> bytes(std::string_view text);
 
+/// Bytes written as hexadecimal pairs separated by single blanks: "A8 00 1C".
+std::vector<std::uint8_t> hexBytes(std::string_view text);
+
 /// Bytes gathered from another thread (a link's `onBytes`, a fake device's master side), with
 /// waits that end on a deadline rather than a sleep.
 class ByteInbox {
