@@ -56,7 +56,9 @@ struct SerialQueue::State {
       }
       auto first = entries.begin();
       if (first->second.cancelled && *first->second.cancelled) {
+        Entry cancelled = std::move(first->second);
         entries.erase(first);
+        destroyUnlocked(guard, std::move(cancelled));
         continue;
       }
       const Clock::time_point due = first->first.first;
@@ -72,14 +74,24 @@ struct SerialQueue::State {
       } catch (...) {
         // A failing work item must not take the queue, and everything behind it, down with it.
       }
+      if (entry.interval == Clock::duration::zero()) entry.work = nullptr;  // released unlocked
       guard.lock();
       if (entry.interval > Clock::duration::zero() && !*entry.cancelled && !stopped) {
         const Clock::time_point now = Clock::now();
         Clock::time_point next = due + entry.interval;
         if (next <= now) next = now + entry.interval;
         add(next, std::move(entry));
+      } else if (entry.work) {
+        destroyUnlocked(guard, std::move(entry));  // a timer that ends here
       }
     }
+  }
+
+  /// Lets `entry` go without the lock held: a closure's destructor may call into this queue.
+  static void destroyUnlocked(std::unique_lock<std::mutex>& guard, Entry entry) {
+    guard.unlock();
+    entry = Entry{};
+    guard.lock();
   }
 };
 
@@ -145,8 +157,12 @@ void SerialQueue::sync(const Work& work) {
   auto done = std::make_shared<std::promise<void>>();
   std::future<void> finished = done->get_future();
   async([&work, done] {
-    work();
-    done->set_value();
+    try {
+      work();
+      done->set_value();
+    } catch (...) {
+      done->set_exception(std::current_exception());
+    }
   });
   done.reset();
   try {

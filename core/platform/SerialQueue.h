@@ -54,7 +54,7 @@ class SerialQueue {
   void asyncAfter(double seconds, Work work);
 
   /// Runs `work` on the queue and waits for it; runs it at once when called on the queue itself.
-  /// Returns without running it when the queue has stopped.
+  /// Returns without running it when the queue has stopped. What the work throws reaches the caller.
   void sync(const Work& work);
 
   /// Calls `tick` after `firstSeconds`, then every `intervalSeconds` until the timer is cancelled.

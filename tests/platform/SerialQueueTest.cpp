@@ -108,6 +108,37 @@ TEST(SerialQueue, CanBeStoppedAndDestroyedFromItsOwnWork) {
   EXPECT_EQ(done.get_future().wait_for(2s), std::future_status::ready);
 }
 
+TEST(SerialQueue, WorkIsReleasedOutsideTheQueuesLock) {
+  // The last owner of an object may be a closure whose destructor calls into the queue.
+  SerialQueue queue("releases");
+  struct CallsBack {
+    SerialQueue& queue;
+    std::atomic<int>& calls;
+    ~CallsBack() {
+      queue.async([] {});
+      calls += queue.isCurrent() ? 1 : 0;
+    }
+  };
+  std::atomic<int> calls = 0;
+  queue.async([owner = std::make_shared<CallsBack>(CallsBack{queue, calls})] {});
+  SerialQueue::Timer timer =
+      queue.scheduleRepeating(0, 0.001, [owner = std::make_shared<CallsBack>(CallsBack{queue, calls})] {});
+  queue.sync([] {});
+  timer.cancel();  // the worker lets the cancelled timer go when it next reaches it
+  const auto deadline = std::chrono::steady_clock::now() + 2s;
+  while (calls < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(calls, 2);
+}
+
+TEST(SerialQueue, SyncPassesTheWorksExceptionOn) {
+  SerialQueue queue("throws");
+  EXPECT_THROW(queue.sync([] { throw std::runtime_error("failed"); }), std::runtime_error);
+  queue.sync([&] { EXPECT_THROW(queue.sync([] { throw std::runtime_error("inline"); }), std::runtime_error); });
+  bool ran = false;
+  queue.sync([&] { ran = true; });  // the queue goes on after a failing item
+  EXPECT_TRUE(ran);
+}
+
 TEST(GlobalPool, RunsWorkInTheBackground) {
   std::promise<std::thread::id> ranOn;
   runInBackground([&] { ranOn.set_value(std::this_thread::get_id()); });
