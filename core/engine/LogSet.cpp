@@ -1,12 +1,9 @@
 #include "engine/LogSet.h"
 
 #include <algorithm>
-#include <system_error>
 
 #include "gps/GpsKeys.h"
 #include "meters/AuxGauge.h"
-#include "platform/FileBytes.h"
-#include "platform/TextEncoding.h"
 #include "replay/LogText.h"
 #include "settings/Channel.h"
 #include "settings/Channels.h"
@@ -42,14 +39,12 @@ bool isOnWord(std::string_view value) {
 }  // namespace
 
 LogSet::LogSet(std::filesystem::path url) : file_(std::move(url)) {
-  const auto bytes = readFileBytes(file_.path(), ConfigFile::maxBytes + 1);
-  if (!bytes || bytes->size() > ConfigFile::maxBytes) {
-    std::error_code error;
-    unreadable_ = bytes.has_value() || std::filesystem::exists(file_.path(), error);
+  const ConfigFile::Contents contents = ConfigFile::read(file_.path());
+  if (!contents.text) {
+    unreadable_ = !contents.missing;
     return;
   }
-  const std::string text = TextEncoding::fromUTF8OrWindows1252(*bytes);
-  for (const std::string_view rawLine : splitLines(text)) {
+  for (const std::string_view rawLine : splitLines(*contents.text)) {
     const std::string_view line = LogText::trimmedBlanks(rawLine);
     const std::size_t equals = line.find('=');
     if (line.starts_with('#') || equals == std::string_view::npos || equals == 0) continue;

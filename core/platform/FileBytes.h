@@ -8,8 +8,9 @@
 
 namespace vantrel {
 
-/// The bytes of the file, at most `limit` of them from its start; none when it cannot be opened or
-/// read (a missing file, no access, a folder).
+/// The bytes of the regular file, at most `limit` of them from its start; none when it cannot be
+/// opened or read (a missing file, no access, a folder) or is no regular file (a named pipe or a
+/// device would block or never end).
 std::optional<std::string> readFileBytes(const std::filesystem::path& path,
                                          std::size_t limit = std::numeric_limits<std::size_t>::max());
 

@@ -14,6 +14,16 @@ namespace vantrel::ConfigFile {
 /// Larger files are not configuration files a person typed: they are not read (nor replaced).
 inline constexpr std::size_t maxBytes = 1 << 20;
 
+/// What reading a configuration file found: its text (UTF-8, else Windows-1252), or none, with
+/// `missing` telling a file that is not there (nothing at the path, not even a link) from one that
+/// is there but cannot be used (no access, not a regular file, a link to nowhere, over
+/// `maxBytes`). A file that is there but cannot be used is the user's and is never replaced.
+struct Contents {
+  std::optional<std::string> text;
+  bool missing = false;
+};
+Contents read(const std::filesystem::path& path);
+
 /// The file's text, UTF-8, else Windows-1252. When the file does not exist, `starterText` is first
 /// written to it atomically (a failed write is ignored) and none is returned, so the caller uses
 /// its built-in values. A file that exists but cannot be read, or is larger than `maxBytes`, also

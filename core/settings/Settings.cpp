@@ -1,12 +1,10 @@
 #include "settings/Settings.h"
 
 #include <algorithm>
-#include <cerrno>
 
-#include "platform/FileBytes.h"
 #include "platform/NumberText.h"
-#include "platform/TextEncoding.h"
 #include "replay/LogText.h"
+#include "settings/ConfigFile.h"
 
 namespace vantrel {
 namespace {
@@ -36,14 +34,12 @@ std::string asciiLowercased(std::string text) {
 }  // namespace
 
 Settings::Settings(std::filesystem::path url) : file_(std::move(url), settingsFileMode) {
-  const auto bytes = readFileBytes(file_.path());
-  if (!bytes) {
-    std::error_code error;
-    unreadable_ = std::filesystem::exists(file_.path(), error);
+  const ConfigFile::Contents contents = ConfigFile::read(file_.path());
+  if (!contents.text) {
+    unreadable_ = !contents.missing;
     return;
   }
-  const std::string text = TextEncoding::fromUTF8OrWindows1252(*bytes);
-  for (const std::string_view line : splitLines(text)) {
+  for (const std::string_view line : splitLines(*contents.text)) {
     if (auto pair = parseLine(line)) pairs_.push_back(std::move(*pair));
   }
 }

@@ -1,6 +1,7 @@
 #include "settings/ConfigFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -49,6 +50,13 @@ TEST(ConfigFile, AFileThatCannotBeReadIsNeverReplaced) {
   std::filesystem::create_symlink(folder / "nowhere" / "x.txt", folder / "link.txt");
   EXPECT_EQ(ConfigFile::readOrStart(folder / "link.txt", "x"), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(folder / "nowhere"));
+
+  // A named pipe would block a reader forever: it is there, but no file to read.
+  ASSERT_EQ(::mkfifo((folder / "pipe.txt").c_str(), 0600), 0);
+  const ConfigFile::Contents pipe = ConfigFile::read(folder / "pipe.txt");
+  EXPECT_FALSE(pipe.text.has_value());
+  EXPECT_FALSE(pipe.missing);
+  EXPECT_TRUE(ConfigFile::read(folder / "absent.txt").missing);
 }
 
 TEST(ConfigFile, MissingFolderIsNotAnError) {

@@ -115,6 +115,17 @@ TEST(Settings, MissingOrUnreadableFile) {
   blocked.set("1", "a");
   EXPECT_EQ(blocked.string("a"), "1");
   EXPECT_TRUE(std::filesystem::is_directory(folder / "blocked.txt"));
+
+  // Neither a named pipe nor a file too large to be the settings is read or replaced.
+  ASSERT_EQ(::mkfifo((folder / "pipe.txt").c_str(), 0600), 0);
+  Settings pipe(folder / "pipe.txt");
+  pipe.set("1", "a");
+  EXPECT_EQ(std::filesystem::status(folder / "pipe.txt").type(), std::filesystem::file_type::fifo);
+  const std::string large = "a = 1\n" + std::string(2 << 20, '#');
+  Settings huge(folder.write("huge.txt", large));
+  EXPECT_TRUE(huge.pairs().empty());
+  huge.set("2", "b");
+  EXPECT_EQ(folder.read("huge.txt"), large);
 }
 
 TEST(Settings, ConcurrentSetsLoseNothing) {
