@@ -6,6 +6,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "platform/FileBytes.h"
+#include "platform/TextEncoding.h"
 
 namespace vantrel::JsonFile {
 
@@ -16,6 +17,8 @@ Json parse(std::string_view text) {
     return Json::parse(text);
   } catch (const Json::parse_error& error) {
     throw Error("not valid JSON (at byte " + std::to_string(error.byte) + ")");
+  } catch (const Json::exception&) {
+    throw Error("not valid JSON (a number out of range)");
   }
 }
 
@@ -27,7 +30,7 @@ Json load(const std::filesystem::path& path, std::size_t maxBytes) {
     throw Error(name + " is larger than " + std::to_string(maxBytes >> 20) + " MB, so it is not read");
   }
   try {
-    return parse(*bytes);
+    return parse(TextEncoding::fromUTF8OrWindows1252(*bytes));
   } catch (const Error& error) {
     throw Error(name + ": " + error.what());
   }

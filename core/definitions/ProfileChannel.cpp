@@ -3,28 +3,13 @@
 #include <array>
 #include <utility>
 
+#include "platform/NumberText.h"
+
 namespace vantrel {
-namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-}  // namespace
-
 std::optional<std::uint32_t> ProfileChannel::parseAddress(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint32_t value = 0;
-  for (const char c : text) {
-    const int digit = hexValue(c);
-    if (digit < 0) return std::nullopt;
-    value = value * 16 + static_cast<std::uint32_t>(digit);
-    if (value > maxAddress) return std::nullopt;  // stops before the value could overflow
-  }
+  const auto value = NumberText::parseHex32(text);
+  if (!value || *value > maxAddress) return std::nullopt;
   return value;
 }
 

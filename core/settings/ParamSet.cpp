@@ -31,11 +31,7 @@ std::optional<std::uint32_t> hexAddress(std::string_view text) {
 // A whole field as one number in decimal notation ("-1", "2.5", "1e3"); not hexadecimal, "inf" or
 // "nan", and only a finite number makes a gauge end.
 std::optional<double> gaugeEnd(std::string_view text) {
-  const bool decimalNotation = std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E';
-  });
-  if (!decimalNotation) return std::nullopt;
-  const auto value = NumberText::parseDouble(text);
+  const auto value = NumberText::parseDecimal(text);
   if (!value || !std::isfinite(*value)) return std::nullopt;
   return value;
 }

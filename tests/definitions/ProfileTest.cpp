@@ -344,6 +344,17 @@ TEST(Profile, LoadErrorsNameTheFile) {
             "Z.json: not valid JSON (at byte 2)");
   EXPECT_EQ(test::errorText([&] { Profile::load(folder.write("big.json", std::string(Profile::maxFileBytes + 1, ' '))); }),
             "big.json is larger than 4 MB, so it is not read");
+  EXPECT_EQ(test::errorText([&] { Profile::load(folder.write("N.json", "{\"schema\": 1e999}")); }),
+            "N.json: not valid JSON (a number out of range)");
+}
+
+TEST(Profile, LoadReadsAWindowsEditorsBytesAsWindows1252) {
+  test::TempFolder folder;
+  auto json = validJSON();
+  json["channels"][0]["units"] = "deg";
+  std::string text = json.dump();
+  text.replace(text.find("\"deg\""), 5, "\"\xB0" "C\"");
+  EXPECT_EQ(Profile::load(folder.write("W.json", text)).channels.at(0).units, "\xC2\xB0" "C");
 }
 
 TEST(Profile, SaveFailsWhereTheFolderCannotBeMade) {
