@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -102,8 +103,9 @@ int daysInMonth(int year, int month) {
 /// without fractional seconds.
 std::optional<std::chrono::system_clock::time_point> parseTimestamp(std::string_view text) {
   std::size_t at = 0;
+  // Years outside these bounds are no observation's, and would not fit the clock's nanoseconds.
   const auto year = digits(text, at, 4);
-  if (!year || !literal(text, at, '-')) return std::nullopt;
+  if (!year || *year < 1970 || *year > 2200 || !literal(text, at, '-')) return std::nullopt;
   const auto month = digits(text, at, 2);
   if (!month || *month < 1 || *month > 12 || !literal(text, at, '-')) return std::nullopt;
   const auto day = digits(text, at, 2);
@@ -279,7 +281,8 @@ std::optional<AmbientWeather::Observation> AmbientWeather::fetchObservation(cons
   auto read = readObservation(*observation, station, wallClock_());
   if (!read) return std::nullopt;
   // From here on the reading ages on the steady clock, which a change of the wall clock cannot move.
-  return Observation{std::move(read->first), clock_() - read->second};
+  // A stamp ahead of this computer's clock ages from now, never from a moment still to come.
+  return Observation{std::move(read->first), clock_() - std::max(0.0, read->second)};
 }
 
 std::optional<AmbientWeather::Reading> AmbientWeather::current() const {

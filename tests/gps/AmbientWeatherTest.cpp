@@ -319,6 +319,15 @@ TEST_F(AmbientWeatherTest, AReadingAgesOnTheSteadyClockNotTheWallClock) {
   EXPECT_EQ(weather->current(), std::nullopt);
 }
 
+TEST_F(AmbientWeatherTest, AReadingStampedInTheFutureAgesFromWhenItWasFetched) {
+  serveObservationAged(-365.0 * 86400);
+  auto weather = readyClient();
+  clocks.uptime.fetch_add(AmbientWeather::usableSeconds - 1);
+  EXPECT_TRUE(weather->current().has_value());
+  clocks.uptime.fetch_add(1);
+  EXPECT_EQ(weather->current(), std::nullopt);
+}
+
 TEST_F(AmbientWeatherTest, AStationFarFromWhereItWasLookedUpGivesNoReading) {
   const std::vector<std::pair<double, bool>> cases = {{96.5, true}, {96.57, false}};
   for (const auto& [km, usable] : cases) {
@@ -410,6 +419,14 @@ TEST_F(AmbientWeatherTest, ObservationTimesAreReadInTheirZone) {
     auto weather = readyClient();
     ASSERT_TRUE(weather->current().has_value());
     EXPECT_EQ(weather->current()->at, at);
+  }
+  // Years no observation has, whose seconds would overflow the clock, are no timestamp at all.
+  for (const char* stamp : {"9999-12-31T23:59:59Z", "0001-01-01T00:00:00Z"}) {
+    SCOPED_TRACE(stamp);
+    serve(latest, observationFixture(stamp));
+    auto weather = makeClient();
+    updateAndSettle(*weather);
+    EXPECT_EQ(weather->current(), std::nullopt);
   }
 }
 
