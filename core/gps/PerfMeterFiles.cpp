@@ -58,24 +58,12 @@ std::string localTimeText(std::chrono::system_clock::time_point when) {
   return std::string(text, length);
 }
 
-bool writeAll(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 /// Makes the file with `contents`; never touches a file that already exists. False when the file
 /// could not be made.
 bool createNewFile(const fs::path& path, std::string_view contents) {
   const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (descriptor < 0) return false;
-  const bool written = writeAll(descriptor, contents) && ::fsync(descriptor) == 0;
+  const bool written = !writeAll(descriptor, contents) && ::fsync(descriptor) == 0;
   ::close(descriptor);
   return written;
 }
@@ -172,6 +160,12 @@ void PerfMeter::appendRunToCSV(const PerfRun& run) {
   if (!fs::exists(csvPath_, error)) {
     if (error || createNewFile(csvPath_, fresh)) return;
     // Another writer made the file in the meantime: add to it as to any existing log.
+  }
+  // A log that begins with the current header only needs the row; most runs end here, without
+  // reading the whole log on the logger thread.
+  if (readFileBytes(csvPath_, csvHeader.size()) == std::string(csvHeader)) {
+    appendRow(csvPath_, row);
+    return;
   }
   const auto bytes = readFileBytes(csvPath_, runLogByteLimit + 1);
   if (bytes && bytes->size() <= runLogByteLimit && TextEncoding::isValidUTF8(*bytes)) {

@@ -3,6 +3,7 @@
 #include <limits>
 #include <numeric>
 
+#include "meters/CANFrame.h"
 #include "replay/LogText.h"
 
 namespace vantrel {
@@ -15,11 +16,6 @@ constexpr std::size_t minData = 2;
 constexpr std::size_t maxData = 64;
 
 unsigned bigEndian16(std::uint8_t high, std::uint8_t low) { return (unsigned{high} << 8) | low; }
-
-std::string hexByte(std::uint8_t byte) {
-  constexpr char digits[] = "0123456789ABCDEF";
-  return {digits[byte >> 4], digits[byte & 0x0F]};
-}
 
 }  // namespace
 
@@ -55,7 +51,7 @@ ParseStep EcotronsWideband::parse(ByteCursor& cursor) {
 void EcotronsWideband::readData(std::span<const std::uint8_t> data) {
   if (data[0] != dataReply) {
     countFrame();
-    fault("the ALM refused the request (" + hexByte(data[0]) + ")");
+    fault("the ALM refused the request (" + spacedHex(data.first(1)) + ")");
     return;
   }
   if (data[1] != lambdaBlock || data.size() < 6) return;  // a reply to something we never ask

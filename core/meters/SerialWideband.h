@@ -31,6 +31,9 @@ class SerialWideband {
   /// A decoder for `kind` on `port` (a device path, "sim" for the simulated meter, "scan" inside
   /// the wideband scan), waiting for the meter, stamping frames with `clock`.
   SerialWideband(const WidebandKind& kind, std::string port, UptimeClock clock = uptime);
+
+  /// The clock the decoder stamps frames with; its device times silences on the same one.
+  const UptimeClock& clock() const { return clock_; }
   virtual ~SerialWideband() = default;
   SerialWideband(const SerialWideband&) = delete;
   SerialWideband& operator=(const SerialWideband&) = delete;

@@ -11,9 +11,9 @@ namespace vantrel {
 
 /// What the reader thread, the tick and the callers share, under one lock.
 struct WidebandDevice::Shared {
-  Shared(std::unique_ptr<ByteLink> link, std::unique_ptr<SerialWideband> decoder, UptimeClock clock)
+  Shared(std::unique_ptr<ByteLink> link, std::unique_ptr<SerialWideband> decoder)
       : link(std::move(link)),
-        clock(std::move(clock)),
+        clock(decoder->clock()),
         decoder(std::move(decoder)),
         innovate(dynamic_cast<InnovateWideband*>(this->decoder.get())),
         lastBytesAt(this->clock()) {}
@@ -61,11 +61,10 @@ struct WidebandDevice::Shared {
   }
 };
 
-WidebandDevice::WidebandDevice(std::unique_ptr<ByteLink> link, std::unique_ptr<SerialWideband> decoder,
-                               UptimeClock clock)
+WidebandDevice::WidebandDevice(std::unique_ptr<ByteLink> link, std::unique_ptr<SerialWideband> decoder)
     : kind_(decoder->kind()),
       port_(decoder->port()),
-      shared_(std::make_shared<Shared>(std::move(link), std::move(decoder), clock ? std::move(clock) : uptime)),
+      shared_(std::make_shared<Shared>(std::move(link), std::move(decoder))),
       queue_("wideband " + std::string(kind_.key)) {
   const std::weak_ptr<Shared> weak = shared_;
   shared_->link->setOnBytes([weak](Bytes bytes) {

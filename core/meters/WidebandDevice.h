@@ -34,11 +34,9 @@ class WidebandDevice final : public AFRSource {
   /// How long the words of an MTS packet stay current for the oil gauge.
   static constexpr double mtsFreshSeconds = 0.5;
 
-  /// Takes the link's byte callback (replacing any it had) and starts ticking. `clock` must be the
-  /// clock the decoder was made with; tests give both a manual one. Neither `link` nor `decoder`
-  /// may be null. Never fails.
-  WidebandDevice(std::unique_ptr<ByteLink> link, std::unique_ptr<SerialWideband> decoder,
-                 UptimeClock clock = uptime);
+  /// Takes the link's byte callback (replacing any it had) and starts ticking, timing silences on
+  /// the decoder's clock. Neither `link` nor `decoder` may be null. Never fails.
+  WidebandDevice(std::unique_ptr<ByteLink> link, std::unique_ptr<SerialWideband> decoder);
 
   /// Stops the device when it was not stopped yet.
   ~WidebandDevice() override;

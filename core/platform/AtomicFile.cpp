@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/FileBytes.h"
+
 namespace vantrel {
 namespace {
 
@@ -23,18 +25,6 @@ fs::path resolvedTarget(const fs::path& path) {
     if (!error) return target;
   }
   return path;
-}
-
-std::error_code writeAll(int descriptor, std::string_view contents) {
-  while (!contents.empty()) {
-    const ssize_t written = ::write(descriptor, contents.data(), contents.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return lastError();
-    }
-    contents.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
 }
 
 void syncFolder(const fs::path& folder) {

@@ -5,6 +5,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 namespace vantrel {
 
@@ -13,5 +15,8 @@ namespace vantrel {
 /// device would block or never end).
 std::optional<std::string> readFileBytes(const std::filesystem::path& path,
                                          std::size_t limit = std::numeric_limits<std::size_t>::max());
+
+/// Writes every byte to the open descriptor, going on after an interrupted or partial write.
+std::error_code writeAll(int descriptor, std::string_view bytes);
 
 }  // namespace vantrel

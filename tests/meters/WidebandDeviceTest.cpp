@@ -69,14 +69,14 @@ class ProbedAEM final : public AEMWideband {
 std::unique_ptr<WidebandDevice> deviceOn(const test::PtyMeter& meter, const WidebandKind& kind,
                                          UptimeClock clock = uptime) {
   return std::make_unique<WidebandDevice>(std::make_unique<SerialPort>(meter.path(), kind.baud),
-                                          Wideband::make(kind, meter.path(), clock), clock);
+                                          Wideband::make(kind, meter.path(), clock));
 }
 
 /// An AEM device on `meter` with a probed decoder, both on `clock`.
 std::unique_ptr<WidebandDevice> probedDeviceOn(const test::PtyMeter& meter, const UptimeClock& clock,
                                                const std::shared_ptr<ProbeCounts>& counts) {
   return std::make_unique<WidebandDevice>(std::make_unique<SerialPort>(meter.path(), 9600),
-                                          std::make_unique<ProbedAEM>(meter.path(), clock, counts), clock);
+                                          std::make_unique<ProbedAEM>(meter.path(), clock, counts));
 }
 
 /// Waits for `count` more ticks, so everything a tick does at the current clock has been done.
