@@ -20,6 +20,7 @@
 #include "platform/NumberText.h"
 #include "platform/Uptime.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/Eventually.h"
 
 namespace vantrel {
 namespace {
@@ -122,9 +123,8 @@ class AmbientWeatherTest : public ::testing::Test {
 
   /// Waits for the request chain under way, if any, to end.
   static void settle(const AmbientWeather& weather) {
-    const double deadline = uptime() + 60;  // a hang guard only: sanitizers on a busy machine are slow
-    while (weather.inFlight() && uptime() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_FALSE(weather.inFlight()) << "the request chain did not end";
+    // A hang guard only: sanitizers on a busy machine are slow.
+    ASSERT_TRUE(test::eventually([&] { return !weather.inFlight(); }, 60)) << "the request chain did not end";
   }
 
   static void updateAndSettle(AmbientWeather& weather, double lat = homeLat, double lon = homeLon) {

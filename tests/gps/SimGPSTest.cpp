@@ -9,22 +9,14 @@
 #include "gps/GpsKeys.h"
 #include "link/SimEngine.h"
 #include "support/ManualClock.h"
+#include "support/Eventually.h"
 
 namespace vantrel {
 namespace {
 
 using namespace std::chrono_literals;
+using test::eventually;
 
-/// Waits on the real clock (ticks run on a real timer) until `done` holds or two seconds pass.
-template <class Condition>
-bool eventually(Condition done) {
-  const auto deadline = std::chrono::steady_clock::now() + 2s;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
 
 TEST(SimGPS, NavPVTFrameDecodesToTheSimulatedFix) {
   UBX::Bytes frame = SimGPS::navPVTFrame(123456, 60);

@@ -22,21 +22,13 @@
 #include "support/ProcessThreads.h"
 #include "support/PtyMeter.h"
 #include "support/WidebandFrames.h"
+#include "support/Eventually.h"
 
 namespace vantrel {
 namespace {
 
 using namespace test::WidebandFrames;
-
-/// Waits, without spinning, until `condition` holds; false when `timeoutSeconds` passed first.
-bool eventually(const std::function<bool()>& condition, double timeoutSeconds = 5) {
-  const double deadline = uptime() + timeoutSeconds;
-  while (!condition()) {
-    if (uptime() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using test::eventually;
 
 /// What the probe saw; outlives the device, so a test can watch a dropped one.
 struct ProbeCounts {

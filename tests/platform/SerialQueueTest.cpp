@@ -11,6 +11,7 @@
 #include "platform/GlobalPool.h"
 #include "platform/ThreadName.h"
 #include "platform/Uptime.h"
+#include "support/Eventually.h"
 
 namespace vantrel {
 namespace {
@@ -125,9 +126,7 @@ TEST(SerialQueue, WorkIsReleasedOutsideTheQueuesLock) {
       queue.scheduleRepeating(0, 0.001, [owner = std::make_shared<CallsBack>(CallsBack{queue, calls})] {});
   queue.sync([] {});
   timer.cancel();  // the worker lets the cancelled timer go when it next reaches it
-  const auto deadline = std::chrono::steady_clock::now() + 2s;
-  while (calls < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
-  EXPECT_EQ(calls, 2);
+  EXPECT_TRUE(test::eventually([&] { return calls == 2; }));
 }
 
 TEST(SerialQueue, SyncPassesTheWorksExceptionOn) {

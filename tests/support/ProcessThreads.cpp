@@ -1,12 +1,10 @@
 #include "support/ProcessThreads.h"
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "platform/FileBytes.h"
-#include "platform/Uptime.h"
+#include "support/Eventually.h"
 
 namespace vantrel::test {
 
@@ -23,13 +21,12 @@ std::vector<std::string> threadNames() {
 }
 
 bool waitUntilNoThreadNamed(std::string_view kernelName, double timeoutSeconds) {
-  const double deadline = uptime() + timeoutSeconds;
-  while (true) {
-    const std::vector<std::string> names = threadNames();
-    if (std::find(names.begin(), names.end(), kernelName) == names.end()) return true;
-    if (uptime() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  return eventually(
+      [&] {
+        const std::vector<std::string> names = threadNames();
+        return std::find(names.begin(), names.end(), kernelName) == names.end();
+      },
+      timeoutSeconds);
 }
 
 }  // namespace vantrel::test
