@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "definitions/DefinitionText.h"
+#include "replay/LogText.h"
 #include "definitions/JsonFile.h"
 #include "definitions/Profile.h"
 #include "platform/Error.h"
@@ -15,7 +16,8 @@ namespace {
 using Json = nlohmann::json;
 using DefinitionText::blanks;
 using DefinitionText::trimmed;
-using DefinitionText::upperCased;
+using LogText::equalIgnoringCase;
+using LogText::asciiUppercased;
 
 void replaceAll(std::string& text, std::string_view what, std::string_view with) {
   for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
@@ -164,7 +166,7 @@ std::optional<ProfileChannel> Atlas::lookup(
 }
 
 std::vector<ProfileChannel> Atlas::channels(std::string_view calID) const {
-  const auto entry = calibrations.find(upperCased(trimmed(calID, blanks)));
+  const auto entry = calibrations.find(asciiUppercased(trimmed(calID, blanks)));
   if (entry == calibrations.end()) return {};
   std::vector<ProfileChannel> result;
   for (const std::string& key : keys()) {
@@ -218,7 +220,7 @@ std::shared_ptr<const Atlas> Atlas::shipped() {
 
 std::map<std::string, std::uint32_t> Atlas::seedAddresses(const std::vector<RomRaiderLogger::Address>& addresses) {
   auto sameName = [](std::string_view name, std::string_view wanted) {
-    return DefinitionText::equalIgnoringCase(trimmed(name, "* "), wanted);
+    return equalIgnoringCase(trimmed(name, "* "), wanted);
   };
   std::map<std::string, std::uint32_t> seeds;
   for (const auto& [romRaiderName, key] : seedNames()) {
@@ -239,7 +241,7 @@ std::vector<std::string> Atlas::ecuIDsInImage(std::span<const std::uint8_t> imag
   };
   std::vector<Candidate> candidates;
   for (const std::string& each : ecuIDs) {
-    const std::string id = upperCased(trimmed(each, blanks));
+    const std::string id = asciiUppercased(trimmed(each, blanks));
     const bool hexadecimal =
         std::all_of(id.begin(), id.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
     if (id.size() != 10 || !hexadecimal) continue;

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "definitions/DefinitionText.h"
+#include "replay/LogText.h"
 #include "definitions/RomRaiderLogger.h"
 #include "settings/ParamsExtended.h"
 #include "settings/ParamsStandard.h"
@@ -12,7 +13,7 @@
 namespace vantrel {
 namespace {
 
-using DefinitionText::equalIgnoringCase;
+using LogText::equalIgnoringCase;
 
 std::string_view trimmedBlanks(std::string_view text) { return DefinitionText::trimmed(text, DefinitionText::blanks); }
 

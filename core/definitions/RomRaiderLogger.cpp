@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "definitions/DefinitionText.h"
+#include "replay/LogText.h"
 #include "platform/FileBytes.h"
 #include "platform/NumberText.h"
 
@@ -12,9 +13,9 @@ namespace vantrel::RomRaiderLogger {
 namespace {
 
 using DefinitionText::blanks;
-using DefinitionText::equalIgnoringCase;
+using LogText::equalIgnoringCase;
 using DefinitionText::trimmed;
-using DefinitionText::upperCased;
+using LogText::asciiUppercased;
 
 std::optional<std::string_view> attribute(std::span<const XmlEvents::Attribute> attributes, std::string_view name) {
   for (const auto& [key, value] : attributes) {
@@ -179,7 +180,7 @@ void AllReader::startElement(std::string_view element, std::span<const XmlEvents
     if (!name) return;
     ids.clear();
     anyECUID(attribute(attributes, "id").value_or(""), [this](std::string_view id) {
-      ids.push_back(upperCased(id));
+      ids.push_back(asciiUppercased(id));
       return ids.size() > maxAddresses;  // more could never be stored
     });
   } else if (element == "address") {
@@ -259,7 +260,7 @@ std::string cleanName(std::string_view name) {
 std::vector<ProfileChannel> parseChannels(std::string_view ecuID, std::string_view data,
                                           std::optional<XmlEvents::Outcome::Stop>* stop) {
   if (stop) stop->reset();
-  const std::string id = upperCased(trimmed(ecuID, blanks));
+  const std::string id = asciiUppercased(trimmed(ecuID, blanks));
   if (id.empty()) return {};
   Reader reader(id);
   auto outcome = XmlEvents::read(data, reader);

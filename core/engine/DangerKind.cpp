@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "replay/LogText.h"
+
 namespace vantrel::DangerKinds {
 namespace {
 
@@ -20,26 +22,15 @@ constexpr Prefixes table[] = {
     {DangerKind::oilPsi, oilPsiPrefixes},
 };
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-/// Whether `key`, lower-cased, begins with `prefix` (which is lower case already).
-bool beginsWithLowered(std::string_view key, std::string_view prefix) {
-  if (prefix.size() > key.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (asciiLower(key[i]) != prefix[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::span<const Prefixes> prefixTable() { return table; }
 
 DangerKind forKey(std::string_view key) {
-  if (key.size() == 3 && beginsWithLowered(key, "rpm")) return DangerKind::revs;
+  if (key.size() == 3 && LogText::startsWithIgnoringCase(key, "rpm")) return DangerKind::revs;
   for (const Prefixes& row : table) {
     for (const std::string_view prefix : row.prefixes) {
-      if (beginsWithLowered(key, prefix)) return row.kind;
+      if (LogText::startsWithIgnoringCase(key, prefix)) return row.kind;
     }
   }
   return DangerKind::other;

@@ -24,15 +24,8 @@ constexpr std::string_view gpsPrefix = "gps_";
 
 bool isGpsKey(std::string_view key) { return key.starts_with(gpsPrefix); }
 
-std::string asciiLowercased(std::string_view text) {
-  std::string lowered(text);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return lowered;
-}
-
 bool isOnWord(std::string_view value) {
-  const std::string lowered = asciiLowercased(value);
+  const std::string lowered = LogText::asciiLowercased(value);
   return lowered == "on" || lowered == "1" || lowered == "true" || lowered == "yes";
 }
 

@@ -57,14 +57,9 @@ std::size_t blankLengthBefore(std::string_view text, std::size_t end) {
 }
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  if (prefix.size() > text.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (asciiLower(text[i]) != asciiLower(prefix[i])) return false;
-  }
-  return true;
-}
+bool sameIgnoringCase(char a, char b) { return asciiLower(a) == asciiLower(b); }
 
 }  // namespace
 
@@ -133,6 +128,26 @@ std::optional<std::size_t> firstPresent(const std::vector<std::string>& headers,
     }
   }
   return std::nullopt;
+}
+
+std::string asciiLowercased(std::string_view text) {
+  std::string lowered(text);
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(), asciiLower);
+  return lowered;
+}
+
+std::string asciiUppercased(std::string_view text) {
+  std::string uppered(text);
+  std::transform(uppered.begin(), uppered.end(), uppered.begin(), asciiUpper);
+  return uppered;
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), sameIgnoringCase);
+}
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  return prefix.size() <= text.size() && equalIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
 std::vector<std::string_view> words(std::string_view text, std::string_view separators) {

@@ -42,6 +42,13 @@ std::string number(int decimals, bool grouped, double value);
 std::optional<std::size_t> firstPresent(const std::vector<std::string>& headers,
                                         const std::vector<std::string>& aliases);
 
+/// ASCII letter case, for keys, ids and words of files and devices: only a-z and A-Z change or
+/// compare alike; every other byte, UTF-8 included, stays as it is.
+std::string asciiLowercased(std::string_view text);
+std::string asciiUppercased(std::string_view text);
+bool equalIgnoringCase(std::string_view a, std::string_view b);
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix);
+
 /// The non-empty pieces of `text` between any of the `separators` characters (a blank by default),
 /// as slices of it: "arr 16  12480" gives "arr", "16", "12480".
 std::vector<std::string_view> words(std::string_view text, std::string_view separators = " ");

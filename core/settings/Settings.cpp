@@ -25,12 +25,6 @@ std::optional<std::pair<std::string, std::string>> parseLine(std::string_view ra
   return std::nullopt;
 }
 
-std::string asciiLowercased(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return text;
-}
-
 }  // namespace
 
 Settings::Settings(std::filesystem::path url) : file_(std::move(url), settingsFileMode) {
@@ -60,7 +54,7 @@ std::int64_t Settings::int_(std::string_view key, std::int64_t defaultValue) con
 bool Settings::bool_(std::string_view key, bool defaultValue) const {
   const auto value = string(key);
   if (!value) return defaultValue;
-  const std::string lowered = asciiLowercased(*value);
+  const std::string lowered = LogText::asciiLowercased(*value);
   return lowered == "yes" || lowered == "true" || lowered == "1";
 }
 
