@@ -70,7 +70,6 @@ struct OpenPort::Anchor {
   std::condition_variable idle;
   OpenPort* port = nullptr;  // none once the cable is being destroyed
   int receiving = 0;
-  std::thread::id receiver;
 
   void deliver(const Bytes& bytes) {
     OpenPort* target = nullptr;
@@ -79,7 +78,6 @@ struct OpenPort::Anchor {
       target = port;
       if (target == nullptr) return;
       ++receiving;
-      receiver = std::this_thread::get_id();
     }
     target->receive(bytes);
     {
@@ -108,7 +106,7 @@ OpenPort::OpenPort(std::shared_ptr<ByteLink> link) : link_(std::move(link)), anc
 OpenPort::~OpenPort() {
   std::unique_lock guard(anchor_->lock);
   anchor_->port = nullptr;
-  if (anchor_->receiving > 0 && anchor_->receiver == std::this_thread::get_id()) return;
+  // The cable is never destroyed from its own callbacks: the receive under way still uses it.
   anchor_->idle.wait(guard, [this] { return anchor_->receiving == 0; });
 }
 
@@ -303,7 +301,9 @@ void OpenPort::parse(Parsed& parsed) {
     if (channel == rawCANChannel) {
       if (auto frame = decodeRawFrame(payload)) parsed.frames.push_back(std::move(*frame));
     } else if (auto message = decodeMessage(channel, payload)) {
-      if (auto whole = reassemble(std::move(*message))) {
+      // Only ECU replies are kept: nothing reads the transmit reports or other channels, and
+      // keeping them would grow the inbox for as long as no request comes.
+      if (auto whole = reassemble(std::move(*message)); whole && isECUReply(*whole)) {
         inbox_.push_back(std::move(*whole));
         parsed.newMessages = true;
       }
@@ -365,6 +365,12 @@ std::optional<OpenPort::Message> OpenPort::reassemble(Message message) {
 void OpenPort::drainInbox() {
   std::lock_guard guard(lock_);
   inbox_.clear();
+  partial_.clear();
+}
+
+bool OpenPort::isECUReply(const Message& message) {
+  return message.channel == iso15765Channel && (message.status & lastPieceStatus) != 0 &&
+         (message.status & sentOrErrorStatus) == 0 && !message.data.empty();
 }
 
 // State readable from outside

@@ -163,7 +163,8 @@ class OpenPort {
   /// Resets the cable and closes the link. Never fails.
   void reset();
 
-  /// Empties the inbox of joined channel messages.
+  /// Empties the inbox of ECU replies and forgets half-joined messages: nothing received before a
+  /// request is sent can answer it.
   void drainInbox();
 
   // The receive stream (on the link's thread)
@@ -230,6 +231,8 @@ class OpenPort {
   void textReply(const std::string& line, Parsed& parsed);
   /// Joins ISO 15765 pieces: the whole message once its last piece is in, else none.
   std::optional<Message> reassemble(Message message);
+  /// Whether a whole message is an ECU's reply, the only kind a request reads.
+  static bool isECUReply(const Message& message);
 
   std::shared_ptr<ByteLink> link_;
   std::shared_ptr<Anchor> anchor_;  // the link's weak hold on this cable

@@ -20,11 +20,6 @@ constexpr double resetTimeout = 0.5;
 constexpr std::size_t timeoutBytesShown = 4;
 constexpr std::uint8_t negativeResponse = 0x7F;
 
-bool isECUReply(const OpenPort::Message& message) {
-  return message.channel == OpenPort::iso15765Channel && (message.status & OpenPort::lastPieceStatus) != 0 &&
-         (message.status & OpenPort::sentOrErrorStatus) == 0 && !message.data.empty();
-}
-
 }  // namespace
 
 void OpenPort::openISO15765(std::uint32_t transmitID, std::uint32_t receiveID) {

@@ -106,7 +106,8 @@ struct SerialPort::State {
   std::condition_variable changed;
   int fd = -1;             // the open descriptor; -1 for good once closed or ended
   int writers = 0;         // writes under way on the descriptor; it is not closed before they end
-  bool readerDone = false;  // the reader has let go of the descriptor
+  bool readerDone = false;  // the reader has let go of the descriptor and run `onEnded`
+  bool closeCalled = false;
   std::thread::id reader;   // set by the reader thread itself as it starts
   BytesCallback onBytes;
   EndedCallback onEnded;
@@ -164,12 +165,13 @@ struct SerialPort::State {
       changed.wait(guard, [this] { return writers == 0; });
     }
     releaseDevice(descriptor);
+    // Before `readerDone`: a close that meets a hang-up half-way waits for its callback to end.
+    if (ended) ended();
     {
       std::lock_guard guard(lock);
       readerDone = true;
     }
     changed.notify_all();
-    if (ended) ended();
   }
 
   /// The descriptor for a write, counted as in use; throws when the port is closed.
@@ -260,7 +262,7 @@ void SerialPort::write(std::span<const std::uint8_t> bytes) {
 
 void SerialPort::close() {
   std::unique_lock guard(state_->lock);
-  if (state_->fd < 0) return;
+  if (std::exchange(state_->closeCalled, true)) return;
   state_->fd = -1;
   if (state_->reader == std::this_thread::get_id()) return;
   state_->changed.wait_for(guard, closeWait, [this] { return state_->readerDone; });
