@@ -81,24 +81,20 @@ void ECUSession::connectBuiltIn(bool enabled, std::vector<ParamDef> runtime, con
 }
 
 ChannelValues ECUSession::poll() {
-  TierRead read = readTier(fast_);
+  ChannelValues values = readTier(fast_);
   if (!slow_.params.empty()) {
     lastReadWasFull_ = polls_ % slowEvery_ == 0;
-    if (lastReadWasFull_) {
-      TierRead slowRead = readTier(slow_);
-      carried_ = std::move(slowRead.values);
-      read.clean = read.clean && slowRead.clean;
-    }
+    if (lastReadWasFull_) carried_ = readTier(slow_);
   } else {
     lastReadWasFull_ = true;
   }
   ++polls_;
-  lastReplyClean_ = read.clean;
-  read.values.insert(carried_.begin(), carried_.end());  // a key already there keeps the fast value
-  return std::move(read.values);
+  lastReplyClean_ = true;  // every reply a tier read returns was accepted
+  values.insert(carried_.begin(), carried_.end());  // a key already there keeps the fast value
+  return values;
 }
 
-ECUSession::TierRead ECUSession::readTier(const Tier& tier) {
+ChannelValues ECUSession::readTier(const Tier& tier) {
   joined_.clear();
   for (const Request& request : tier.requests) {
     // A reply of another length is dropped by the cable, which goes on waiting for the right one:
@@ -107,7 +103,7 @@ ECUSession::TierRead ECUSession::readTier(const Tier& tier) {
                                        static_cast<std::size_t>(request.count) + 1, SSM2::readTimeout);
     joined_.insert(joined_.end(), reply.begin() + 1, reply.end());
   }
-  return TierRead{decode(tier, joined_), true};
+  return decode(tier, joined_);
 }
 
 ChannelValues ECUSession::decode(const Tier& tier, std::span<const std::uint8_t> data) {

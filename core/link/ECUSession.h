@@ -53,12 +53,6 @@ class ECUSession {
     std::vector<Request> requests;  ///< whose addresses, in order, are those of `params`
   };
 
-  /// One tier's read.
-  struct TierRead {
-    ChannelValues values;  ///< each parameter that decoded, by key
-    bool clean = true;     ///< every reply was accepted
-  };
-
   /// The time the ECU may take for a mode 09 request (calibration id, CVN), in seconds.
   static constexpr double mode09Timeout = 0.5;
 
@@ -99,8 +93,8 @@ class ECUSession {
 
   /// Reads one tier: each request in turn (exactly `count` + 1 reply bytes, 0.5 s), then every
   /// parameter decoded from its bytes of the joined data. Throws the error of the first failing
-  /// request.
-  TierRead readTier(const Tier& tier);
+  /// request. A reply of another length never gets here: the cable drops it and waits on.
+  ChannelValues readTier(const Tier& tier);
 
   /// The values of `tier`'s parameters from the data of its replies joined in request order (each
   /// reply without its E8): each parameter takes the next `length` bytes and enters the table under
