@@ -23,11 +23,6 @@ constexpr std::size_t rawFrameHeader = 9;  // status, 4 time stamp bytes, 4 CAN 
 constexpr std::size_t maxFrameData = 8;
 constexpr std::size_t maxLoneReplyData = 7;  // more cannot have come in a single ISO 15765 frame
 
-std::uint32_t readBigEndian32(const std::uint8_t* bytes) {
-  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 |
-         std::uint32_t{bytes[3]};
-}
-
 bool isDigit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
 
 /// Where the first CR LF in `bytes` begins.
@@ -41,8 +36,8 @@ std::optional<std::size_t> lineEnd(std::span<const std::uint8_t> bytes) {
 std::optional<CANFrame> decodeRawFrame(std::span<const std::uint8_t> payload) {
   if (payload.size() < rawFrameHeader || (payload[0] & OpenPort::sentOrErrorStatus) != 0) return std::nullopt;
   CANFrame frame;
-  frame.timeUS = readBigEndian32(&payload[1]);
-  frame.id = readBigEndian32(&payload[5]);
+  frame.timeUS = OpenPort::fromBigEndian32(payload.subspan(1));
+  frame.id = OpenPort::fromBigEndian32(payload.subspan(5));
   frame.extended = (payload[0] & OpenPort::extendedStatus) != 0;
   const std::size_t count = std::min(payload.size() - rawFrameHeader, maxFrameData);
   frame.data.assign(payload.begin() + rawFrameHeader, payload.begin() + rawFrameHeader + count);
@@ -55,7 +50,7 @@ std::optional<OpenPort::Message> decodeMessage(int channel, std::span<const std:
   message.channel = channel;
   message.status = payload[0];
   if (payload.size() >= rawFrameHeader) {
-    message.canID = readBigEndian32(&payload[5]);
+    message.canID = OpenPort::fromBigEndian32(payload.subspan(5));
     message.data.assign(payload.begin() + rawFrameHeader, payload.end());
   }
   return message;

@@ -199,6 +199,8 @@ class OpenPort {
   static std::string hexPrefix(std::span<const std::uint8_t> bytes, std::size_t count);
   /// The four bytes of `value`, most significant first.
   static std::array<std::uint8_t, 4> bigEndian32(std::uint32_t value);
+  /// The number whose four bytes, most significant first, begin `bytes` (at least four of them).
+  static std::uint32_t fromBigEndian32(std::span<const std::uint8_t> bytes);
 
  private:
   struct Anchor;

@@ -53,4 +53,8 @@ std::array<std::uint8_t, 4> OpenPort::bigEndian32(std::uint32_t value) {
           static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
 }
 
+std::uint32_t OpenPort::fromBigEndian32(std::span<const std::uint8_t> bytes) {
+  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
 }  // namespace vantrel

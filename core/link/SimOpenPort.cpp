@@ -26,10 +26,6 @@ constexpr std::size_t pieceSize = 70;
 constexpr std::size_t longestSSM2Read = 196;
 constexpr double kPaPerPsi = 6.894757;
 
-std::uint32_t readBigEndian32(std::span<const std::uint8_t> bytes) {
-  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
-}
-
 void append(Bytes& bytes, std::string_view text) { bytes.insert(bytes.end(), text.begin(), text.end()); }
 
 double value(const ChannelValues& values, std::string_view key) {
@@ -191,7 +187,7 @@ void SimOpenPort::handle(const std::string& line, const std::vector<std::string_
   emit(std::move(answer));
   if (!line.starts_with("att6") || data.size() < 4) return;
 
-  sendMessage(sentFrame, readBigEndian32(data), {});
+  sendMessage(sentFrame, OpenPort::fromBigEndian32(data), {});
   if (auto reply = respond(std::span(data).subspan(4))) {
     queue_.asyncAfter(replyDelay(), [this, reply = std::move(*reply)] { sendISO15765(replyID, reply); });
   }

@@ -228,7 +228,7 @@ TEST_P(SessionOverEitherLink, DecodesTheSimulatedValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, SessionOverEitherLink, testing::Values(Transport::direct, Transport::serialPort),
-                         [](const auto& info) { return info.param == Transport::direct ? "Direct" : "OverSerialPort"; });
+                         test::transportName);
 
 TEST_F(SessionOnSimulator, AnotherECUGetsTheStandardChannelsAndListsThoseItLacks) {
   sim->setEcuID({0x11, 0x22, 0x33, 0x44, 0x55});

@@ -12,6 +12,7 @@
 #include "link/CableFixture.h"
 #include "platform/ThreadName.h"
 #include "platform/Uptime.h"
+#include "support/ProcessThreads.h"
 
 namespace vantrel {
 namespace {
@@ -175,11 +176,9 @@ TEST_F(OpenPortRequest, TheTapOpensChannelFiveAndDeliversItsFramesInOrderOnTheLi
   std::set<std::string> threads;
   std::condition_variable arrived;
   cable.setOnRawFrame([&](const CANFrame& frame) {
-    char name[32] = {};
-    pthread_getname_np(pthread_self(), name, sizeof name);
     std::lock_guard guard(lock);
     frames.push_back(frame);
-    threads.insert(name);
+    threads.insert(test::currentThreadName());
     arrived.notify_all();
   });
   cable.openTap(500000);

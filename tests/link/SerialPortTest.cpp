@@ -24,12 +24,6 @@ namespace {
 
 using test::bytes;
 
-std::string currentThreadName() {
-  char name[32] = {};
-  pthread_getname_np(pthread_self(), name, sizeof name);
-  return name;
-}
-
 std::string readerName(const std::string& path) { return kernelThreadName("serial " + path); }
 
 /// Every byte value, in an order that repeats only after a long stretch, so a lost, doubled or
@@ -117,7 +111,7 @@ TEST(SerialPort, BytesReachBothSidesRawOnTheNamedReaderThread) {
   std::once_flag named;
   SerialPort port(device.path(), 115200);
   port.setOnBytes([&](Bytes chunk) {
-    std::call_once(named, [&] { threadName.set_value(currentThreadName()); });
+    std::call_once(named, [&] { threadName.set_value(test::currentThreadName()); });
     inbox.append(chunk);
   });
 
@@ -172,7 +166,7 @@ TEST(SerialPort, AHangUpEndsTheLinkOnceWithoutSpinning) {
   std::promise<std::string> endedThread;
   SerialPort port(device.path(), 115200);
   port.setOnEnded([&] {
-    if (++ended == 1) endedThread.set_value(currentThreadName());
+    if (++ended == 1) endedThread.set_value(test::currentThreadName());
   });
 
   const double unplugged = uptime();

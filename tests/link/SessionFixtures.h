@@ -24,6 +24,11 @@ enum class Transport {
   serialPort,  ///< through the real serial port, the simulated cable on a pseudo-terminal
 };
 
+/// The test-name part of a transport, for tests run over both.
+inline std::string transportName(const testing::TestParamInfo<Transport>& info) {
+  return info.param == Transport::direct ? "Direct" : "OverSerialPort";
+}
+
 /// A session on the simulated cable, the car pinned at idle (its time does not move unless the
 /// test moves it), the ECU answering without delay.
 class SessionOnSimulator : public testing::Test {

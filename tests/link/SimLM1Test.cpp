@@ -15,6 +15,7 @@
 #include "meters/InnovateWideband.h"
 #include "platform/Uptime.h"
 #include "support/ManualClock.h"
+#include "support/ProcessThreads.h"
 
 namespace vantrel {
 namespace {
@@ -95,9 +96,7 @@ TEST(SimLM1, SendsTheEnginesAirFuelRatioOnItsOwnQueue) {
   SimLM1 meter(engine);
   meter.setOnBytes([&](Bytes packet) {
     std::call_once(once, [&] {
-      char name[32] = {};
-      pthread_getname_np(pthread_self(), name, sizeof name);
-      sentOn.set_value(name);
+      sentOn.set_value(test::currentThreadName());
     });
     log.add(std::move(packet));
   });

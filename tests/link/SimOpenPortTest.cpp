@@ -15,6 +15,7 @@
 #include "support/ByteInbox.h"
 #include "support/FakeOpenport.h"
 #include "support/ManualClock.h"
+#include "support/ProcessThreads.h"
 
 namespace vantrel {
 namespace {
@@ -33,12 +34,6 @@ std::string message(std::uint8_t status, std::uint32_t canID, const Bytes& data 
 std::string transmit(const Bytes& request, int seq) {
   return "att6 " + std::to_string(request.size() + 4) + " 64 1000000 " + std::to_string(seq) + "\r\n" +
          asText(test::hexBytes("00 00 07 E0")) + asText(request);
-}
-
-std::string currentThreadName() {
-  char name[32] = {};
-  pthread_getname_np(pthread_self(), name, sizeof name);
-  return name;
 }
 
 /// A simulated cable over an engine pinned at 8 s into its cycle (mid-pull), gathering what it sends.
@@ -95,7 +90,7 @@ TEST_F(SimCable, DeliversOnItsOwnQueueInOrder) {
   std::promise<std::string> deliveredOn;
   std::once_flag once;
   port.setOnBytes([&](Bytes chunk) {
-    std::call_once(once, [&] { deliveredOn.set_value(currentThreadName()); });
+    std::call_once(once, [&] { deliveredOn.set_value(test::currentThreadName()); });
     inbox.append(chunk);
   });
   std::string expected;

@@ -9,26 +9,20 @@
 #include "link/OpenPort.h"
 #include "link/SerialPort.h"
 #include "link/SimOpenPort.h"
+#include "link/SessionFixtures.h"
 #include "settings/ParamsStandard.h"
+#include "support/ByteInbox.h"
+#include "support/ErrorText.h"
 #include "support/ManualClock.h"
 #include "support/PtyBridge.h"
-#include "support/ErrorText.h"
-#include "support/ByteInbox.h"
 
 namespace vantrel {
 namespace {
 
 using test::errorText;
 
-enum class Transport {
-  direct,      ///< the cable object straight on the simulated cable
-  serialPort,  ///< through the real serial port, the simulated cable on a pseudo-terminal
-};
-
-std::string transportName(const ::testing::TestParamInfo<Transport>& info) {
-  return info.param == Transport::direct ? "Direct" : "OverSerialPort";
-}
-
+using test::Transport;
+using test::transportName;
 
 constexpr std::uint32_t ecu = 0x7E0;
 

@@ -173,7 +173,7 @@ TEST_P(VerifyOnSimulator, SevenValuesAgreeAtIdle) {
 
 INSTANTIATE_TEST_SUITE_P(Transports, VerifyOnSimulator,
                          testing::Values(test::Transport::direct, test::Transport::serialPort),
-                         [](const auto& info) { return info.param == test::Transport::direct ? "Direct" : "OverSerialPort"; });
+                         test::transportName);
 
 // Runs on the fake cable, one reply damaged
 

@@ -12,6 +12,7 @@
 #include "platform/ThreadName.h"
 #include "platform/Uptime.h"
 #include "support/Eventually.h"
+#include "support/ProcessThreads.h"
 
 namespace vantrel {
 namespace {
@@ -24,9 +25,7 @@ TEST(SerialQueue, RunsWorkInOrderOnItsNamedThread) {
   for (int i = 0; i < 1000; ++i) queue.async([&order, i] { order.push_back(i); });
   std::string name;
   queue.sync([&] {
-    char buffer[32] = {};
-    pthread_getname_np(pthread_self(), buffer, sizeof buffer);
-    name = buffer;
+    name = test::currentThreadName();
     EXPECT_TRUE(queue.isCurrent());
   });
   ASSERT_EQ(order.size(), 1000u);

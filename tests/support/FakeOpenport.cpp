@@ -5,19 +5,10 @@
 #include <chrono>
 #include <utility>
 
+#include "replay/LogText.h"
+
 namespace vantrel::test {
 namespace {
-
-std::vector<std::string_view> wordsOf(std::string_view line) {
-  std::vector<std::string_view> words;
-  std::size_t start = 0;
-  while (start < line.size()) {
-    const std::size_t end = std::min(line.find(' ', start), line.size());
-    if (end > start) words.push_back(line.substr(start, end - start));
-    start = end + 1;
-  }
-  return words;
-}
 
 std::size_t wholeNumber(std::string_view text) {
   std::size_t value = 0;
@@ -43,7 +34,8 @@ void appendBigEndian32(std::string& bytes, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>(value >> shift));
 }
 
-std::uint32_t readBigEndian32(const Bytes& bytes, std::size_t at) {
+/// Read here rather than through the cable code: the fake must not share the code it tests.
+std::uint32_t bigEndian32At(const Bytes& bytes, std::size_t at) {
   std::uint32_t value = 0;
   for (std::size_t i = at; i < at + 4; ++i) value = value << 8 | bytes[i];
   return value;
@@ -206,7 +198,7 @@ std::optional<FakeOpenport::Command> FakeOpenport::nextCommand() {
     if (end == std::string::npos) return std::nullopt;
     std::string_view line(buffer_.data(), end);
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
-    const std::vector<std::string_view> words = wordsOf(line);
+    const std::vector<std::string_view> words = LogText::words(line);
     const std::size_t length = dataLength(words);
     if (buffer_.size() < end + 1 + length) return std::nullopt;
 
@@ -236,7 +228,7 @@ FakeOpenport::Answer FakeOpenport::answerFor(const Command& command) {
   }
   std::lock_guard guard(lock_);
   if (command.line == "ati") return Answer::line("ari " + firmware_, false);
-  const std::vector<std::string_view> words = wordsOf(command.text);
+  const std::vector<std::string_view> words = LogText::words(command.text);
   if (words.size() >= 2 && words[0] == "atr") {
     return Answer::line("arr " + std::string(words[1]) + " " + std::to_string(batteryMillivolts_));
   }
@@ -257,7 +249,7 @@ bool FakeOpenport::answer(FakeDevice& device, const Command& command) {
 
   if (command.text.starts_with("atf6") && command.data.size() >= 8) {
     std::lock_guard guard(lock_);
-    replyID_ = readBigEndian32(command.data, 4);
+    replyID_ = bigEndian32At(command.data, 4);
   }
   if (command.text.starts_with("att6") && answer.words == "aro") transmit(device, command);
   return true;
@@ -265,7 +257,7 @@ bool FakeOpenport::answer(FakeDevice& device, const Command& command) {
 
 void FakeOpenport::transmit(FakeDevice& device, const Command& command) {
   if (command.data.size() < 4) return;
-  const std::uint32_t canID = readBigEndian32(command.data, 0);
+  const std::uint32_t canID = bigEndian32At(command.data, 0);
   device.send(message(6, 0x10, canID, {}));  // the cable's report of the frame it sent
 
   ECU ecu;

@@ -1,5 +1,7 @@
 #include "support/ProcessThreads.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -7,6 +9,12 @@
 #include "support/Eventually.h"
 
 namespace vantrel::test {
+
+std::string currentThreadName() {
+  char name[32] = {};
+  pthread_getname_np(pthread_self(), name, sizeof name);
+  return name;
+}
 
 std::vector<std::string> threadNames() {
   std::vector<std::string> names;

@@ -6,6 +6,9 @@
 
 namespace vantrel::test {
 
+/// The kernel name of the calling thread.
+std::string currentThreadName();
+
 /// The kernel names of this process's threads right now (what `top -H` shows).
 std::vector<std::string> threadNames();
 
