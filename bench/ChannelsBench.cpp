@@ -16,10 +16,13 @@ vantrel::ChannelValues typicalSample() {
           {"speed", 74},     {"tps", 99.6},       {"ign_timing", 14}, {"fbk", -1.4},  {"dam_ext", 1}};
 }
 
+// Each poll derives into a fresh sample, so the copy of one is part of the figure (it costs about
+// a third of it).
 void deriveComputedChannels(benchmark::State& state) {
   const vantrel::Computer computer;
-  vantrel::ChannelValues values = typicalSample();
+  const vantrel::ChannelValues sample = typicalSample();
   for (auto _ : state) {
+    vantrel::ChannelValues values = sample;
     computer.derive(values);
     benchmark::DoNotOptimize(values);
   }
@@ -29,9 +32,12 @@ BENCHMARK(deriveComputedChannels);
 
 void engineRunTime(benchmark::State& state) {
   vantrel::EngineRunTime runTime;
-  vantrel::ChannelValues values = typicalSample();
+  const vantrel::ChannelValues sample = typicalSample();
   double now = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(runTime.addTo(values, now += 0.04));
+  for (auto _ : state) {
+    vantrel::ChannelValues values = sample;  // each poll adds run_s to a fresh sample
+    benchmark::DoNotOptimize(runTime.addTo(values, now += 0.04));
+  }
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(engineRunTime);

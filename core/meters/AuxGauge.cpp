@@ -112,6 +112,15 @@ std::vector<AuxChannel> current() {
   return mapping.channels;
 }
 
+std::optional<std::pair<double, double>> rangeOf(std::string_view key) {
+  CurrentMapping& mapping = currentMapping();
+  std::lock_guard guard(mapping.lock);
+  for (const AuxChannel& channel : mapping.channels) {
+    if (channel.key == key) return std::pair{channel.lo, channel.hi};
+  }
+  return std::nullopt;
+}
+
 void setCurrent(std::vector<AuxChannel> channels) {
   CurrentMapping& mapping = currentMapping();
   std::lock_guard guard(mapping.lock);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "meters/AuxChannel.h"
@@ -44,6 +46,10 @@ const std::vector<AuxChannel>& builtIn();
 /// The mapping in force, copied under its process-wide lock: the built-in channels until
 /// `setCurrent` is called. Any thread may read it.
 std::vector<AuxChannel> current();
+
+/// The gauge range (lo, hi) of the first channel of `key` in the mapping in force, looked up under
+/// its lock without copying the mapping; none when no channel has that key.
+std::optional<std::pair<double, double>> rangeOf(std::string_view key);
 
 /// Replaces the mapping in force; readers see either the old list or the new one whole.
 void setCurrent(std::vector<AuxChannel> channels);

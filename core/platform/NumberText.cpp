@@ -1,5 +1,6 @@
 #include "platform/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -11,9 +12,9 @@ namespace vantrel::NumberText {
 namespace {
 
 // Large enough for "%.Nf" of the largest double (309 integer digits) with the widest precision
-// we allow.
+// we allow, and for "%.Ng" with the most significant digits we allow.
 constexpr int maxDecimals = 100;
-constexpr std::size_t bufferSize = 512;
+constexpr std::size_t bufferSize = 1024;
 
 std::string toChars(double value, std::chars_format format, int precision) {
   char buffer[bufferSize];
@@ -132,7 +133,9 @@ std::string fixed(double value, int decimals) {
 }
 
 std::string general(double value, int significant) {
-  return toChars(value, std::chars_format::general, significant < 1 ? 1 : significant);
+  // A double has at most 767 significant decimal digits; beyond those printf writes only zeros.
+  constexpr int maxSignificant = 800;
+  return toChars(value, std::chars_format::general, std::clamp(significant, 1, maxSignificant));
 }
 
 std::string groupedWhole(double value) {

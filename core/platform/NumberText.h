@@ -12,7 +12,7 @@ namespace vantrel::NumberText {
 /// `value` as C's "%.<decimals>f" would print it in the "C" locale ("nan", "inf", "-inf" included).
 std::string fixed(double value, int decimals);
 
-/// `value` as C's "%.<significant>g" would print it in the "C" locale.
+/// `value` as C's "%.<significant>g" would print it in the "C" locale (`significant` up to 800).
 std::string general(double value, int significant);
 
 /// `value` rounded half away from zero and written with en_US grouping ("1,234,567", "-1,200", "0");

@@ -73,9 +73,7 @@ const std::set<std::string, std::less<>>& criticalKeys() {
 }
 
 std::pair<double, double> gaugeRange(std::string_view key) {
-  for (const AuxChannel& channel : AuxGauge::current()) {
-    if (channel.key == key) return {channel.lo, channel.hi};
-  }
+  if (const auto range = AuxGauge::rangeOf(key)) return *range;
   if (key == "da") {
     const Channel da = densityAltitude();
     return {da.low, da.high};

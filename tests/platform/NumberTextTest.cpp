@@ -20,6 +20,8 @@ void expectFormats() {
   EXPECT_EQ(NumberText::general(1.0045, 15), "1.0045");
   EXPECT_EQ(NumberText::general(1e-7, 15), "1e-07");
   EXPECT_EQ(NumberText::general(0.1, 17), "0.10000000000000001");
+  EXPECT_EQ(NumberText::general(0.1, 20), "0.10000000000000000555");
+  EXPECT_EQ(NumberText::general(5e-324, 800).size(), 2u + 750u + 5u);  // every digit of the smallest double
   EXPECT_EQ(NumberText::groupedWhole(-1200), "-1,200");
   EXPECT_EQ(NumberText::groupedWhole(-0.4), "0");
   EXPECT_EQ(NumberText::groupedWhole(999.5), "1,000");
