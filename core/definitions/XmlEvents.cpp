@@ -129,6 +129,10 @@ Outcome read(std::string_view data, Handler& handler, const Limits& limits) {
     deliver(document, {}, handler);
     return outcome;
   }
+  // The parser's offset counts the bytes it converted to UTF-8; for a file in another encoding it
+  // is no place in `data`, so the fault is placed at the end and the markers start from there.
+  const bool offsetInData = result.encoding == pugi::encoding_utf8;
+  if (!outcome.stop && !offsetInData) outcome.stop = Outcome::Stop{data.size(), result.description()};
   if (!outcome.stop) {
     const auto offset = static_cast<std::size_t>(result.offset);
     // No markup after the fault: the file was cut short rather than wrong, and stops at its end.
@@ -145,8 +149,9 @@ Outcome read(std::string_view data, Handler& handler, const Limits& limits) {
   // the fault, and earlier ones while the marker lands inside a comment or similar).
   pugi::xml_document marked;
   std::optional<std::size_t> end = data.size();
-  const std::size_t faultEnd =
-      result ? data.size() : std::min(data.size(), static_cast<std::size_t>(result.offset) + 1);
+  const std::size_t faultEnd = result || !offsetInData
+                                   ? data.size()
+                                   : std::min(data.size(), static_cast<std::size_t>(result.offset) + 1);
   for (int attempt = 0; attempt < sentinelTries && end; ++attempt) {
     if (parseWithSentinel(marked, data, *end)) {
       deliver(marked, elementsUpFrom(lastNode(marked).parent()), handler);

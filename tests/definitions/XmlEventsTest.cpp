@@ -153,6 +153,14 @@ TEST(XmlEvents, OtherEncodingsAreReadAsUTF8) {
   EXPECT_THAT(recorded(latin1).events, ElementsAre("<a n=\u00B0", "'\u00E9'", ">a"));
   const std::string utf16("\xFF\xFE<\0a\0/\0>\0", 10);
   EXPECT_THAT(recorded(utf16).events, ElementsAre("<a", ">a"));
+
+  // The parser counts a converted file's fault in converted bytes: no place in the file itself.
+  XmlEvents::Outcome outcome;
+  const std::string broken = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a n=\"\xB0\xB0\xB0\"><b/><c></d></a>";
+  EXPECT_THAT(recorded(broken, &outcome).events, ElementsAre("<a n=\u00B0\u00B0\u00B0", "<b", ">b", "<c"));
+  ASSERT_TRUE(outcome.stop.has_value());
+  EXPECT_EQ(outcome.stop->offset, broken.size());
+  EXPECT_EQ(outcome.stop->reason, "Start-end tags mismatch");
 }
 
 TEST(XmlEvents, NothingUsableGivesNoEvents) {
