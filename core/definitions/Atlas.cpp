@@ -87,12 +87,14 @@ Atlas::Entry entryFrom(const Json& json, const std::string& calID) {
   const JsonFile::Object object(json, "not an atlas: calibration " + calID + ": ");
   Atlas::Entry entry;
   entry.ecuIDs = textList(object, "ecuIDs");
-  const JsonFile::Object addresses(object.requiredObject("addresses"), object.context() + "\"addresses\": ");
-  for (const auto& [key, value] : object.required("addresses").items()) {
+  const Json& addressMembers = object.requiredObject("addresses");
+  const JsonFile::Object addresses(addressMembers, object.context() + "\"addresses\": ");
+  for (const auto& [key, value] : addressMembers.items()) {
     entry.addresses.emplace(key, addresses.textOf(value, JsonFile::quoted(key)));
   }
-  const JsonFile::Object votes(object.requiredObject("votes"), object.context() + "\"votes\": ");
-  for (const auto& [key, value] : object.required("votes").items()) {
+  const Json& voteMembers = object.requiredObject("votes");
+  const JsonFile::Object votes(voteMembers, object.context() + "\"votes\": ");
+  for (const auto& [key, value] : voteMembers.items()) {
     if (!value.is_array()) votes.fail(JsonFile::quoted(key) + " is not a list");
     auto& numbers = entry.votes[key];
     for (const Json& number : value) numbers.push_back(votes.wholeOf(number, JsonFile::quoted(key)));
