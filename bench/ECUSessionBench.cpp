@@ -11,7 +11,7 @@
 
 #include "link/ECUSession.h"
 #include "link/PollTiers.h"
-#include "link/SimOpenPort.h"
+#include "sim/SimOpenPort.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "replay/LogText.h"
+#include "platform/LogText.h"
 
 namespace {
 

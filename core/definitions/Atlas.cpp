@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "definitions/DefinitionText.h"
-#include "replay/LogText.h"
+#include "platform/LogText.h"
 #include "definitions/JsonFile.h"
 #include "definitions/Profile.h"
 #include "platform/Error.h"

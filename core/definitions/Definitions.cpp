@@ -4,7 +4,7 @@
 #include <set>
 
 #include "definitions/DefinitionText.h"
-#include "replay/LogText.h"
+#include "platform/LogText.h"
 #include "definitions/RomRaiderLogger.h"
 #include "settings/ParamsExtended.h"
 #include "settings/ParamsStandard.h"

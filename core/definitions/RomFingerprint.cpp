@@ -1,9 +1,6 @@
 #include "definitions/RomFingerprint.h"
 
 #include <algorithm>
-#include <exception>
-
-#include "link/OpenPort.h"
 
 namespace vantrel {
 
@@ -37,20 +34,6 @@ std::optional<std::string> RomFingerprint::parseMode09(std::span<const std::uint
   const auto first = text.find_first_not_of(' ');
   if (first == std::string::npos) return std::nullopt;
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-RomFingerprint RomFingerprint::read(OpenPort& port, std::string ecuID, double timeout) {
-  auto ask = [&](const std::vector<std::uint8_t>& request, std::uint8_t pid) -> std::optional<std::string> {
-    try {
-      return parseMode09(port.request(request, ecuCANID, mode09Reply, std::nullopt, timeout), pid);
-    } catch (const std::exception&) {
-      return std::nullopt;  // no answer, a refusal or a broken link: the field stays empty
-    }
-  };
-  RomFingerprint fingerprint{std::move(ecuID)};
-  fingerprint.calID = ask(calibrationIDRequest(), calibrationIDPID);
-  fingerprint.cvn = ask(cvnRequest(), cvnPID);
-  return fingerprint;
 }
 
 }  // namespace vantrel

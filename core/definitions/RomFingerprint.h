@@ -8,8 +8,6 @@
 
 namespace vantrel {
 
-class OpenPort;
-
 /// What names the program inside the car's ECU: the SSM2 ECU id, and the calibration id and
 /// calibration verification number (CVN) that the ECU reports over OBD-II mode 09. The
 /// calibration id selects calibration profiles and atlas entries in the per-connection pick.
@@ -38,12 +36,6 @@ struct RomFingerprint {
   /// printable ASCII bytes (0x20 to 0x7E) of the first 16 data bytes, trimmed of blanks; none when
   /// nothing is left.
   static std::optional<std::string> parseMode09(std::span<const std::uint8_t> reply, std::uint8_t pid);
-
-  /// Asks the ECU behind an open cable (its ISO 15765 channel open) for the calibration id, then
-  /// the CVN: each request to CAN id 0x7E0 waits at most `timeout` seconds for a reply beginning
-  /// 49, of any length. A request that fails or gets an unusable reply leaves its field absent;
-  /// the other is asked all the same. Never throws.
-  static RomFingerprint read(OpenPort& port, std::string ecuID, double timeout);
 };
 
 }  // namespace vantrel

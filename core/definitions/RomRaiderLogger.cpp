@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "definitions/DefinitionText.h"
-#include "replay/LogText.h"
+#include "platform/LogText.h"
 #include "platform/FileBytes.h"
 #include "platform/NumberText.h"
 

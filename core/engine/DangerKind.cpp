@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "replay/LogText.h"
+#include "platform/LogText.h"
 
 namespace vantrel::DangerKinds {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "gps/GpsKeys.h"
 #include "meters/AuxGauge.h"
-#include "replay/LogText.h"
+#include "platform/LogText.h"
 #include "settings/Channel.h"
 #include "settings/Channels.h"
 #include "settings/ConfigFile.h"

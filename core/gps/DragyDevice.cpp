@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "replay/LogText.h"
+#include "platform/LogText.h"
 
 namespace vantrel::DragyDevice {
 

@@ -11,7 +11,7 @@
 #include "platform/FileBytes.h"
 #include "platform/NumberText.h"
 #include "platform/TextEncoding.h"
-#include "replay/LogText.h"
+#include "platform/LogText.h"
 
 namespace vantrel {
 namespace {

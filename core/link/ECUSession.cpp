@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "definitions/Profile.h"
+#include "link/FingerprintRead.h"
 #include "settings/ParamsExtended.h"
 
 namespace vantrel {
@@ -41,7 +42,7 @@ void ECUSession::connect(const Definitions& definitions, const std::vector<std::
   identity_ = SSM2::Identity{init};
   const std::string id = identity_->ecuID();
 
-  fingerprint_ = RomFingerprint::read(*port_, id, mode09Timeout);
+  fingerprint_ = readFingerprint(*port_, id, mode09Timeout);
   pick_ = definitions.pick(id, fingerprint_->calID);
   extendedNote_ = pick_->note;
 

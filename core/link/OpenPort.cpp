@@ -12,7 +12,7 @@
 
 #include "platform/NumberText.h"
 #include "platform/TextEncoding.h"
-#include "replay/LogText.h"
+#include "platform/LogText.h"
 
 namespace vantrel {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "link/OpenPort.h"
 #include "platform/NumberText.h"
-#include "replay/LogText.h"
+#include "platform/LogText.h"
 
 namespace vantrel {
 namespace {

@@ -1,6 +1,6 @@
 #include "link/PollTiers.h"
 
-#include "replay/LogText.h"
+#include "platform/LogText.h"
 #include "settings/ConfigFile.h"
 
 namespace vantrel::PollTiers {

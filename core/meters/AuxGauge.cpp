@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "platform/NumberText.h"
-#include "replay/LogText.h"
+#include "platform/LogText.h"
 #include "settings/ConfigFile.h"
 
 namespace vantrel::AuxGauge {

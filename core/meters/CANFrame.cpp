@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "platform/NumberText.h"
-#include "replay/LogText.h"
+#include "platform/LogText.h"
 
 namespace vantrel {
 namespace {

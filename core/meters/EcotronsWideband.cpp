@@ -4,7 +4,7 @@
 #include <numeric>
 
 #include "meters/CANFrame.h"
-#include "replay/LogText.h"
+#include "platform/LogText.h"
 
 namespace vantrel {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "replay/LogText.h"
+#include "platform/LogText.h"
 
 namespace vantrel {
 namespace {

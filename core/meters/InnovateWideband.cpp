@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "replay/LogText.h"
+#include "platform/LogText.h"
 
 namespace vantrel {
 namespace {

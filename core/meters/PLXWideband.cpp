@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "replay/LogText.h"
+#include "platform/LogText.h"
 
 namespace vantrel {
 namespace {

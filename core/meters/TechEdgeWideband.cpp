@@ -2,7 +2,7 @@
 
 #include <numeric>
 
-#include "replay/LogText.h"
+#include "platform/LogText.h"
 
 namespace vantrel {
 namespace {

@@ -11,7 +11,7 @@
 #include "meters/InnovateWideband.h"
 #include "meters/SerialWideband.h"
 #include "meters/Wideband.h"
-#include "replay/LogText.h"
+#include "platform/LogText.h"
 
 namespace vantrel::WidebandScan {
 namespace {

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "platform/NumberText.h"
-#include "replay/LogText.h"
+#include "platform/LogText.h"
 #include "settings/ConfigFile.h"
 
 namespace vantrel {

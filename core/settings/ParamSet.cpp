@@ -5,7 +5,7 @@
 #include <set>
 
 #include "platform/NumberText.h"
-#include "replay/LogText.h"
+#include "platform/LogText.h"
 #include "settings/ParamsExtended.h"
 #include "settings/ParamsStandard.h"
 #include "settings/Settings.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/NumberText.h"
-#include "replay/LogText.h"
+#include "platform/LogText.h"
 #include "settings/ConfigFile.h"
 
 namespace vantrel {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "replay/LogText.h"
+#include "platform/LogText.h"
 #include "support/TempFolder.h"
 
 namespace vantrel {

@@ -9,7 +9,7 @@
 
 #include "PerfDrive.h"
 #include "gps/PerfMeter.h"
-#include "replay/LogText.h"
+#include "platform/LogText.h"
 #include "support/TempFolder.h"
 
 namespace vantrel {

@@ -13,7 +13,7 @@
 #include "link/CableFixture.h"
 #include "link/PollTiers.h"
 #include "link/SessionFixtures.h"
-#include "link/SimOpenPort.h"
+#include "sim/SimOpenPort.h"
 #include "settings/ParamSet.h"
 #include "settings/ParamsStandard.h"
 

@@ -10,7 +10,7 @@
 #include "link/ECUSession.h"
 #include "link/PollTiers.h"
 #include "link/SerialPort.h"
-#include "link/SimOpenPort.h"
+#include "sim/SimOpenPort.h"
 #include "support/FakeOpenport.h"
 #include "support/ManualClock.h"
 #include "support/PtyBridge.h"

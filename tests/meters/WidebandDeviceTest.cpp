@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "link/SerialPort.h"
-#include "link/SimEngine.h"
-#include "link/SimLM1.h"
+#include "sim/SimEngine.h"
+#include "sim/SimLM1.h"
 #include "meters/AEMWideband.h"
 #include "meters/EcotronsWideband.h"
 #include "meters/FourteenPoint7Wideband.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/NumberText.h"
-#include "replay/LogText.h"
+#include "platform/LogText.h"
 #include "settings/ParamsExtended.h"
 #include "settings/ParamsStandard.h"
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <utility>
 
-#include "replay/LogText.h"
+#include "platform/LogText.h"
 
 namespace vantrel::test {
 namespace {

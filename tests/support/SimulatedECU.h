@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "link/ByteLink.h"
-#include "link/SimOpenPort.h"
+#include "sim/SimOpenPort.h"
 #include "support/FakeOpenport.h"
 
 namespace vantrel::test {

@@ -8,7 +8,7 @@
 #include "link/LinkError.h"
 #include "link/OpenPort.h"
 #include "link/SerialPort.h"
-#include "link/SimOpenPort.h"
+#include "sim/SimOpenPort.h"
 #include "link/SessionFixtures.h"
 #include "settings/ParamsStandard.h"
 #include "support/ByteInbox.h"

@@ -1,4 +1,4 @@
-#include "link/SimEngine.h"
+#include "sim/SimEngine.h"
 
 #include <algorithm>
 #include <bit>

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "link/ByteLink.h"
-#include "link/SimEngine.h"
+#include "sim/SimEngine.h"
 #include "platform/SerialQueue.h"
 #include "settings/ParamDef.h"
 

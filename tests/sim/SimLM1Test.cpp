@@ -1,4 +1,4 @@
-#include "link/SimLM1.h"
+#include "sim/SimLM1.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>

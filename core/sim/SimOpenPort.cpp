@@ -1,4 +1,4 @@
-#include "link/SimOpenPort.h"
+#include "sim/SimOpenPort.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "link/OpenPort.h"
 #include "platform/NumberText.h"
 #include "platform/TextEncoding.h"
-#include "replay/LogText.h"
+#include "platform/LogText.h"
 #include "settings/ParamsExtended.h"
 #include "settings/ParamsStandard.h"
 

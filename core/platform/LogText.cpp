@@ -1,4 +1,4 @@
-#include "replay/LogText.h"
+#include "platform/LogText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "link/ByteLink.h"
-#include "link/SimEngine.h"
+#include "sim/SimEngine.h"
 #include "platform/SerialQueue.h"
 
 namespace vantrel {

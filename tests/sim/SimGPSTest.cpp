@@ -1,4 +1,4 @@
-#include "gps/SimGPS.h"
+#include "sim/SimGPS.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "gps/GpsKeys.h"
-#include "link/SimEngine.h"
+#include "sim/SimEngine.h"
 #include "support/ManualClock.h"
 #include "support/Eventually.h"
 

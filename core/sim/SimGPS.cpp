@@ -1,10 +1,10 @@
-#include "gps/SimGPS.h"
+#include "sim/SimGPS.h"
 
 #include <cmath>
 #include <limits>
 #include <type_traits>
 
-#include "link/SimEngine.h"
+#include "sim/SimEngine.h"
 
 namespace vantrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "link/SimOpenPort.h"
+#include "sim/SimOpenPort.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
