@@ -29,7 +29,8 @@ const std::string noReading = "no reading in the first 5 s (the bytes are not a 
 /// The built-in parameter of `key`, standard or extended.
 ParamDef builtIn(std::string_view key) {
   for (const auto* table : {&ParamsStandard::all(), &ParamsExtended::all()}) {
-    const auto found = std::find_if(table->begin(), table->end(), [key](const ParamDef& each) { return each.key == key; });
+    const auto found =
+        std::find_if(table->begin(), table->end(), [key](const ParamDef& each) { return each.key == key; });
     if (found != table->end()) return *found;
   }
   ADD_FAILURE() << "no built-in parameter " << key;
