@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "link/DTC.h"
+#include "link/CableFixture.h"
 #include "link/OpenPort.h"
-#include "link/SerialPort.h"
 #include "sim/SimOpenPort.h"
 #include "support/ByteInbox.h"
-#include "support/FakeOpenport.h"
 
 namespace vantrel {
 namespace {
@@ -158,7 +157,7 @@ TEST(DTCReportText, NotesOfACompleteReadStandAlone) {
 
 /// The real serial port and cable protocol over a fake cable whose ECU answers the requests it is
 /// given and is silent to the rest.
-class DTCOnFakeCable : public testing::Test {
+class DTCOnFakeCable : public test::CableOnFake {
  protected:
   DTCOnFakeCable() { cable.openISO15765(0x7E0, 0x7E8); }
 
@@ -172,25 +171,12 @@ class DTCOnFakeCable : public testing::Test {
       return {{found->second}};
     });
   }
-
-  /// The ISO 15765 requests the cable sent, without the CAN id in front.
-  std::vector<Bytes> requests() const {
-    std::vector<Bytes> sent;
-    for (const auto& command : fake.commands()) {
-      if (command.text.starts_with("att6")) sent.emplace_back(command.data.begin() + 4, command.data.end());
-    }
-    return sent;
-  }
-
-  FakeOpenport fake;
-  std::shared_ptr<SerialPort> port = std::make_shared<SerialPort>(fake.path(), 115200);
-  OpenPort cable{port};
 };
 
 TEST_F(DTCOnFakeCable, StatusDecodesTheLightTheCountAndTheIncompleteMonitors) {
   ecuAnswers({{"01 01", "41 01 83 07 65 21"}});
   EXPECT_EQ(DTC::readStatus(cable, 0.5), (DTC::Status{true, true, 3, {"Catalyst", "Oxygen sensor"}}));
-  EXPECT_EQ(requests(), (std::vector<Bytes>{{0x01, 0x01}}));
+  EXPECT_EQ(fake.ecuRequests(), (std::vector<Bytes>{{0x01, 0x01}}));
 }
 
 TEST_F(DTCOnFakeCable, StatusListsEveryMonitorInBitOrder) {
@@ -232,7 +218,7 @@ TEST_F(DTCOnFakeCable, AFullReadAsksTheStatusThenStoredPendingAndPermanentCodes)
                                  {{"P0171", "stored"}, {"P0301", "stored"}, {"P0300", "pending"}, {"P0171", "permanent"}},
                                  true,
                                  {}}));
-  EXPECT_EQ(requests(), (std::vector<Bytes>{{0x01, 0x01}, {0x03}, {0x07}, {0x0A}}));
+  EXPECT_EQ(fake.ecuRequests(), (std::vector<Bytes>{{0x01, 0x01}, {0x03}, {0x07}, {0x0A}}));
 }
 
 TEST_F(DTCOnFakeCable, AStatusThatTimesOutLeavesTheReadCompleteWithTheCodes) {
@@ -244,7 +230,7 @@ TEST_F(DTCOnFakeCable, ARefusedOrBareReplyMakesTheReadIncompleteWithoutANoteAndT
   ecuAnswers({{"01 01", "41 01 00 00 00 00"}, {"03", "7F 03 22"}, {"07", "47"}, {"0A", "4A 01 03 00"}});
   const DTC::Report report = DTC::read(cable);
   EXPECT_EQ(report, (DTC::Report{{true, false, 0, {}}, {{"P0300", "permanent"}}, false, {}}));
-  EXPECT_EQ(requests().size(), 4u);
+  EXPECT_EQ(fake.ecuRequests().size(), 4u);
   EXPECT_TRUE(DTC::reportText(report).starts_with("THE ECU DID NOT ANSWER EVERY REQUEST - what follows is incomplete."));
 }
 
@@ -262,7 +248,7 @@ TEST_F(DTCOnFakeCable, ASilentECUGivesAnEmptyIncompleteReport) {
   ecuAnswers({});
   const DTC::Report report = DTC::read(cable);
   EXPECT_EQ(report, (DTC::Report{{}, {}, false, {}}));
-  EXPECT_EQ(requests().size(), 4u);
+  EXPECT_EQ(fake.ecuRequests().size(), 4u);
   EXPECT_EQ(DTC::reportText(report),
             "THE ECU DID NOT ANSWER EVERY REQUEST - what follows is incomplete.\n"
             "Check the adapter and the key, then read them again.\n\n\nNo trouble codes.\n");
@@ -271,7 +257,7 @@ TEST_F(DTCOnFakeCable, ASilentECUGivesAnEmptyIncompleteReport) {
 TEST_F(DTCOnFakeCable, AClearIsAcknowledgedOnlyByAReplyBeginning44) {
   ecuAnswers({{"04", "44"}});
   EXPECT_EQ(DTC::clear(cable), (DTC::ClearResult{true, "ECU acknowledged the clear (44)."}));
-  EXPECT_EQ(requests(), (std::vector<Bytes>{{0x04}}));
+  EXPECT_EQ(fake.ecuRequests(), (std::vector<Bytes>{{0x04}}));
 
   ecuAnswers({{"04", "44 00 00"}});
   EXPECT_TRUE(DTC::clear(cable).acknowledged);
@@ -295,18 +281,7 @@ TEST_F(DTCOnFakeCable, AnUnpluggedCableGivesNoStatusAnIncompleteReadAndNoClear) 
 
 // Against the simulated car
 
-/// The cable protocol straight on the simulated cable, as simulation mode runs it.
-class DTCOnSimulator : public testing::Test {
- protected:
-  DTCOnSimulator() { cable->openISO15765(0x7E0, 0x7E8); }
-  ~DTCOnSimulator() override {
-    cable.reset();
-    sim->close();
-  }
-
-  std::shared_ptr<SimOpenPort> sim = std::make_shared<SimOpenPort>(std::make_shared<SimEngine>());
-  std::unique_ptr<OpenPort> cable = std::make_unique<OpenPort>(sim);
-};
+using DTCOnSimulator = test::CableOnSimulator;
 
 TEST_F(DTCOnSimulator, ReadsTheLightAStoredAndAPendingCodeThenClearsThem) {
   const DTC::Status lightOn{true, true, 1, {"Catalyst"}};
