@@ -7,6 +7,7 @@
 
 #include "link/OpenPort.h"
 #include "link/SSM2.h"
+#include "platform/LogText.h"
 
 namespace vantrel::DTC {
 namespace {
@@ -53,12 +54,6 @@ std::optional<Bytes> ask(OpenPort& port, std::span<const std::uint8_t> request, 
 }
 
 bool bit(std::uint8_t byte, int n) { return (byte >> n) & 1; }
-
-std::string upper(std::string_view text) {
-  std::string result(text);
-  std::ranges::transform(result, result.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
-  return result;
-}
 
 /// "stored codes (mode 03)": the start of a reply's notes.
 std::string notePrefix(std::string_view kind, std::uint8_t mode) {
@@ -173,7 +168,7 @@ std::string reportText(const Report& report) {
   if (report.codes.empty()) return text + "\nNo trouble codes.\n";
   text += "\n";
   for (const auto& code : report.codes) {
-    text += "  " + code.code + "  " + upper(code.kind) + "  " + description(code.code) + "\n";
+    text += "  " + code.code + "  " + LogText::asciiUppercased(code.kind) + "  " + description(code.code) + "\n";
   }
   if (std::ranges::any_of(report.codes, [](const Code& code) { return code.kind == "permanent"; })) {
     text +=

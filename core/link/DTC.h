@@ -5,7 +5,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "link/ByteLink.h"
@@ -82,7 +81,8 @@ struct ClearResult {
   bool operator==(const ClearResult&) const = default;
 };
 
-/// A code's entry in the service manual's list.
+/// A code's entry in the service manual's list. Both texts view the program's constant table and
+/// stay valid for the whole run.
 struct Name {
   std::string_view name;
   /// The manual page where its diagnosis is described ("EN(STI)(diag)-178"); empty where the list's
