@@ -21,6 +21,8 @@ struct DashboardRequest {
   std::map<std::string, std::string, std::less<>> query;   ///< the query's keys and values, percent-decoded
   std::map<std::string, std::string, std::less<>> cookies; ///< the cookies of every Cookie line, trimmed, not decoded
 
+  bool operator==(const DashboardRequest&) const = default;
+
   /// The name of the pairing cookie.
   static constexpr std::string_view cookieName = "vantrel_dash";
 
