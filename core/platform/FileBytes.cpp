@@ -17,6 +17,8 @@ std::optional<std::string> readFileBytes(const std::filesystem::path& path, std:
     return std::nullopt;
   }
   std::string bytes;
+  // One allocation for the whole file: growing by doubling copies it and touches twice its pages.
+  bytes.reserve(std::min(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)), limit));
   char chunk[65536];
   bool failed = false;
   while (bytes.size() < limit) {

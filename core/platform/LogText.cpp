@@ -121,9 +121,9 @@ std::vector<std::string_view> splitAtCommas(std::string_view line) {
 }
 
 std::optional<std::string> readText(const std::filesystem::path& path) {
-  const auto bytes = readFileBytes(path);
+  auto bytes = readFileBytes(path);
   if (!bytes) return std::nullopt;
-  return TextEncoding::fromUTF8OrWindows1252(*bytes);
+  return TextEncoding::fromUTF8OrWindows1252(std::move(*bytes));
 }
 
 std::string number(int decimals, bool grouped, double value) {

@@ -102,7 +102,7 @@ ListenLogRow ListenLogRow::fromCSV(const fs::path& csv) {
     const auto afrField = fieldAt(fields, columns.afr);
     const auto afr = afrField ? NumberText::parseFiniteDouble(*afrField) : std::nullopt;
     const bool valid = !columns.afrValid || fieldAt(fields, columns.afrValid) == "1";
-    if (afr && valid) row.richest = row.richest ? std::min(*row.richest, *afr) : *afr;
+    if (afr && valid && (!row.richest || *afr < *row.richest)) row.richest = afr;
   }
   if (firstTime) row.seconds = *lastTime - *firstTime;
   return row;
