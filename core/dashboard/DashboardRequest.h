@@ -34,7 +34,8 @@ struct DashboardRequest {
   /// splits at "&" and each piece at its first "="; keys and values are percent-decoded, or kept as
   /// written when the escapes are malformed or decode to no UTF-8; "+" stays "+"; the last of a
   /// repeated key wins. Cookie header lines up to the first empty line add their "name=value"
-  /// pieces. Any bytes may come: nothing crashes, and the time grows only linearly with the input.
+  /// pieces. Any bytes may come: nothing crashes, and the time grows with the input, never with its
+  /// square.
   static std::optional<DashboardRequest> parse(std::string_view text);
 
   /// Whether `path` is a write path (exact, case-sensitive).
