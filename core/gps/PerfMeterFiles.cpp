@@ -5,10 +5,10 @@
 
 #include <cerrno>
 #include <cmath>
-#include <ctime>
 
 #include "gps/PerfMeter.h"
 #include "platform/FileBytes.h"
+#include "platform/LocalTime.h"
 #include "platform/NumberText.h"
 #include "platform/TextEncoding.h"
 #include "platform/LogText.h"
@@ -30,9 +30,7 @@ constexpr std::string_view bestsComments =
 /// The whole text as a finite decimal number ("4.25", "-1e3"); hexadecimal, "inf" and "nan" are not.
 std::optional<double> decimalNumber(std::string_view text) {
   if (text.find_first_of("xX") != std::string_view::npos) return std::nullopt;
-  const auto value = NumberText::parseDouble(text);
-  if (!value || !std::isfinite(*value)) return std::nullopt;
-  return value;
+  return NumberText::parseFiniteDouble(text);
 }
 
 /// "%.3f" without trailing zeros, and without a trailing point: 4.250 is "4.25", 5.000 is "5".
@@ -47,15 +45,6 @@ std::string bestText(double value) {
 
 std::string cell(double value, int decimals) {
   return std::isnan(value) ? std::string() : NumberText::fixed(value, decimals);
-}
-
-std::string localTimeText(std::chrono::system_clock::time_point when) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-  std::tm local{};
-  if (::localtime_r(&seconds, &local) == nullptr) return {};
-  char text[32];
-  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return std::string(text, length);
 }
 
 /// Makes the file with `contents`; never touches a file that already exists. False when the file
@@ -137,7 +126,7 @@ void PerfMeter::saveBests() {
 }
 
 std::string PerfMeter::csvRow(const PerfRun& run) {
-  std::string row = localTimeText(run.when);
+  std::string row = LocalTime::text(run.when, "%Y-%m-%d %H:%M:%S");
   const auto add = [&row](const std::string& field) {
     row += ',';
     row += field;

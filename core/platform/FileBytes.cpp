@@ -17,6 +17,8 @@ std::optional<std::string> readFileBytes(const std::filesystem::path& path, std:
     return std::nullopt;
   }
   std::string bytes;
+  // One allocation for the whole file: growing by doubling copies it and touches twice its pages.
+  bytes.reserve(std::min(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)), limit));
   char chunk[65536];
   bool failed = false;
   while (bytes.size() < limit) {
@@ -33,6 +35,19 @@ std::optional<std::string> readFileBytes(const std::filesystem::path& path, std:
   ::close(descriptor);
   if (failed) return std::nullopt;
   return bytes;
+}
+
+std::int64_t fileSize(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return 0;
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+std::optional<std::chrono::system_clock::time_point> fileModificationTime(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  const auto sinceEpoch = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+  return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(sinceEpoch));
 }
 
 std::error_code writeAll(int descriptor, std::string_view bytes) {
