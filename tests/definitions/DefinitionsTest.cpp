@@ -332,12 +332,16 @@ TEST(Definitions, ListsThatCannotBeReadWholeAreNamedInTheNote) {
   const auto cut = data.find("<ecuparam id=\"E3\"") + 5;
   auto definitions = Definitions::defaults();
   definitions.profiles.clear();
-  definitions.files = {{folder / "gone.xml", true}, {folder.write("cut.xml", data.substr(0, cut)), false}};
+  definitions.files = {{folder / "gone.xml", true},
+                       {folder.write("cut.xml", data.substr(0, cut)), false},
+                       {folder.write("empty.xml", ""), false}};
   const auto pick = definitions.pick(stockID, "AE5T110V");
   EXPECT_EQ(keysOf(pick.params), joined(standardKeysWithout({"fb_knock"}), {"dam_ext", "fbk"}));
   EXPECT_EQ(pick.note, unconfirmedNote("AE5T110V", "IAM, Feedback Knock Correction (4-byte)") +
                            " RomRaider list gone.xml cannot be read. RomRaider list cut.xml stops at byte " +
-                           std::to_string(cut) + " (the file breaks off): only the parameters before it were read.");
+                           std::to_string(cut) +
+                           " (the file breaks off): only the parameters before it were read. RomRaider list empty.xml "
+                           "is not a logger definition list.");
 }
 
 TEST(Definitions, ListsAreReadAfreshAtEveryPick) {
