@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/FileBytes.h"
 
@@ -62,6 +63,39 @@ std::vector<ZipArchive::Entry> plainFiles(zip_t* archive, zip_uint64_t count) {
   return files;
 }
 
+std::uint64_t little(std::string_view bytes, std::size_t at, int width) {
+  std::uint64_t value = 0;
+  for (int index = width - 1; index >= 0; --index) {
+    value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(index)]);
+  }
+  return value;
+}
+
+// The most entries any end-of-central-directory record near the end of the archive states. The
+// reader allocates by that count before it can check it, so it is checked here first; every
+// candidate record counts, and a Zip64 count that cannot be found counts as too many.
+std::uint64_t statedEntries(std::string_view bytes) {
+  constexpr std::size_t recordBytes = 22;
+  constexpr std::size_t maxCommentBytes = 0xFFFF;
+  constexpr std::size_t locatorBytes = 20;
+  constexpr std::size_t zip64RecordBytes = 56;
+  constexpr std::uint64_t unknown = UINT64_MAX;
+  const std::size_t from = bytes.size() > recordBytes + maxCommentBytes ? bytes.size() - recordBytes - maxCommentBytes : 0;
+  std::uint64_t most = 0;
+  for (auto at = bytes.find("PK\5\6", from); at != std::string_view::npos && at + recordBytes <= bytes.size();
+       at = bytes.find("PK\5\6", at + 1)) {
+    most = std::max(most, little(bytes, at + 10, 2));
+    if (at < locatorBytes || bytes.substr(at - locatorBytes, 4) != "PK\6\7") continue;
+    const std::uint64_t record = little(bytes, at - locatorBytes + 8, 8);
+    if (bytes.size() < zip64RecordBytes || record > bytes.size() - zip64RecordBytes ||
+        bytes.substr(record, 4) != "PK\6\6") {
+      return unknown;
+    }
+    most = std::max(most, little(bytes, record + 32, 8));
+  }
+  return most;
+}
+
 }  // namespace
 
 ZipArchive::ZipArchive(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
@@ -74,6 +108,7 @@ std::optional<ZipArchive> ZipArchive::open(const std::filesystem::path& path) {
 }
 
 std::optional<ZipArchive> ZipArchive::fromBytes(std::string bytes) {
+  if (statedEntries(bytes) > maxEntries) return std::nullopt;
   auto handle = std::make_unique<Handle>();
   handle->bytes = std::move(bytes);
   zip_error_t error;

@@ -10,7 +10,20 @@ namespace vantrel::test {
 namespace {
 
 void check(bool ok, zip_t* archive, const char* step) {
-  if (!ok) throw std::runtime_error(std::string("zip: ") + step + ": " + zip_strerror(archive));
+  if (ok) return;
+  const std::string text = std::string("zip: ") + step + ": " + zip_strerror(archive);
+  zip_discard(archive);
+  throw std::runtime_error(text);
+}
+
+void putLittle16(std::string& bytes, std::uint16_t value) {
+  bytes += static_cast<char>(value & 0xFF);
+  bytes += static_cast<char>(value >> 8);
+}
+
+void putLittle32(std::string& bytes, std::uint32_t value) {
+  putLittle16(bytes, static_cast<std::uint16_t>(value & 0xFFFF));
+  putLittle16(bytes, static_cast<std::uint16_t>(value >> 16));
 }
 
 
@@ -19,7 +32,7 @@ std::uint16_t little16(const std::string& bytes, std::size_t at) {
                                     static_cast<unsigned char>(bytes[at + 1]) << 8);
 }
 
-void putLittle32(std::string& bytes, std::size_t at, std::uint32_t value) {
+void putLittle32At(std::string& bytes, std::size_t at, std::uint32_t value) {
   for (int index = 0; index < 4; ++index) bytes[at + index] = static_cast<char>(value >> (8 * index) & 0xFF);
 }
 
@@ -49,12 +62,12 @@ std::string ZipBuilder::bytes() const {
   zip_source_keep(buffer);
   for (const Entry& entry : entries_) {
     if (entry.kind == Kind::folder) {
-      check(zip_dir_add(archive, entry.name.c_str(), ZIP_FL_ENC_UTF_8) >= 0, archive, "folder");
+      check(zip_dir_add(archive, entry.name.c_str(), ZIP_FL_ENC_RAW) >= 0, archive, "folder");
       continue;
     }
     zip_source_t* data = zip_source_buffer(archive, entry.bytes.data(), entry.bytes.size(), 0);
     check(data != nullptr, archive, "data");
-    const zip_int64_t index = zip_file_add(archive, entry.name.c_str(), data, ZIP_FL_ENC_UTF_8);
+    const zip_int64_t index = zip_file_add(archive, entry.name.c_str(), data, ZIP_FL_ENC_RAW);
     check(index >= 0, archive, "file");
     if (entry.kind == Kind::symlink) {
       const zip_uint32_t mode = S_IFLNK | 0777;
@@ -74,6 +87,34 @@ std::string ZipBuilder::bytes() const {
   zip_source_close(buffer);
   zip_source_free(buffer);
   if (count != static_cast<zip_int64_t>(bytes.size())) throw std::runtime_error("zip: short read back");
+  return bytes;
+}
+
+std::string ZipBuilder::crowded(std::uint16_t entries) {
+  // One stored, empty local file "a"; every central directory header points at it.
+  std::string bytes;
+  putLittle32(bytes, 0x04034B50);
+  for (const std::uint16_t field : {20, 0, 0, 0, 0}) putLittle16(bytes, field);
+  for (int field = 0; field < 3; ++field) putLittle32(bytes, 0);
+  putLittle16(bytes, 1);
+  putLittle16(bytes, 0);
+  bytes += 'a';
+  const auto directoryStart = static_cast<std::uint32_t>(bytes.size());
+  for (std::uint16_t entry = 0; entry < entries; ++entry) {
+    putLittle32(bytes, 0x02014B50);
+    for (const std::uint16_t field : {20, 20, 0, 0, 0, 0}) putLittle16(bytes, field);
+    for (int field = 0; field < 3; ++field) putLittle32(bytes, 0);
+    for (const std::uint16_t field : {1, 0, 0, 0, 0}) putLittle16(bytes, field);
+    putLittle32(bytes, 0);
+    putLittle32(bytes, 0);
+    bytes += 'a';
+  }
+  const auto directoryBytes = static_cast<std::uint32_t>(bytes.size()) - directoryStart;
+  putLittle32(bytes, 0x06054B50);
+  for (const std::uint16_t field : {std::uint16_t{0}, std::uint16_t{0}, entries, entries}) putLittle16(bytes, field);
+  putLittle32(bytes, directoryBytes);
+  putLittle32(bytes, directoryStart);
+  putLittle16(bytes, 0);
   return bytes;
 }
 
@@ -97,7 +138,7 @@ std::string withStatedSize(std::string archive, std::string_view name, std::uint
       if (at + layout.nameAt > archive.size()) break;
       const std::size_t length = little16(archive, at + layout.nameLengthAt);
       if (archive.compare(at + layout.nameAt, length, name) != 0 || length != name.size()) continue;
-      putLittle32(archive, at + layout.sizeAt, size);
+      putLittle32At(archive, at + layout.sizeAt, size);
       ++patched;
     }
   }

@@ -8,8 +8,8 @@
 
 namespace vantrel::test {
 
-/// Builds a zip archive in memory, entry by entry, as archivers write them; names are stored as
-/// given, so a test can make hostile ones ("../../evil.xml", "/etc/evil.xml").
+/// Builds a zip archive in memory, entry by entry, as archivers write them; names are stored byte
+/// for byte as given, so a test can make hostile ones ("../../evil.xml", "/etc/evil.xml").
 class ZipBuilder {
  public:
   /// A plain file, deflated.
@@ -18,6 +18,10 @@ class ZipBuilder {
   ZipBuilder& folder(std::string name);
   /// A symbolic link as a Unix archiver stores it: the target is the entry's content.
   ZipBuilder& symlink(std::string name, std::string target);
+
+  /// An archive of `entries` central directory entries, each an empty file "a", written directly
+  /// (an archiver takes long over many entries).
+  static std::string crowded(std::uint16_t entries);
 
   /// The archive's bytes.
   std::string bytes() const;
