@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include <cstdio>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,41 +13,22 @@
 
 #include "definitions/DefinitionLibrary.h"
 #include "definitions/RomImage.h"
+#include "support/IntelHex.h"
 #include "support/ZipBuilder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-/// One Intel HEX record line with its checksum.
-std::string record(int type, unsigned offset, const unsigned char* data, std::size_t length) {
-  std::vector<unsigned> bytes = {static_cast<unsigned>(length), offset >> 8 & 0xFF, offset & 0xFF,
-                                 static_cast<unsigned>(type)};
-  bytes.insert(bytes.end(), data, data + length);
-  unsigned sum = 0;
-  for (const unsigned byte : bytes) sum += byte;
-  bytes.push_back(-sum & 0xFF);
-  std::string line = ":";
-  char digits[3];
-  for (const unsigned byte : bytes) {
-    std::snprintf(digits, sizeof digits, "%02X", byte);
-    line += digits;
-  }
-  return line + "\r\n";
-}
-
 /// A 1 MiB image as Intel HEX the way flashing tools write it: 32 data bytes a record, an extended
 /// linear address record every 64 KiB.
 std::string megabyteOfHex() {
   std::string text;
-  unsigned char data[32];
-  for (unsigned address = 0; address < (1u << 20); address += sizeof data) {
-    if (address % 0x10000 == 0) {
-      const unsigned char upper[2] = {0, static_cast<unsigned char>(address >> 16)};
-      text += record(4, 0, upper, 2);
-    }
-    for (unsigned index = 0; index < sizeof data; ++index) data[index] = static_cast<unsigned char>(address + index * 7);
-    text += record(0, address & 0xFFFF, data, sizeof data);
+  std::vector<std::uint8_t> data(32);
+  for (unsigned address = 0; address < (1u << 20); address += 32) {
+    if (address % 0x10000 == 0) text += vantrel::test::intelHexRecord(4, 0, {0, static_cast<std::uint8_t>(address >> 16)});
+    for (unsigned index = 0; index < data.size(); ++index) data[index] = static_cast<std::uint8_t>(address + index * 7);
+    text += vantrel::test::intelHexRecord(0, address & 0xFFFF, data);
   }
   return text + ":00000001FF\r\n";
 }

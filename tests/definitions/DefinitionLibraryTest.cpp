@@ -9,6 +9,7 @@
 #include "definitions/DefinitionLibrary.h"
 #include "definitions/LoggerFixture.h"
 #include "definitions/RomRaiderLogger.h"
+#include "definitions/TestChannel.h"
 #include "platform/FileBytes.h"
 #include "support/ErrorText.h"
 #include "support/TempFolder.h"
@@ -29,16 +30,7 @@ const fs::path realList = fs::path(VANTREL_FIXTURES) / "RomRaider-logger.xml";
 std::string realListBytes() { return *readFileBytes(realList); }
 
 ProfileChannel channel(std::string key, std::string address = "FF0100") {
-  ProfileChannel made;
-  made.key = std::move(key);
-  made.name = "My " + made.key;
-  made.address = std::move(address);
-  made.length = 4;
-  made.kind = "float32";
-  made.expr = "x";
-  made.format = "0.0";
-  made.source = "value-hunt";
-  return made;
+  return test::testChannel(std::move(key), std::nullopt, std::move(address));
 }
 
 std::vector<std::string> keysOf(const Profile& profile) {

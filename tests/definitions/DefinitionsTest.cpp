@@ -6,6 +6,7 @@
 
 #include "definitions/Definitions.h"
 #include "definitions/LoggerFixture.h"
+#include "definitions/TestChannel.h"
 #include "settings/ParamsExtended.h"
 #include "settings/ParamsStandard.h"
 #include "support/TempFolder.h"
@@ -41,18 +42,7 @@ std::vector<std::string> joined(std::vector<std::string> first, const std::vecto
 }
 
 ProfileChannel channel(std::string key, std::optional<Role> role = std::nullopt, std::string address = "FF0100") {
-  ProfileChannel made;
-  made.key = std::move(key);
-  made.role = role;
-  made.name = "My " + made.key;
-  made.address = std::move(address);
-  made.length = 4;
-  made.kind = "float32";
-  made.expr = "x";
-  made.format = "0.0";
-  made.source = "rom-finder";
-  made.confirmed = true;
-  return made;
+  return test::testChannel(std::move(key), role, std::move(address));
 }
 
 const std::string cobbOnlyNote =

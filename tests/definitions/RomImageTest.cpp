@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "definitions/RomImage.h"
 #include "support/ErrorText.h"
+#include "support/IntelHex.h"
 #include "support/TempFolder.h"
 #include "support/ZipBuilder.h"
 
@@ -27,22 +27,7 @@ std::string sizeError(std::size_t bytes) {
 
 const std::string noImageInZip = "that is not a ROM image this program reads: no 512 KB or 1 MB image in that zip";
 
-/// One Intel HEX record line with its checksum (the two's complement of the byte sum).
-std::string record(int type, unsigned offset, const std::vector<std::uint8_t>& data) {
-  std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(offset >> 8),
-                                     static_cast<std::uint8_t>(offset & 0xFF), static_cast<std::uint8_t>(type)};
-  bytes.insert(bytes.end(), data.begin(), data.end());
-  unsigned sum = 0;
-  for (const auto byte : bytes) sum += byte;
-  bytes.push_back(static_cast<std::uint8_t>(-sum & 0xFF));
-  std::string line = ":";
-  char digits[3];
-  for (const auto byte : bytes) {
-    std::snprintf(digits, sizeof digits, "%02X", byte);
-    line += digits;
-  }
-  return line + "\n";
-}
+constexpr auto record = &test::intelHexRecord;
 
 const std::string endOfFile = ":00000001FF\n";
 
@@ -119,7 +104,8 @@ TEST(RomImage, AddressRecordsMoveTheBase) {
 TEST(RomImage, OneBadRecordSpoilsTheWholeFile) {
   const std::string good = record(0, 0, {0x01, 0x02});
   std::string badChecksum = good;
-  badChecksum[badChecksum.size() - 2] = badChecksum[badChecksum.size() - 2] == '0' ? '1' : '0';
+  char& lastDigit = badChecksum[badChecksum.size() - 3];  // before the CR LF
+  lastDigit = lastDigit == '0' ? '1' : '0';
   const std::string cases[] = {
       good + badChecksum,
       good + record(6, 0, {}),
