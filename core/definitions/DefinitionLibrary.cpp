@@ -1,7 +1,6 @@
 #include "definitions/DefinitionLibrary.h"
 
 #include <algorithm>
-#include <cctype>
 #include <system_error>
 
 #include "definitions/DefinitionText.h"
@@ -39,6 +38,11 @@ std::vector<fs::path> listed(const fs::path& folder) {
                    [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
   return entries;
 }
+
+// ASCII only, whatever the process locale.
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHexDigit(char c) { return isDigit(c) || (c >= 'A' && c <= 'F'); }
+bool isLetterOrDigit(char c) { return isDigit(c) || (c >= 'A' && c <= 'Z'); }
 
 std::string idName(std::string_view id) { return asciiUppercased(DefinitionText::trimmed(id, DefinitionText::blanks)); }
 
@@ -105,7 +109,7 @@ std::vector<Definitions::File> DefinitionLibrary::files() const {
 
 void DefinitionLibrary::addChannel(const ProfileChannel& channel, std::string_view ecuID) const {
   const std::string name = idName(ecuID);
-  if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+  if (name.empty() || !std::all_of(name.begin(), name.end(), isHexDigit)) {
     throw LibraryError::noECU();
   }
   const fs::path file = folder / "profiles" / (name + ".json");
@@ -116,8 +120,7 @@ void DefinitionLibrary::addChannel(const ProfileChannel& channel, std::string_vi
 fs::path DefinitionLibrary::saveProfile(const Profile& profile) const {
   std::string name = idName(profile.calID.value_or(""));
   if (name.empty()) name = idName(profile.ecuID);
-  if (name.empty() || name.size() > maxProfileNameLength ||
-      !std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
+  if (name.empty() || name.size() > maxProfileNameLength || !std::all_of(name.begin(), name.end(), isLetterOrDigit)) {
     throw LibraryError::noECU();
   }
   const fs::path file = folder / "profiles" / (name + ".json");
