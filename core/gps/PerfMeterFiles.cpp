@@ -3,15 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 
 #include "gps/PerfMeter.h"
 #include "platform/FileBytes.h"
 #include "platform/LocalTime.h"
-#include "platform/NewFile.h"
 #include "platform/NumberText.h"
 #include "platform/TextEncoding.h"
 #include "platform/LogText.h"
+#include "platform/NewFile.h"
 
 namespace vantrel {
 namespace {

@@ -8,7 +8,6 @@
 #include "PerfDrive.h"
 #include "gps/PerfMeter.h"
 #include "platform/LogText.h"
-#include "support/TextLines.h"
 #include "support/ScopedTimeZone.h"
 #include "support/TempFolder.h"
 
@@ -34,6 +33,12 @@ void rolls(PerfMeter& meter) {
   test::PerfDrive drive{meter, 0};
   drive.at(0, 30);
   drive.accelerate([](double s) { return 30 + 10 * s; }, 135);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  for (const auto line : splitLines(text)) result.emplace_back(line);
+  return result;
 }
 
 class PerfFiles : public ::testing::Test {
@@ -87,7 +92,7 @@ TEST_F(PerfFiles, ADeletedLineIsForgotten) {
   const std::string written = bests();
   ASSERT_NE(written.find("\nt60 = "), std::string::npos);
   std::string edited;
-  for (const auto& line : test::lines(written)) {
+  for (const auto& line : lines(written)) {
     if (!line.starts_with("t60 =")) edited += line + "\n";
   }
   folder_.write("perf.txt", edited);
@@ -111,7 +116,7 @@ TEST_F(PerfFiles, ABestsFileThatCannotBeReadIsLeftAlone) {
   countedRun(*meter_);
   EXPECT_FALSE(meter_->snapshot().best.empty());  // kept in memory
   EXPECT_EQ(bests(), huge);
-  EXPECT_TRUE(std::regex_match(test::lines(log()).back(), rowPattern));
+  EXPECT_TRUE(std::regex_match(lines(log()).back(), rowPattern));
 
   std::filesystem::remove(folder_ / "perf.txt");
   std::filesystem::create_directory(folder_ / "perf.txt");
@@ -170,7 +175,7 @@ TEST_F(PerfFiles, TheRunLogRow) {
 TEST_F(PerfFiles, ANewRunLogGetsTheHeader) {
   countedRun(meter());
   countedRun(*meter_);
-  const auto rows = test::lines(log());
+  const auto rows = lines(log());
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0], header);
   EXPECT_TRUE(std::regex_match(rows[1], rowPattern)) << rows[1];
@@ -198,7 +203,7 @@ TEST_F(PerfFiles, AnExistingRunLogIsKept) {
   for (const Case& c : cases) {
     folder_.write("perf.csv", c.before);
     countedRun(meter());
-    auto rows = test::lines(log());
+    auto rows = lines(log());
     ASSERT_FALSE(rows.empty()) << c.name;
     EXPECT_TRUE(std::regex_match(rows.back(), rowPattern)) << c.name;
     rows.pop_back();
