@@ -12,6 +12,7 @@
 #include "platform/NumberText.h"
 #include "platform/TextEncoding.h"
 #include "platform/LogText.h"
+#include "platform/NewFile.h"
 
 namespace vantrel {
 namespace {
@@ -45,16 +46,6 @@ std::string bestText(double value) {
 
 std::string cell(double value, int decimals) {
   return std::isnan(value) ? std::string() : NumberText::fixed(value, decimals);
-}
-
-/// Makes the file with `contents`; never touches a file that already exists. False when the file
-/// could not be made.
-bool createNewFile(const fs::path& path, std::string_view contents) {
-  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (descriptor < 0) return false;
-  const bool written = !writeAll(descriptor, contents) && ::fsync(descriptor) == 0;
-  ::close(descriptor);
-  return written;
 }
 
 /// Adds `row` at the end of the file, after a line feed when the file does not end in one.
@@ -147,7 +138,7 @@ void PerfMeter::appendRunToCSV(const PerfRun& run) {
   const std::string fresh = std::string(csvHeader) + "\n" + row;
   std::error_code error;
   if (!fs::exists(csvPath_, error)) {
-    if (error || createNewFile(csvPath_, fresh)) return;
+    if (error || !writeNewFile(csvPath_, fresh)) return;
     // Another writer made the file in the meantime: add to it as to any existing log.
   }
   // A log that begins with the current header only needs the row; most runs end here, without
