@@ -42,7 +42,7 @@ void TraceLog::cutWhenTooLarge() const {
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(path_, error);
   if (error || size <= cutAbove_) return;
-  // The file is cut at every line once it passes the limit, so it is read whole only a little over it.
+  // Lines are short and the file is cut as soon as it passes the limit: it is read whole only then.
   const auto bytes = readFileBytes(path_);
   if (!bytes) return;
   const std::size_t kept = std::min<std::uintmax_t>(bytes->size(), keep_);
