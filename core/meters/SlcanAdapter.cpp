@@ -65,6 +65,7 @@ struct SlcanAdapter::Queues {
   std::optional<std::string> version;
   int kbps = 0;
   bool isOpen = false;
+  bool opening = false;  // an open is under way: its channel may be open before it says so
   bool shutDown = false;
 
   std::vector<std::uint8_t> line;  // only on the reader thread
@@ -211,6 +212,15 @@ void SlcanAdapter::open(int kbps, bool listenOnly) {
   const auto rate = rateCommand(kbps);
   if (!rate) throw SlcanError::rate(kbps);
   close();
+  struct Opening {
+    Queues& queues;
+    explicit Opening(Queues& queues) : queues(queues) { set(true); }
+    ~Opening() { set(false); }
+    void set(bool value) {
+      std::lock_guard guard(queues.lock);
+      queues.opening = value;
+    }
+  } opening(*queues_);
   {
     std::lock_guard guard(queues_->lock);
     queues_->frames.clear();  // frames of the old rate are not this open's
@@ -258,16 +268,17 @@ std::string SlcanAdapter::description() const {
 }
 
 void SlcanAdapter::shutdown() {
+  bool channelOpen = false;
   {
     std::lock_guard guard(queues_->lock);
     if (std::exchange(queues_->shutDown, true)) return;
-    queues_->isOpen = false;
+    // An open cut short by the shutdown may have opened the channel already.
+    channelOpen = std::exchange(queues_->isOpen, false) || queues_->opening;
   }
   queues_->changed.notify_all();  // a waiting command or receive gives up now
-  // Closed whether or not an open had finished, so a cut-short open leaves no channel running. The
-  // answer is not awaited: the link closes next. A command stuck in a write is released by that
-  // close, so the "C" is skipped rather than waited for.
-  if (commandLock_.try_lock_for(std::chrono::duration<double>(closeSeconds))) {
+  // The answer to "C" is not awaited: the link closes next. A command stuck in a write is released
+  // by that close, so the "C" is skipped rather than waited for.
+  if (channelOpen && commandLock_.try_lock_for(std::chrono::duration<double>(closeSeconds))) {
     send("C");
     commandLock_.unlock();
   }
