@@ -65,10 +65,23 @@ struct SlcanAdapter::Queues {
   std::optional<std::string> version;
   int kbps = 0;
   bool isOpen = false;
-  bool opening = false;  // an open is under way: its channel may be open before it says so
+  bool opening = false;      // an open is under way: its channel may be open before it says so
+  bool commandBusy = false;  // a command is in flight: others wait for their turn
   bool shutDown = false;
 
   std::vector<std::uint8_t> line;  // only on the reader thread
+
+  /// Gives the command turn back when it goes out of scope.
+  struct TurnEnd {
+    Queues& queues;
+    ~TurnEnd() {
+      {
+        std::lock_guard guard(queues.lock);
+        queues.commandBusy = false;
+      }
+      queues.changed.notify_all();
+    }
+  };
 
   /// On the reader thread: every whole line of the chunk goes to its queue.
   void receive(const Bytes& bytes) {
@@ -158,12 +171,14 @@ bool SlcanAdapter::send(std::string_view text) {
 }
 
 std::optional<std::string> SlcanAdapter::command(std::string_view text, double timeoutSeconds) {
-  std::lock_guard serialised(commandLock_);
   {
-    std::lock_guard guard(queues_->lock);
+    std::unique_lock guard(queues_->lock);
+    queues_->changed.wait(guard, [&] { return !queues_->commandBusy || queues_->shutDown; });
     if (queues_->shutDown) return std::nullopt;
+    queues_->commandBusy = true;
     queues_->replies.clear();  // no earlier line answers this command
   }
+  const Queues::TurnEnd turnEnd{*queues_};
   if (!send(text)) return std::nullopt;
   const auto deadline = deadlineAfter(timeoutSeconds);
   std::unique_lock guard(queues_->lock);
@@ -276,11 +291,17 @@ void SlcanAdapter::shutdown() {
     channelOpen = std::exchange(queues_->isOpen, false) || queues_->opening;
   }
   queues_->changed.notify_all();  // a waiting command or receive gives up now
-  // The answer to "C" is not awaited: the link closes next. A command stuck in a write is released
-  // by that close, so the "C" is skipped rather than waited for.
-  if (channelOpen && commandLock_.try_lock_for(std::chrono::duration<double>(closeSeconds))) {
-    send("C");
-    commandLock_.unlock();
+  if (channelOpen) {
+    // The answer to "C" is not awaited: the link closes next. A command stuck in a write is released
+    // by that close, so then the "C" is skipped rather than waited for.
+    std::unique_lock guard(queues_->lock);
+    if (queues_->changed.wait_for(guard, std::chrono::duration<double>(closeSeconds),
+                                  [&] { return !queues_->commandBusy; })) {
+      queues_->commandBusy = true;
+      guard.unlock();
+      const Queues::TurnEnd turnEnd{*queues_};
+      send("C");
+    }
   }
   link_->close();
   queues_->changed.notify_all();

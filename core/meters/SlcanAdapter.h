@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -116,7 +115,6 @@ class SlcanAdapter final : public CANBus {
   const std::unique_ptr<ByteLink> link_;  // thread-safe itself
   const std::string name_;
   const std::shared_ptr<Queues> queues_;  // also the home of the fields shared with shutdown
-  std::timed_mutex commandLock_;          // held by the one command in flight
 };
 
 }  // namespace vantrel

@@ -227,7 +227,8 @@ TEST_F(CANWidebandTest, StopEndsAWaitingReaderAtOnce) {
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 0.1);
   source.reset();
   EXPECT_TRUE(test::waitUntilNoThreadNamed("wideband can"));
-  EXPECT_EQ(fake.commands().back(), "C");
+  ASSERT_TRUE(fake.waitForCommands(3));
+  EXPECT_EQ(fake.commands(), (Commands{"S6", "L", "C"}));
 }
 
 TEST_F(CANWidebandTest, StopDuringTheScanEndsIt) {
