@@ -7,24 +7,12 @@
 #include <string>
 
 #include "link/OpenPort.h"
+#include "support/QuietLink.h"
 
 namespace {
 
 using vantrel::Bytes;
-
-/// A link that sends nowhere: the benchmark plays the cable's side by calling `receive`.
-class QuietLink final : public vantrel::ByteLink {
- public:
-  BytesCallback onBytes() const override { return onBytes_; }
-  void setOnBytes(BytesCallback callback) override { onBytes_ = std::move(callback); }
-  EndedCallback onEnded() const override { return {}; }
-  void setOnEnded(EndedCallback) override {}
-  void write(std::span<const std::uint8_t>) override {}
-  void close() override {}
-
- private:
-  BytesCallback onBytes_;
-};
+using vantrel::test::QuietLink;
 
 void appendBigEndian32(Bytes& bytes, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));

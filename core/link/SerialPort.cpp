@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -20,7 +21,7 @@ namespace vantrel {
 namespace {
 
 constexpr std::size_t readChunk = 4096;
-constexpr int pollMilliseconds = 100;  // how soon the reader and a waiting writer notice a close
+constexpr int pollMilliseconds = 100;  // how soon a waiting writer notices a close
 constexpr auto closeWait = std::chrono::seconds(1);
 
 std::optional<speed_t> terminalSpeed(int speed) {
@@ -102,6 +103,16 @@ bool isGone(int error) { return error == EIO || error == ENXIO || error == ENODE
 }  // namespace
 
 struct SerialPort::State {
+  State() : wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~State() {
+    if (wake >= 0) ::close(wake);
+  }
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  /// Readable once the port is closed, so the reader lets go of the device at once rather than at
+  /// its next poll time-out. Without one (no eventfd to be had) the time-out still ends the reader.
+  const int wake;
   std::mutex lock;
   std::condition_variable changed;
   int fd = -1;             // the open descriptor; -1 for good once closed or ended
@@ -141,11 +152,11 @@ struct SerialPort::State {
     }
     std::array<std::uint8_t, readChunk> buffer;
     while (isOpen()) {
-      pollfd ready{descriptor, POLLIN, 0};
-      const int count = ::poll(&ready, 1, pollMilliseconds);
+      std::array<pollfd, 2> ready{{{descriptor, POLLIN, 0}, {wake, POLLIN, 0}}};
+      const int count = ::poll(ready.data(), wake >= 0 ? 2 : 1, pollMilliseconds);
       if (count < 0 && errno == EINTR) continue;
-      if (count == 0) continue;
-      if (count < 0 || (ready.revents & POLLIN) == 0) break;  // hung up, or an error
+      if (count == 0 || (count > 0 && ready[0].revents == 0)) continue;  // a time-out, or the close's wake
+      if (count < 0 || (ready[0].revents & POLLIN) == 0) break;  // hung up, or an error
       const ssize_t got = ::read(descriptor, buffer.data(), buffer.size());
       if (got > 0) {
         deliver(Bytes(buffer.begin(), buffer.begin() + got));
@@ -264,6 +275,10 @@ void SerialPort::close() {
   std::unique_lock guard(state_->lock);
   if (std::exchange(state_->closeCalled, true)) return;
   state_->fd = -1;
+  if (state_->wake >= 0) {  // the reader lets go of the device now, not at its next poll time-out
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(state_->wake, &one, sizeof one);
+  }
   if (state_->reader == std::this_thread::get_id()) return;
   state_->changed.wait_for(guard, closeWait, [this] { return state_->readerDone; });
 }

@@ -13,19 +13,6 @@ constexpr std::uint32_t standardLimit = 0x800;
 constexpr std::size_t maxDataBytes = 8;
 constexpr std::uint32_t extendedFlag = 0x80000000u;
 
-/// `value` as upper-case hexadecimal, zero-padded to at least `width` digits.
-void appendHex(std::string& text, std::uint32_t value, std::size_t width) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  char buffer[8];
-  std::size_t count = 0;
-  do {
-    buffer[count++] = digits[value & 0xF];
-    value >>= 4;
-  } while (value != 0);
-  text.append(width > count ? width - count : 0, '0');
-  while (count > 0) text.push_back(buffer[--count]);
-}
-
 void appendDecimal(std::string& text, std::uint32_t value) {
   char buffer[10];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -46,7 +33,7 @@ std::optional<std::uint32_t> parseDecimal32(std::string_view text) {
 
 std::string CANFrame::idText() const {
   std::string text;
-  appendHex(text, id, extended ? 8 : 3);
+  text += NumberText::hex(id, extended ? 8 : 3);
   if (extended) text.push_back('x');
   return text;
 }
@@ -63,7 +50,7 @@ std::string CANFrame::line() const {
   appendDecimal(text, static_cast<std::uint32_t>(data.size()));
   for (const std::uint8_t byte : data) {
     text.push_back(' ');
-    appendHex(text, byte, 2);
+    text += NumberText::hex(byte, 2);
   }
   return text;
 }
@@ -99,7 +86,7 @@ std::string spacedHex(std::span<const std::uint8_t> bytes) {
   text.reserve(bytes.size() * 3);
   for (const std::uint8_t byte : bytes) {
     if (!text.empty()) text.push_back(' ');
-    appendHex(text, byte, 2);
+    text += NumberText::hex(byte, 2);
   }
   return text;
 }

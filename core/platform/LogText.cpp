@@ -184,6 +184,13 @@ std::string_view trimmedBlanks(std::string_view text) {
   return text.substr(start, end - start);
 }
 
+std::string_view trimmedWhiteSpace(std::string_view text) {
+  constexpr std::string_view whiteSpace = " \t\n\v\f\r";
+  const std::size_t start = text.find_first_not_of(whiteSpace);
+  if (start == std::string_view::npos) return {};
+  return text.substr(start, text.find_last_not_of(whiteSpace) - start + 1);
+}
+
 std::string withBreaksAsBlanks(std::string_view text) {
   std::string result;
   result.reserve(text.size());

@@ -61,6 +61,10 @@ std::vector<std::string_view> words(std::string_view text, std::string_view sepa
 /// (Unicode class Zs), never line breaks.
 std::string_view trimmedBlanks(std::string_view text);
 
+/// `text` without the ASCII white space at its ends: blank, tab, line feed, vertical tab, form feed
+/// and carriage return.
+std::string_view trimmedWhiteSpace(std::string_view text);
+
 /// `text` with each line break (as `splitLines` knows them) replaced by one blank, for values that
 /// must stay on one line of a file.
 std::string withBreaksAsBlanks(std::string_view text);

@@ -224,4 +224,15 @@ std::optional<std::uint32_t> parseHex32(std::string_view text) {
   return value;
 }
 
+std::string hex(std::uint32_t value, int digits) {
+  static constexpr char hexDigits[] = "0123456789ABCDEF";
+  std::string text;
+  do {
+    text.push_back(hexDigits[value & 0xF]);
+    value >>= 4;
+  } while (value != 0);
+  if (static_cast<int>(text.size()) < digits) text.append(static_cast<std::size_t>(digits) - text.size(), '0');
+  return {text.rbegin(), text.rend()};
+}
+
 }  // namespace vantrel::NumberText

@@ -47,4 +47,7 @@ std::optional<std::int64_t> parseInt64(std::string_view text);
 /// The whole text as an unsigned 32-bit number in base 16 (digits only, no prefix, no sign).
 std::optional<std::uint32_t> parseHex32(std::string_view text);
 
+/// `value` in upper-case hexadecimal, zero-padded to at least `digits` digits ("2B1", "CFF0001").
+std::string hex(std::uint32_t value, int digits = 1);
+
 }  // namespace vantrel::NumberText

@@ -148,6 +148,14 @@ TEST(TrimmedBlanks, UnicodeHorizontalSpaceOnly) {
   EXPECT_EQ(LogText::trimmedBlanks("   "), "");
 }
 
+TEST(TrimmedWhiteSpace, AsciiSpaceAndBreaks) {
+  EXPECT_EQ(LogText::trimmedWhiteSpace(" \t\r\n a b \v\f"), "a b");
+  EXPECT_EQ(LogText::trimmedWhiteSpace("ab"), "ab");
+  EXPECT_EQ(LogText::trimmedWhiteSpace(" \n "), "");
+  EXPECT_EQ(LogText::trimmedWhiteSpace(""), "");
+  EXPECT_EQ(LogText::trimmedWhiteSpace("\xE3\x80\x80" "a"), "\xE3\x80\x80" "a");
+}
+
 TEST(WithBreaksAsBlanks, EveryBreakBecomesOneBlank) {
   EXPECT_EQ(LogText::withBreaksAsBlanks("a\r\nb\nc\xE2\x80\xA8" "d\xC2\x85" "e"), "a b c d e");
   EXPECT_EQ(LogText::withBreaksAsBlanks("plain"), "plain");

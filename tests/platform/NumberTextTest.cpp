@@ -77,5 +77,15 @@ TEST(NumberText, ParseIntegers) {
   for (const auto& [text, value] : hex) EXPECT_EQ(NumberText::parseHex32(text), value) << text;
 }
 
+TEST(NumberText, HexIsUpperCaseAndPadded) {
+  EXPECT_EQ(NumberText::hex(0), "0");
+  EXPECT_EQ(NumberText::hex(0x2B1), "2B1");
+  EXPECT_EQ(NumberText::hex(0x0CFF0001), "CFF0001");
+  EXPECT_EQ(NumberText::hex(0xFFFFFFFFu), "FFFFFFFF");
+  EXPECT_EQ(NumberText::hex(0x5A, 3), "05A");
+  EXPECT_EQ(NumberText::hex(0x180, 8), "00000180");
+  EXPECT_EQ(NumberText::hex(0x1234, 2), "1234");
+}
+
 }  // namespace
 }  // namespace vantrel
