@@ -4,6 +4,7 @@
 
 #include "link/SerialPort.h"
 #include "support/FakeUSBNodes.h"
+#include "support/UdevTestbed.h"
 
 namespace vantrel {
 namespace {
@@ -71,14 +72,101 @@ TEST(SerialPortDiscovery, OpenportCandidates) {
   }
 }
 
-TEST(SerialPortDiscovery, TheSystemListingGivesSortedDeviceFiles) {
-  const std::vector<Node> nodes = SerialPort::usbNodes();  // whatever this machine has plugged in
-  EXPECT_TRUE(std::is_sorted(nodes.begin(), nodes.end(), [](const Node& a, const Node& b) { return a.path < b.path; }));
-  for (const Node& n : nodes) EXPECT_TRUE(n.path.starts_with("/dev/")) << n.path;
+/// A machine's udev devices, as umockdev describes them (each device, then its parents): an
+/// Openport on ttyACM1, a modem without a product name on ttyACM0, an FTDI adapter on ttyUSB0 and
+/// the board's own serial port, which has no USB device above it.
+constexpr std::string_view machineDevices = R"(P: /devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/tty/ttyACM1
+N: ttyACM1
+E: DEVNAME=/dev/ttyACM1
+E: MAJOR=166
+E: MINOR=1
+E: SUBSYSTEM=tty
 
+P: /devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0
+E: DEVTYPE=usb_interface
+E: SUBSYSTEM=usb
+A: bInterfaceClass=02
+
+P: /devices/pci0000:00/0000:00:14.0/usb1/1-1
+N: bus/usb/001/002
+E: DEVNAME=/dev/bus/usb/001/002
+E: DEVTYPE=usb_device
+E: SUBSYSTEM=usb
+A: idProduct=cc4d
+A: idVendor=0403
+A: product=Tactrix OpenPort 2.0
+
+P: /devices/pci0000:00/0000:00:14.0/usb1/1-3/1-3:1.0/tty/ttyACM0
+N: ttyACM0
+E: DEVNAME=/dev/ttyACM0
+E: MAJOR=166
+E: MINOR=0
+E: SUBSYSTEM=tty
+
+P: /devices/pci0000:00/0000:00:14.0/usb1/1-3/1-3:1.0
+E: DEVTYPE=usb_interface
+E: SUBSYSTEM=usb
+A: bInterfaceClass=02
+
+P: /devices/pci0000:00/0000:00:14.0/usb1/1-3
+N: bus/usb/001/004
+E: DEVNAME=/dev/bus/usb/001/004
+E: DEVTYPE=usb_device
+E: SUBSYSTEM=usb
+A: idProduct=0043
+A: idVendor=2341
+
+P: /devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/ttyUSB0/tty/ttyUSB0
+N: ttyUSB0
+E: DEVNAME=/dev/ttyUSB0
+E: MAJOR=188
+E: MINOR=0
+E: SUBSYSTEM=tty
+
+P: /devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/ttyUSB0
+E: SUBSYSTEM=usb-serial
+
+P: /devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0
+E: DEVTYPE=usb_interface
+E: SUBSYSTEM=usb
+A: bInterfaceClass=ff
+
+P: /devices/pci0000:00/0000:00:14.0/usb1/1-2
+N: bus/usb/001/003
+E: DEVNAME=/dev/bus/usb/001/003
+E: DEVTYPE=usb_device
+E: SUBSYSTEM=usb
+A: idProduct=6001
+A: idVendor=0403
+A: product=FT232R USB UART
+
+P: /devices/pnp0/00:05/tty/ttyS0
+N: ttyS0
+E: DEVNAME=/dev/ttyS0
+E: MAJOR=4
+E: MINOR=64
+E: SUBSYSTEM=tty
+
+P: /devices/pnp0/00:05
+E: SUBSYSTEM=pnp
+)";
+
+TEST(SerialPortDiscovery, TheUdevWalkTakesIdsAndNamesFromTheUSBDeviceAboveEachTerminal) {
+  if (!test::inUdevTestbed()) {
+    const std::optional<test::TestbedRun> child = test::rerunInUdevTestbed(machineDevices);
+    if (!child) GTEST_SKIP() << "umockdev cannot run on this machine, so the udev walk goes untested here";
+    EXPECT_EQ(child->status, 0) << child->output;
+    return;
+  }
+  const std::vector<Node> nodes = {node("/dev/ttyACM0", 0x2341, 0x0043),
+                                   node("/dev/ttyACM1", 0x0403, 0xCC4D, "Tactrix OpenPort 2.0"),
+                                   node("/dev/ttyUSB0", 0x0403, 0x6001, "FT232R USB UART")};
+  EXPECT_EQ(SerialPort::usbNodes(), nodes);
+  EXPECT_EQ(SerialPort::openportCandidates().paths, Paths{"/dev/ttyACM1"});
+  EXPECT_TRUE(SerialPort::openportCandidates().others.empty());
   {
     test::FakeUSBNodes fake({node("/dev/ttyACM9")});
-    EXPECT_EQ(SerialPort::usbNodes().size(), 1u);
+    EXPECT_EQ(SerialPort::usbNodes(), std::vector<Node>{node("/dev/ttyACM9")});
   }
   EXPECT_EQ(SerialPort::usbNodes(), nodes);  // the fake's end brings the system's listing back
 }
