@@ -133,13 +133,23 @@ TEST(Atlas, LoadErrorsNameTheFile) {
             "atlas.json: not an atlas: \"schema\" is missing");
 }
 
-TEST(Atlas, ShippedAtlasIsTheResourceWhenThereIsOne) {
-  const auto shipped = Atlas::shipped();
-  EXPECT_EQ(shipped, Atlas::shipped());  // decoded once
+TEST(Atlas, TheShippedAtlasIsItsResourceFileOrNone) {
+  test::TempFolder folder;
+  fixture().save(folder / "atlas.json");
+  const std::shared_ptr<const Atlas> loaded = Atlas::loadShared(folder / "atlas.json");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(*loaded, fixture());
+  EXPECT_EQ(Atlas::loadShared(folder / "missing.json"), nullptr);
+  EXPECT_EQ(Atlas::loadShared(folder.write("empty.json", "{}")), nullptr);
+  EXPECT_EQ(Atlas::loadShared(folder.write("text.json", "not an atlas")), nullptr);
+
+  // This build's own resource, whether one ships or not.
   const auto resource = resourceFile(Atlas::resourceName);
+  const std::shared_ptr<const Atlas> shipped = Atlas::shipped();
   EXPECT_EQ(shipped != nullptr, std::filesystem::exists(resource));
   if (shipped) {
     EXPECT_EQ(*shipped, Atlas::load(resource));
+    EXPECT_EQ(shipped, Atlas::shipped());  // decoded once
   }
 }
 

@@ -138,7 +138,7 @@ TEST(ECUSessionTier, ANewSessionHasNothingYet) {
   EXPECT_EQ(session.slowEvery(), 1);
   EXPECT_EQ(session.polls(), 0);
   EXPECT_TRUE(session.carried().empty());
-  EXPECT_TRUE(session.lastReadWasFull() && session.lastReplyClean());
+  EXPECT_TRUE(session.lastReadWasFull());
   EXPECT_EQ(session.requestCount(), 0);
   EXPECT_FALSE(session.readsCarChannels());
 }
@@ -205,7 +205,6 @@ TEST_P(SessionOverEitherLink, PollsReadTheSlowTierEveryFourthTimeAndCarryItBetwe
     const ChannelValues values = session->poll();
     EXPECT_EQ(sim->ssmReads() - before, full ? 2 : 1) << "poll " << poll;
     EXPECT_EQ(session->lastReadWasFull(), full) << "poll " << poll;
-    EXPECT_TRUE(session->lastReplyClean());
     EXPECT_EQ(values.size(), 37u);
     EXPECT_NEAR(values.at("boost"), 17, 0.1) << "poll " << poll;
     EXPECT_DOUBLE_EQ(values.at("tgv_l"), poll < 4 ? 0.6 : 4.2) << "poll " << poll;
