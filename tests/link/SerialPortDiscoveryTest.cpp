@@ -72,84 +72,34 @@ TEST(SerialPortDiscovery, OpenportCandidates) {
   }
 }
 
-/// A machine's udev devices, as umockdev describes them (each device, then its parents): an
-/// Openport on ttyACM1, a modem without a product name on ttyACM0, an FTDI adapter on ttyUSB0 and
-/// the board's own serial port, which has no USB device above it.
-constexpr std::string_view machineDevices = R"(P: /devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/tty/ttyACM1
-N: ttyACM1
-E: DEVNAME=/dev/ttyACM1
-E: MAJOR=166
-E: MINOR=1
-E: SUBSYSTEM=tty
+/// umockdev's description of a terminal device on USB port `port` of bus 1: the terminal `tty`
+/// (under a USB-serial device when `adapter`), its interface, and the USB device with its ids and,
+/// when given, its product name.
+std::string usbTerminal(int port, const std::string& tty, int major, int minor, bool adapter, const char* vendor,
+                        const char* product, const char* name = nullptr) {
+  const std::string device = "/devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(port);
+  const std::string interface = device + "/1-" + std::to_string(port) + ":1.0";
+  const std::string parent = adapter ? interface + "/" + tty : interface;
+  std::string text = "P: " + parent + "/tty/" + tty + "\nN: " + tty + "\nE: DEVNAME=/dev/" + tty +
+                     "\nE: MAJOR=" + std::to_string(major) + "\nE: MINOR=" + std::to_string(minor) +
+                     "\nE: SUBSYSTEM=tty\n\n";
+  if (adapter) text += "P: " + parent + "\nE: SUBSYSTEM=usb-serial\n\n";
+  text += "P: " + interface + "\nE: DEVTYPE=usb_interface\nE: SUBSYSTEM=usb\n\n";
+  text += "P: " + device + "\nN: bus/usb/001/00" + std::to_string(port + 1) + "\nE: DEVNAME=/dev/bus/usb/001/00" +
+          std::to_string(port + 1) + "\nE: DEVTYPE=usb_device\nE: SUBSYSTEM=usb\nA: idProduct=" + product +
+          "\nA: idVendor=" + vendor + "\n";
+  if (name) text += std::string("A: product=") + name + "\n";
+  return text + "\n";
+}
 
-P: /devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0
-E: DEVTYPE=usb_interface
-E: SUBSYSTEM=usb
-A: bInterfaceClass=02
-
-P: /devices/pci0000:00/0000:00:14.0/usb1/1-1
-N: bus/usb/001/002
-E: DEVNAME=/dev/bus/usb/001/002
-E: DEVTYPE=usb_device
-E: SUBSYSTEM=usb
-A: idProduct=cc4d
-A: idVendor=0403
-A: product=Tactrix OpenPort 2.0
-
-P: /devices/pci0000:00/0000:00:14.0/usb1/1-3/1-3:1.0/tty/ttyACM0
-N: ttyACM0
-E: DEVNAME=/dev/ttyACM0
-E: MAJOR=166
-E: MINOR=0
-E: SUBSYSTEM=tty
-
-P: /devices/pci0000:00/0000:00:14.0/usb1/1-3/1-3:1.0
-E: DEVTYPE=usb_interface
-E: SUBSYSTEM=usb
-A: bInterfaceClass=02
-
-P: /devices/pci0000:00/0000:00:14.0/usb1/1-3
-N: bus/usb/001/004
-E: DEVNAME=/dev/bus/usb/001/004
-E: DEVTYPE=usb_device
-E: SUBSYSTEM=usb
-A: idProduct=0043
-A: idVendor=2341
-
-P: /devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/ttyUSB0/tty/ttyUSB0
-N: ttyUSB0
-E: DEVNAME=/dev/ttyUSB0
-E: MAJOR=188
-E: MINOR=0
-E: SUBSYSTEM=tty
-
-P: /devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/ttyUSB0
-E: SUBSYSTEM=usb-serial
-
-P: /devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0
-E: DEVTYPE=usb_interface
-E: SUBSYSTEM=usb
-A: bInterfaceClass=ff
-
-P: /devices/pci0000:00/0000:00:14.0/usb1/1-2
-N: bus/usb/001/003
-E: DEVNAME=/dev/bus/usb/001/003
-E: DEVTYPE=usb_device
-E: SUBSYSTEM=usb
-A: idProduct=6001
-A: idVendor=0403
-A: product=FT232R USB UART
-
-P: /devices/pnp0/00:05/tty/ttyS0
-N: ttyS0
-E: DEVNAME=/dev/ttyS0
-E: MAJOR=4
-E: MINOR=64
-E: SUBSYSTEM=tty
-
-P: /devices/pnp0/00:05
-E: SUBSYSTEM=pnp
-)";
+/// A machine's udev devices: an Openport on ttyACM1, a modem without a product name on ttyACM0, an
+/// FTDI adapter on ttyUSB0 and the board's own serial port, which has no USB device above it.
+const std::string machineDevices =
+    usbTerminal(1, "ttyACM1", 166, 1, false, "0403", "cc4d", "Tactrix OpenPort 2.0") +
+    usbTerminal(3, "ttyACM0", 166, 0, false, "2341", "0043") +
+    usbTerminal(2, "ttyUSB0", 188, 0, true, "0403", "6001", "FT232R USB UART") +
+    "P: /devices/pnp0/00:05/tty/ttyS0\nN: ttyS0\nE: DEVNAME=/dev/ttyS0\nE: MAJOR=4\nE: MINOR=64\n"
+    "E: SUBSYSTEM=tty\n\nP: /devices/pnp0/00:05\nE: SUBSYSTEM=pnp\n";
 
 TEST(SerialPortDiscovery, TheUdevWalkTakesIdsAndNamesFromTheUSBDeviceAboveEachTerminal) {
   if (!test::inUdevTestbed()) {
