@@ -210,14 +210,16 @@ std::string Atlas::encode() const { return JsonFile::text(atlasJson(*this), -1);
 void Atlas::save(const std::filesystem::path& url) const { JsonFile::save(url, atlasJson(*this), -1); }
 
 std::shared_ptr<const Atlas> Atlas::shipped() {
-  static const std::shared_ptr<const Atlas> atlas = []() -> std::shared_ptr<const Atlas> {
-    try {
-      return std::make_shared<const Atlas>(load(resourceFile(resourceName)));
-    } catch (const Error&) {
-      return nullptr;
-    }
-  }();
+  static const std::shared_ptr<const Atlas> atlas = loadShared(resourceFile(resourceName));
   return atlas;
+}
+
+std::shared_ptr<const Atlas> Atlas::loadShared(const std::filesystem::path& url) {
+  try {
+    return std::make_shared<const Atlas>(load(url));
+  } catch (const Error&) {
+    return nullptr;
+  }
 }
 
 std::map<std::string, std::uint32_t> Atlas::seedAddresses(const std::vector<RomRaiderLogger::Address>& addresses) {

@@ -88,6 +88,10 @@ struct Atlas {
   /// null when the resource is missing or does not decode.
   static std::shared_ptr<const Atlas> shipped();
 
+  /// What `shipped` holds when the resource is the file at `url`: its atlas, shared; null when the
+  /// file is missing or does not decode.
+  static std::shared_ptr<const Atlas> loadShared(const std::filesystem::path& url);
+
   /// For building atlases: the seed address of each key, from the first 4-byte parameter of its
   /// RomRaider name (asterisks and spaces trimmed, letter case ignored); a first match below
   /// 0xFF0000 seeds nothing.

@@ -9,6 +9,8 @@
 #include "definitions/ChannelText.h"
 #include "platform/Error.h"
 #include "platform/ResourceFolder.h"
+#include "support/AsOrdinaryUser.h"
+#include "support/ErrorText.h"
 #include "support/TempFolder.h"
 #include "support/ErrorText.h"
 
@@ -131,13 +133,23 @@ TEST(Atlas, LoadErrorsNameTheFile) {
             "atlas.json: not an atlas: \"schema\" is missing");
 }
 
-TEST(Atlas, ShippedAtlasIsTheResourceWhenThereIsOne) {
-  const auto shipped = Atlas::shipped();
-  EXPECT_EQ(shipped, Atlas::shipped());  // decoded once
+TEST(Atlas, TheShippedAtlasIsItsResourceFileOrNone) {
+  test::TempFolder folder;
+  fixture().save(folder / "atlas.json");
+  const std::shared_ptr<const Atlas> loaded = Atlas::loadShared(folder / "atlas.json");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(*loaded, fixture());
+  EXPECT_EQ(Atlas::loadShared(folder / "missing.json"), nullptr);
+  EXPECT_EQ(Atlas::loadShared(folder.write("empty.json", "{}")), nullptr);
+  EXPECT_EQ(Atlas::loadShared(folder.write("text.json", "not an atlas")), nullptr);
+
+  // This build's own resource, whether one ships or not.
   const auto resource = resourceFile(Atlas::resourceName);
+  const std::shared_ptr<const Atlas> shipped = Atlas::shipped();
   EXPECT_EQ(shipped != nullptr, std::filesystem::exists(resource));
   if (shipped) {
     EXPECT_EQ(*shipped, Atlas::load(resource));
+    EXPECT_EQ(shipped, Atlas::shipped());  // decoded once
   }
 }
 
@@ -170,6 +182,22 @@ TEST(Atlas, ECUIdsInAnImage) {
               ElementsAre("FFFFFFFFFF", "A62A904097", "123456789A"));
   EXPECT_TRUE(Atlas::ecuIDsInImage(std::vector<std::uint8_t>(id.begin(), id.end() - 1), {"A62A904097"}).empty());
   EXPECT_THAT(Atlas::ecuIDsInImage(id, {"A62A904097"}), ElementsAre("A62A904097"));
+}
+
+
+TEST(Atlas, SavingIntoAFolderThatCannotBeWrittenFailsAndKeepsTheOldAtlas) {
+  test::TempFolder folder;
+  const auto url = folder / "atlas" / "atlas.json";
+  fixture().save(url);
+  const std::string saved = folder.read(url);
+  std::filesystem::permissions(url.parent_path(), std::filesystem::perms(0555));
+  {
+    test::AsOrdinaryUser user(folder);
+    EXPECT_EQ(test::errorText([&] { Atlas{}.save(url); }), "cannot write " + url.string() + ": Permission denied");
+  }
+  std::filesystem::permissions(url.parent_path(), std::filesystem::perms(0755));
+  EXPECT_EQ(folder.read(url), saved);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(url.parent_path()), {}), 1);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "definitions/ChannelText.h"
 #include "platform/Error.h"
 #include "settings/ParamsExtended.h"
+#include "support/AsOrdinaryUser.h"
 #include "support/TempFolder.h"
 #include "support/ErrorText.h"
 
@@ -362,6 +363,22 @@ TEST(Profile, SaveFailsWhereTheFolderCannotBeMade) {
   folder.write("file", "x");
   EXPECT_THAT(test::errorText([&] { Profile::builtIn().save(folder / "file" / "sub" / "p.json"); }),
               HasSubstr("cannot create folder "));
+}
+
+
+TEST(Profile, SavingIntoAFolderThatCannotBeWrittenFailsAndKeepsTheOldProfile) {
+  test::TempFolder folder;
+  const auto url = folder / "profiles" / "A62A904097.json";
+  Profile::builtIn().save(url);
+  std::filesystem::permissions(url.parent_path(), std::filesystem::perms(0555));
+  {
+    test::AsOrdinaryUser user(folder);
+    EXPECT_EQ(test::errorText([&] { Profile{.ecuID = "X"}.save(url); }),
+              "cannot write " + url.string() + ": Permission denied");
+  }
+  std::filesystem::permissions(url.parent_path(), std::filesystem::perms(0755));
+  EXPECT_EQ(Profile::load(url), Profile::builtIn());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(url.parent_path()), {}), 1);
 }
 
 }  // namespace

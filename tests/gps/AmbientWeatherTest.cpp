@@ -31,6 +31,8 @@ using WallTime = std::chrono::system_clock::time_point;
 
 constexpr double homeLat = 39.7456;
 constexpr double homeLon = -97.0892;
+/// The flat approximation's kilometres per degree of latitude.
+constexpr double kmPerDegree = 111.2;
 constexpr const char* homePoints = "/points/39.75,-97.09";
 constexpr const char* stationList = "/gridpoints/TOP/31,80/stations";
 constexpr const char* latest = "/stations/KMHK/observations/latest";
@@ -247,14 +249,14 @@ TEST_F(AmbientWeatherTest, AMoveOf16Point09KilometresLooksTheStationUpAgain) {
     double lon;
     bool looksUp;
   };
-  const double east60 = 1 / (AmbientWeather::kmPerDegree * 0.5);  // degrees of longitude per km at 60°
+  const double east60 = 1 / (kmPerDegree * 0.5);  // degrees of longitude per km at 60°
   const std::vector<Move> moves = {
-      {"16 km north", homeLat + 16.0 / AmbientWeather::kmPerDegree, homeLon, false},
-      {"16.0899 km south", homeLat - 16.0899 / AmbientWeather::kmPerDegree, homeLon, false},
-      {"16.0901 km north", homeLat + 16.0901 / AmbientWeather::kmPerDegree, homeLon, true},
-      {"30 km north", homeLat + 30 / AmbientWeather::kmPerDegree, homeLon, true},
-      {"12 km north, 12 km east", homeLat + 12 / AmbientWeather::kmPerDegree,
-       homeLon + 12 / (AmbientWeather::kmPerDegree * std::cos(homeLat * std::numbers::pi / 180)), true},
+      {"16 km north", homeLat + 16.0 / kmPerDegree, homeLon, false},
+      {"16.0899 km south", homeLat - 16.0899 / kmPerDegree, homeLon, false},
+      {"16.0901 km north", homeLat + 16.0901 / kmPerDegree, homeLon, true},
+      {"30 km north", homeLat + 30 / kmPerDegree, homeLon, true},
+      {"12 km north, 12 km east", homeLat + 12 / kmPerDegree,
+       homeLon + 12 / (kmPerDegree * std::cos(homeLat * std::numbers::pi / 180)), true},
   };
   for (const Move& move : moves) {
     SCOPED_TRACE(move.name);
@@ -332,7 +334,7 @@ TEST_F(AmbientWeatherTest, AStationFarFromWhereItWasLookedUpGivesNoReading) {
   const std::vector<std::pair<double, bool>> cases = {{96.5, true}, {96.57, false}};
   for (const auto& [km, usable] : cases) {
     SCOPED_TRACE(km);
-    serve(stationList, stationsFixture("KMHK", homeLat - km / AmbientWeather::kmPerDegree, homeLon));
+    serve(stationList, stationsFixture("KMHK", homeLat - km / kmPerDegree, homeLon));
     const std::size_t before = server.targets().size();
     auto weather = makeClient();
     updateAndSettle(*weather);

@@ -123,16 +123,17 @@ TEST(GpsKeys, Tables) {
 }
 
 TEST(GpsKeys, ColumnTextIgnoresTheLocale) {
-  test::CommaDecimalLocale comma;
   const auto column = [](std::string_view key) {
     for (const GpsKeys::Column& c : GpsKeys::columns()) {
       if (c.key == key) return c;
     }
     throw std::logic_error("no such column");
   };
-  EXPECT_EQ(column("gps_lat").text(28.5), "28.5000000");
-  EXPECT_EQ(column("gps_alt").text(98.4252), "98.4");
-  EXPECT_EQ(column("gps_itow").text(302'418'040), "302418040");
+  test::checkUnderCommaDecimalLocale([&] {
+    EXPECT_EQ(column("gps_lat").text(28.5), "28.5000000");
+    EXPECT_EQ(column("gps_alt").text(98.4252), "98.4");
+    EXPECT_EQ(column("gps_itow").text(302'418'040), "302418040");
+  });
 }
 
 TEST(GpsFreshness, ATimeOfWeekStaysFreshForItsWindow) {

@@ -17,7 +17,8 @@ namespace {
 const std::string comments =
     "# Vantrel Log - best performance numbers. Delete a line to forget it,\n"
     "# or use RESET BESTS on the performance page.\n";
-const std::string header(PerfMeter::csvHeader);
+const std::string header =
+    "When,Source,0-60 (s),0-100 (s),60 ft (s),1/8 (s),1/8 trap (mph),1/4 (s),1/4 trap (mph),Peak (mph),DA (ft)";
 const std::regex rowPattern(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,GPS,[0-9.]*,,[0-9.]+,,,,,[0-9.]+,)");
 
 /// A counted standing start: 0-70 mph at 20 mph a second with full throttle, then a stop.

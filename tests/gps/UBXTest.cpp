@@ -58,6 +58,8 @@ TEST(UBXFrames, ExtractionFollowsTheStream) {
   corrupt[10] ^= 0xFF;
   const Bytes falseLength{0xB5, 0x62, 0x06, 0x04, 0x01, 0x04};  // length 1025
   const Bytes junk{0x00, 0x11, 0xB5, 0x00, 0x62, 0x33};
+  const Bytes longest = sample(0x09, 1024);
+  const Bytes tooLong = sample(0x0A, 1025);  // checksum and all: the length alone rules it out
 
   struct Case {
     const char* name;
@@ -69,6 +71,8 @@ TEST(UBXFrames, ExtractionFollowsTheStream) {
       {"two frames", concat({a, b}), {a, b}, {}},
       {"an empty payload", empty, {empty}, {}},
       {"a false length skips the pair and finds a frame inside", concat({falseLength, a}), {a}, {}},
+      {"a payload of 1024 bytes is a frame", concat({longest, a}), {longest, a}, {}},
+      {"a payload of 1025 bytes is a false sync pair", concat({tooLong, a}), {a}, {}},
       {"a wrong checksum skips the pair", concat({corrupt, a}), {a}, {}},
       {"a partial frame stays, from its sync pair",
        concat({a, Bytes(b.begin(), b.begin() + 9)}),

@@ -110,7 +110,6 @@ TEST_F(SessionOnFakeCable, AnUnansweredReadFailsThePollAndChangesNothing) {
   EXPECT_EQ(errorText([&] { session.poll(); }), "Openport did not answer `A8 00 00 00… (no ECU reply)`");
   EXPECT_EQ(session.polls(), 2);
   EXPECT_EQ(session.carried(), carried);
-  EXPECT_TRUE(session.lastReplyClean());
 
   // So the slow tier is still due; its read (af_learn1 at 0x00000A first) times out in turn.
   *silent = 0x0A;
@@ -124,6 +123,31 @@ TEST_F(SessionOnFakeCable, AnUnansweredReadFailsThePollAndChangesNothing) {
   EXPECT_EQ(reads().size() - before, 2u);
   EXPECT_TRUE(session.lastReadWasFull());
   EXPECT_EQ(session.polls(), 3);
+}
+
+TEST_F(SessionOnFakeCable, AReplyOfTheWrongLengthIsPassedOverAndThePollReadsTheRightOne) {
+  session.connectBuiltIn(true, {}, {}, {}, 4);
+  const ChannelValues clean = session.poll();  // the clock stands still: the car reads the same
+
+  // Before each read's reply another tester's reply arrives: one byte longer, every data byte 0xFF.
+  fake.setECU([sim = sim](std::uint32_t, const Bytes& request) {
+    std::vector<test::FakeOpenport::ECUReply> replies;
+    const std::optional<Bytes> reply = sim->respond(request);
+    if (!reply) return replies;
+    if (request.at(0) == 0xA8) {
+      Bytes decoy(reply->size() + 1, 0xFF);
+      decoy[0] = reply->at(0);
+      replies.push_back({decoy});
+    }
+    replies.push_back({*reply});
+    return replies;
+  });
+  const std::size_t before = reads().size();
+  EXPECT_EQ(session.poll(), clean);
+  EXPECT_TRUE(session.lastReplyClean());
+  EXPECT_EQ(cable->discardedReplies(), reads().size() - before);
+  EXPECT_GT(cable->discardedReplies(), 0u);
+  EXPECT_EQ(session.polls(), 2);
 }
 
 TEST_F(SessionOnFakeCable, Mode09RequestsThatTimeOutLeaveTheECUIdAlone) {

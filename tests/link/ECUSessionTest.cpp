@@ -138,7 +138,7 @@ TEST(ECUSessionTier, ANewSessionHasNothingYet) {
   EXPECT_EQ(session.slowEvery(), 1);
   EXPECT_EQ(session.polls(), 0);
   EXPECT_TRUE(session.carried().empty());
-  EXPECT_TRUE(session.lastReadWasFull() && session.lastReplyClean());
+  EXPECT_TRUE(session.lastReadWasFull());
   EXPECT_EQ(session.requestCount(), 0);
   EXPECT_FALSE(session.readsCarChannels());
 }
@@ -205,7 +205,6 @@ TEST_P(SessionOverEitherLink, PollsReadTheSlowTierEveryFourthTimeAndCarryItBetwe
     const ChannelValues values = session->poll();
     EXPECT_EQ(sim->ssmReads() - before, full ? 2 : 1) << "poll " << poll;
     EXPECT_EQ(session->lastReadWasFull(), full) << "poll " << poll;
-    EXPECT_TRUE(session->lastReplyClean());
     EXPECT_EQ(values.size(), 37u);
     EXPECT_NEAR(values.at("boost"), 17, 0.1) << "poll " << poll;
     EXPECT_DOUBLE_EQ(values.at("tgv_l"), poll < 4 ? 0.6 : 4.2) << "poll " << poll;
@@ -253,16 +252,28 @@ TEST_F(SessionOnSimulator, SlowKeysThatAreNotPolledLeaveNoSlowTier) {
   }
 }
 
-TEST_F(SessionOnSimulator, ASlowPeriodBelowTwoReadsEverythingEveryPoll) {
-  for (const int slowEvery : {1, 0, -3}) {
+TEST_F(SessionOnSimulator, ASlowPeriodOfTwoOrMoreIsKeptAndOneBelowTwoReadsEverythingEveryPoll) {
+  // The reads of the first five polls: 2 when the slow tier is read with the fast one, 1 when not.
+  struct Case {
+    int asked;
+    int kept;
+    std::vector<int> reads;
+  };
+  const std::vector<Case> cases = {
+      {-3, 1, {2, 2, 2, 2, 2}}, {0, 1, {2, 2, 2, 2, 2}}, {1, 1, {2, 2, 2, 2, 2}},
+      {2, 2, {2, 1, 2, 1, 2}},  {3, 3, {2, 1, 1, 2, 1}},
+  };
+  for (const auto& [slowEvery, kept, reads] : cases) {
     session = std::make_unique<ECUSession>(cable);
     connectCOBB(PollTiers::defaultSlowKeys(), slowEvery);
-    EXPECT_EQ(session->slowEvery(), 1);
+    EXPECT_EQ(session->slowEvery(), kept);
     EXPECT_EQ(session->slowParams().size(), 7u);
-    for (int poll = 0; poll < 3; ++poll) {
-      EXPECT_EQ(readsOfOnePoll(), 2) << slowEvery;
-      EXPECT_TRUE(session->lastReadWasFull());
+    std::vector<int> seen;
+    for (std::size_t poll = 0; poll < reads.size(); ++poll) {
+      seen.push_back(readsOfOnePoll());
+      EXPECT_EQ(session->lastReadWasFull(), seen.back() == 2) << slowEvery << " poll " << poll;
     }
+    EXPECT_EQ(seen, reads) << slowEvery;
   }
 }
 

@@ -239,5 +239,67 @@ TEST_F(OpenPortRequest, ResetSendsAtzAndClosesTheLinkEvenWhenTheCableIsSilent) {
   EXPECT_EQ(errorText([&] { other.command("ata", {}, 1); }), "serial port is closed");
 }
 
+
+/// A command with a time-out of its own, and how a caller sees its reply come too late.
+struct TimedCommand {
+  const char* name;
+  const char* prefix;         ///< the command the fake cable answers late
+  double timeout;             ///< seconds the cable is given
+  const char* reply;          ///< the reply's words
+  void (*run)(OpenPort& cable);
+  const char* lateError;      ///< the caller's error once the reply is late; none when it is ignored
+  const char* nextCommand;    ///< for an ignored reply, the trace line of the command sent after it
+};
+
+const TimedCommand timedCommands[] = {
+    {"ChannelOpen", "ato6", 1.0, "aro", [](OpenPort& c) { c.openISO15765(0x7E0, 0x7E8); },
+     "Openport did not answer `ato6 0 500000 0`", nullptr},
+    {"ChannelFilter", "atf6", 1.0, "aro", [](OpenPort& c) { c.openISO15765(0x7E0, 0x7E8); },
+     "Openport did not answer `atf6 3 64 4`", nullptr},
+    {"TapOpen", "ato5", 1.0, "aro", [](OpenPort& c) { c.openTap(500000); },
+     "Openport did not answer `ato5 268437504 500000 0`", nullptr},
+    {"ChannelClose", "atc6", 0.5, "aro", [](OpenPort& c) { c.openISO15765(0x7E0, 0x7E8); }, nullptr,
+     "> ato6 0 500000 0 2"},
+    {"TapClose", "atc5", 0.5, "aro", [](OpenPort& c) { c.openTap(500000); }, nullptr, "> ato5 268437504 500000 0 2"},
+    {"Battery", "atr", 5.0, "arr 16 12480", [](OpenPort& c) { EXPECT_DOUBLE_EQ(c.batteryVolts(), 12.48); },
+     "Openport did not answer `atr 16`", nullptr},
+};
+
+void PrintTo(const TimedCommand& command, std::ostream* out) { *out << command.name; }
+
+/// A cable that answers one command 0.3 s inside or outside its time-out.
+class CommandTimeOut : public test::CableOnFake,
+                       public testing::WithParamInterface<std::tuple<TimedCommand, bool>> {};
+
+TEST_P(CommandTimeOut, AReplyJustInsideIsTakenAndOneJustOutsideIsNot) {
+  const auto& [command, inside] = GetParam();
+  const double delay = command.timeout + (inside ? -0.3 : 0.3);
+  fake.on(command.prefix, Answer::line(command.reply).after(delay));
+  const double start = uptime();
+  const std::string error = errorText([&] { command.run(cable); });
+  if (inside || !command.lateError) {
+    EXPECT_EQ(error, "no error");
+  } else {
+    EXPECT_EQ(error, command.lateError);
+    EXPECT_GE(uptime() - start, command.timeout);
+  }
+
+  // The reply line is traced on arrival; whether it came before the next command shows whether the
+  // caller waited for it.
+  if (!command.nextCommand) return;
+  const std::string replied = std::string("< ") + command.reply + " 1";
+  ASSERT_TRUE(trace.waitFor(replied));
+  const std::vector<std::string> lines = trace.lines();
+  const auto position = [&](const std::string& line) { return std::ranges::find(lines, line) - lines.begin(); };
+  if (inside) EXPECT_LT(position(replied), position(command.nextCommand));
+  else EXPECT_GT(position(replied), position(command.nextCommand));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachTimeOut, CommandTimeOut, testing::Combine(testing::ValuesIn(timedCommands), testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "Inside" : "Outside");
+                         });
+
 }  // namespace
 }  // namespace vantrel

@@ -4,6 +4,7 @@
 
 #include "link/SerialPort.h"
 #include "support/FakeUSBNodes.h"
+#include "support/UdevTestbed.h"
 
 namespace vantrel {
 namespace {
@@ -71,14 +72,51 @@ TEST(SerialPortDiscovery, OpenportCandidates) {
   }
 }
 
-TEST(SerialPortDiscovery, TheSystemListingGivesSortedDeviceFiles) {
-  const std::vector<Node> nodes = SerialPort::usbNodes();  // whatever this machine has plugged in
-  EXPECT_TRUE(std::is_sorted(nodes.begin(), nodes.end(), [](const Node& a, const Node& b) { return a.path < b.path; }));
-  for (const Node& n : nodes) EXPECT_TRUE(n.path.starts_with("/dev/")) << n.path;
+/// umockdev's description of a terminal device on USB port `port` of bus 1: the terminal `tty`
+/// (under a USB-serial device when `adapter`), its interface, and the USB device with its ids and,
+/// when given, its product name.
+std::string usbTerminal(int port, const std::string& tty, int major, int minor, bool adapter, const char* vendor,
+                        const char* product, const char* name = nullptr) {
+  const std::string device = "/devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(port);
+  const std::string interface = device + "/1-" + std::to_string(port) + ":1.0";
+  const std::string parent = adapter ? interface + "/" + tty : interface;
+  std::string text = "P: " + parent + "/tty/" + tty + "\nN: " + tty + "\nE: DEVNAME=/dev/" + tty +
+                     "\nE: MAJOR=" + std::to_string(major) + "\nE: MINOR=" + std::to_string(minor) +
+                     "\nE: SUBSYSTEM=tty\n\n";
+  if (adapter) text += "P: " + parent + "\nE: SUBSYSTEM=usb-serial\n\n";
+  text += "P: " + interface + "\nE: DEVTYPE=usb_interface\nE: SUBSYSTEM=usb\n\n";
+  text += "P: " + device + "\nN: bus/usb/001/00" + std::to_string(port + 1) + "\nE: DEVNAME=/dev/bus/usb/001/00" +
+          std::to_string(port + 1) + "\nE: DEVTYPE=usb_device\nE: SUBSYSTEM=usb\nA: idProduct=" + product +
+          "\nA: idVendor=" + vendor + "\n";
+  if (name) text += std::string("A: product=") + name + "\n";
+  return text + "\n";
+}
 
+/// A machine's udev devices: an Openport on ttyACM1, a modem without a product name on ttyACM0, an
+/// FTDI adapter on ttyUSB0 and the board's own serial port, which has no USB device above it.
+const std::string machineDevices =
+    usbTerminal(1, "ttyACM1", 166, 1, false, "0403", "cc4d", "Tactrix OpenPort 2.0") +
+    usbTerminal(3, "ttyACM0", 166, 0, false, "2341", "0043") +
+    usbTerminal(2, "ttyUSB0", 188, 0, true, "0403", "6001", "FT232R USB UART") +
+    "P: /devices/pnp0/00:05/tty/ttyS0\nN: ttyS0\nE: DEVNAME=/dev/ttyS0\nE: MAJOR=4\nE: MINOR=64\n"
+    "E: SUBSYSTEM=tty\n\nP: /devices/pnp0/00:05\nE: SUBSYSTEM=pnp\n";
+
+TEST(SerialPortDiscovery, TheUdevWalkTakesIdsAndNamesFromTheUSBDeviceAboveEachTerminal) {
+  if (!test::inUdevTestbed()) {
+    const std::optional<test::TestbedRun> child = test::rerunInUdevTestbed(machineDevices);
+    if (!child) GTEST_SKIP() << "umockdev cannot run on this machine, so the udev walk goes untested here";
+    EXPECT_EQ(child->status, 0) << child->output;
+    return;
+  }
+  const std::vector<Node> nodes = {node("/dev/ttyACM0", 0x2341, 0x0043),
+                                   node("/dev/ttyACM1", 0x0403, 0xCC4D, "Tactrix OpenPort 2.0"),
+                                   node("/dev/ttyUSB0", 0x0403, 0x6001, "FT232R USB UART")};
+  EXPECT_EQ(SerialPort::usbNodes(), nodes);
+  EXPECT_EQ(SerialPort::openportCandidates().paths, Paths{"/dev/ttyACM1"});
+  EXPECT_TRUE(SerialPort::openportCandidates().others.empty());
   {
     test::FakeUSBNodes fake({node("/dev/ttyACM9")});
-    EXPECT_EQ(SerialPort::usbNodes().size(), 1u);
+    EXPECT_EQ(SerialPort::usbNodes(), std::vector<Node>{node("/dev/ttyACM9")});
   }
   EXPECT_EQ(SerialPort::usbNodes(), nodes);  // the fake's end brings the system's listing back
 }

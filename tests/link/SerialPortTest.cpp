@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <termios.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
 
 #include <atomic>
 #include <future>
@@ -16,6 +20,7 @@
 #include "support/ByteInbox.h"
 #include "support/FakeDevice.h"
 #include "support/ProcessThreads.h"
+#include "support/PtyPair.h"
 #include "support/TempFolder.h"
 #include "support/ErrorText.h"
 
@@ -158,6 +163,48 @@ TEST(SerialPort, WritesFollowTheOpenState) {
   port.close();
   EXPECT_EQ(test::errorText<LinkError>([&] { port.write(bytes("b")); }), "serial port is closed");
   EXPECT_EQ(test::errorText<LinkError>([&] { port.write({}); }), "serial port is closed");
+}
+
+/// The descriptors this process holds open on `path`.
+std::vector<int> descriptorsOn(const std::string& path) {
+  std::vector<int> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error) == path) found.push_back(std::stoi(entry.path().filename()));
+  }
+  return found;
+}
+
+TEST(SerialPort, AWriteTheSystemRefusesSaysWhyAndLeavesThePortOpen) {
+  test::PtyPair pty;
+  SerialPort port(pty.path(), 115200);
+  std::vector<int> held = descriptorsOn(pty.path());
+  std::erase(held, pty.deviceSide());
+  ASSERT_EQ(held.size(), 1u);
+  const int portDescriptor = held[0];
+
+  // For a moment the port's descriptor is a socket whose peer reads no more, so the kernel refuses
+  // every write with EPIPE: a real failure that is not the device going away.
+  const int device = ::dup(portDescriptor);
+  int sockets[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+  ::shutdown(sockets[1], SHUT_RD);
+  const sighandler_t previous = ::signal(SIGPIPE, SIG_IGN);
+  ::dup2(sockets[0], portDescriptor);
+  try {
+    port.write(bytes("lost"));
+    ADD_FAILURE() << "a refused write succeeded";
+  } catch (const LinkError& error) {
+    EXPECT_EQ(error.kind(), LinkError::Kind::write);
+    EXPECT_EQ(error.errorNumber(), EPIPE);
+    EXPECT_STREQ(error.what(), "serial write failed: Broken pipe");
+  }
+  ::dup2(device, portDescriptor);
+  ::signal(SIGPIPE, previous);
+  for (const int descriptor : {device, sockets[0], sockets[1]}) ::close(descriptor);
+
+  port.write(bytes("next"));
+  EXPECT_EQ(pty.read(4), "next");
 }
 
 TEST(SerialPort, AHangUpEndsTheLinkOnceWithoutSpinning) {

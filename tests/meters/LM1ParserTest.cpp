@@ -21,14 +21,14 @@ TEST(LM1Parser, DecodesTheSimulatedMetersPacket) {
   const auto readings = parser.feed(simLM1Packet(147, 12.5));
   ASSERT_EQ(readings.size(), 1u);
   const LM1Reading& r = readings[0];
-  const int rawL = static_cast<int>(std::round(12.5 / 14.7 * 1000 - 500));
+  // AFR 12.5 is lambda 0.8503, sent as the word 350 (lambda 0.850, AFR 12.495); the battery's
+  // 12.76 V is sent as 4350 steps of 3 x 5 V / 1023 (12.7566 V).
   EXPECT_EQ(r.state, State::ok);
-  EXPECT_EQ(r.rawL, rawL);
+  EXPECT_EQ(r.rawL, 350);
   EXPECT_DOUBLE_EQ(r.stoich, 14.7);
-  EXPECT_NEAR(r.lambda.value_or(0), (rawL + 500) / 1000.0, 1e-12);
-  EXPECT_NEAR(r.afr.value_or(0), 14.7 * (rawL + 500) / 1000.0, 1e-12);
-  EXPECT_NEAR(r.batteryVolts.value_or(0), 3 * 4350 / 1023.0, 1e-12);
-  EXPECT_NEAR(*r.batteryVolts, 12.76, 0.005);
+  EXPECT_NEAR(r.lambda.value_or(0), 0.850, 1e-12);
+  EXPECT_NEAR(r.afr.value_or(0), 12.495, 1e-12);
+  EXPECT_NEAR(r.batteryVolts.value_or(0), 12.7566, 1e-4);
   EXPECT_EQ(r.aux, std::vector<double>(5, 0.0));
   EXPECT_EQ(parser.bufferedBytes(), 0u);
 

@@ -61,25 +61,28 @@ TEST(EcotronsWideband, AsksAtFirstThenOnlyAfterASilenceTwoSecondsAfterTheLastReq
   test::ManualClock clock(100.0);
   EcotronsWideband decoder("/dev/ttyUSB0", clock.clock());
   EXPECT_TRUE(decoder.wantAsk());
-  EXPECT_EQ(decoder.pollRequest(100.01), Request(ecotronsRequest));
-  EXPECT_EQ(decoder.askedAt(), 100.01);
-  EXPECT_EQ(decoder.pollRequest(100.06), none);
+  EXPECT_EQ(decoder.pollRequest(100.0), Request(ecotronsRequest));
+  EXPECT_EQ(decoder.askedAt(), 100.0);
+  EXPECT_EQ(decoder.pollRequest(100.05), none);
 
   // Replies never bring the next request; only a silence does.
   decoder.feed(ecotronsLambda(1000));
   EXPECT_EQ(decoder.pollRequest(100.5), none);
 
-  clock.set(101.5);
-  decoder.silence();
-  EXPECT_FALSE(decoder.wantAsk());  // the last request is only 1.49 s old
-  EXPECT_EQ(decoder.pollRequest(101.55), none);
+  // Times a binary double holds exactly, so each age is exact on either side of 2 s.
+  for (const double age : {1.0, 1.5, 1.75, 1.9921875}) {
+    clock.set(100.0 + age);
+    decoder.silence();
+    EXPECT_FALSE(decoder.wantAsk()) << "the last request is only " << age << " s old";
+    EXPECT_EQ(decoder.pollRequest(100.0 + age), none) << age;
+  }
   EXPECT_EQ(decoder.status(), "no data from the Ecotrons on /dev/ttyUSB0");
 
-  clock.set(102.01);
+  clock.set(102.0);
   decoder.silence();
-  EXPECT_TRUE(decoder.wantAsk());
-  EXPECT_EQ(decoder.pollRequest(102.06), Request(ecotronsRequest));
-  EXPECT_EQ(decoder.askedAt(), 102.06);
+  EXPECT_TRUE(decoder.wantAsk());  // exactly 2 s
+  EXPECT_EQ(decoder.pollRequest(102.0625), Request(ecotronsRequest));
+  EXPECT_EQ(decoder.askedAt(), 102.0625);
   EXPECT_EQ(decoder.pollRequest(103.0), none);
 }
 

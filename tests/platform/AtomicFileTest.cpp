@@ -1,7 +1,10 @@
 #include "platform/AtomicFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <thread>
 
@@ -55,6 +58,39 @@ TEST(AtomicFile, FailureLeavesTheOldFileAndNoTemporary) {
   std::filesystem::create_directory(folder / "x.txt");  // a folder cannot be replaced by a file
   EXPECT_TRUE(writeFileAtomically(folder / "x.txt", "data"));
   EXPECT_TRUE(std::filesystem::is_directory(folder / "x.txt"));
+  EXPECT_EQ(entriesIn(folder.path()), 1u);
+}
+
+/// Caps the size of any file this process writes, for the life of the object: a write past the cap
+/// fails with EFBIG (the signal the kernel also sends is ignored meanwhile).
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    previousSignal_ = ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, previous_.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~ScopedFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    ::signal(SIGXFSZ, previousSignal_);
+  }
+
+ private:
+  rlimit previous_{};
+  sighandler_t previousSignal_;
+};
+
+TEST(AtomicFile, AWriteThatFailsAfterItsTemporaryFileExistsKeepsTheOldFileAndLeavesNoTemporary) {
+  test::TempFolder folder;
+  const auto path = folder.write("pages.txt", "old pages");
+  std::error_code error;
+  {
+    ScopedFileSizeLimit limit(4);  // the temporary file gets four bytes, then the disk is "full"
+    error = writeFileAtomically(path, std::string(4096, 'n'));
+  }
+  EXPECT_EQ(error, std::errc::file_too_large);
+  EXPECT_EQ(folder.read("pages.txt"), "old pages");
   EXPECT_EQ(entriesIn(folder.path()), 1u);
 }
 

@@ -118,11 +118,11 @@ TEST(NumberTexts, FixedAndSummaryFigures) {
 }
 
 TEST(NumberTexts, SameInACommaDecimalLocale) {
-  test::CommaDecimalLocale locale;
-  ASSERT_TRUE(locale.active()) << "no comma-decimal locale: install the Debian package 'locales'";
-  EXPECT_EQ(fixedText(3, 1.5), "1.500");
-  EXPECT_EQ(LogText::number(2, false, 14.666), "14.67");
-  EXPECT_EQ(LogText::number(0, true, 1234567.4), "1,234,567");
+  test::checkUnderCommaDecimalLocale([] {
+    EXPECT_EQ(fixedText(3, 1.5), "1.500");
+    EXPECT_EQ(LogText::number(2, false, 14.666), "14.67");
+    EXPECT_EQ(LogText::number(0, true, 1234567.4), "1,234,567");
+  });
 }
 
 TEST(FirstPresent, EarlierAliasBeatsEarlierHeader) {

@@ -54,10 +54,7 @@ void expectRounding() {
 }
 
 TEST(NumberTextDecimal, RoundsOnTheDecimalDigits) {
-  expectRounding();
-  test::CommaDecimalLocale locale;
-  ASSERT_TRUE(locale.active());
-  expectRounding();
+  test::checkUnderCommaDecimalLocale(expectRounding);
 }
 
 }  // namespace

@@ -31,11 +31,10 @@ void expectFormats() {
 }
 
 TEST(NumberText, FormatsIgnoreTheProcessLocale) {
-  expectFormats();
-  test::CommaDecimalLocale locale;
-  ASSERT_TRUE(locale.active()) << "no comma-decimal locale: install the Debian package 'locales'";
-  expectFormats();
-  EXPECT_EQ(NumberText::parseDouble("1,5"), std::nullopt);
+  test::checkUnderCommaDecimalLocale([] {
+    expectFormats();
+    EXPECT_EQ(NumberText::parseDouble("1,5"), std::nullopt);
+  });
 }
 
 TEST(NumberText, ParseDoubleTakesWholeTextsOnly) {

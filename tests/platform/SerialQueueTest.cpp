@@ -6,7 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "platform/GlobalPool.h"
 #include "platform/ThreadName.h"
@@ -39,19 +41,26 @@ TEST(SerialQueue, DelayedWorkRunsNoEarlierThanAsked) {
   std::promise<double> ranAt;
   const double start = uptime();
   queue.asyncAfter(0.15, [&] { ranAt.set_value(uptime()); });
-  std::atomic<bool> immediateRan = false;
-  queue.async([&] { immediateRan = true; });  // later work with no delay does not wait behind it
-  const double elapsed = ranAt.get_future().get() - start;
-  EXPECT_TRUE(immediateRan);
-  EXPECT_GE(elapsed, 0.15);
-  EXPECT_LT(elapsed, 2.0);
+  auto ran = ranAt.get_future();
+  ASSERT_EQ(ran.wait_for(5s), std::future_status::ready);
+  EXPECT_GE(ran.get() - start, 0.15);
+}
+
+TEST(SerialQueue, WorkWithoutADelayDoesNotWaitBehindDelayedWork) {
+  SerialQueue queue("delays");
+  std::atomic<bool> delayedRan = false;
+  queue.asyncAfter(3600, [&] { delayedRan = true; });
+  std::promise<void> immediate;
+  queue.async([&] { immediate.set_value(); });
+  EXPECT_EQ(immediate.get_future().wait_for(5s), std::future_status::ready);
+  EXPECT_FALSE(delayedRan);
 }
 
 TEST(SerialQueue, RepeatingTimerStopsWhenCancelled) {
   SerialQueue queue("timers");
   std::atomic<int> ticks = 0;
   SerialQueue::Timer timer = queue.scheduleRepeating(0.0, 0.01, [&] { ++ticks; });
-  while (ticks < 5) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(test::eventually([&] { return ticks >= 5; }));
   EXPECT_TRUE(timer.active());
   timer.cancel();
   EXPECT_FALSE(timer.active());
@@ -63,13 +72,36 @@ TEST(SerialQueue, RepeatingTimerStopsWhenCancelled) {
 
 TEST(SerialQueue, DroppedTimerHandleCancels) {
   SerialQueue queue("timers");
+  std::promise<void> gate;
+  queue.async([opened = gate.get_future().share()] { opened.wait(); });  // holds the worker
   std::atomic<int> ticks = 0;
-  { SerialQueue::Timer timer = queue.scheduleRepeating(0.0, 0.005, [&] { ++ticks; }); }
+  { SerialQueue::Timer timer = queue.scheduleRepeating(0.0, 0.001, [&] { ++ticks; }); }
+  gate.set_value();
   queue.sync([] {});
-  const int afterDrop = ticks;
-  std::this_thread::sleep_for(40ms);
-  EXPECT_EQ(ticks, afterDrop);
-  EXPECT_LE(afterDrop, 1);
+  std::this_thread::sleep_for(20ms);
+  queue.sync([] {});
+  EXPECT_EQ(ticks, 0);
+}
+
+TEST(SerialQueue, ATimerThatFellBehindDropsTheMissedTicksInsteadOfBursting) {
+  // The first tick overruns three intervals; the ticks it missed are dropped, so the next one comes
+  // a whole interval after it ended. Only lower bounds are checked: a loaded machine makes ticks
+  // later, never earlier.
+  constexpr double interval = 0.05;
+  SerialQueue queue("timers");
+  std::vector<std::pair<double, double>> ticks;  // start and end of each
+  std::promise<void> threeTicks;
+  SerialQueue::Timer timer = queue.scheduleRepeating(0.0, interval, [&] {
+    const double start = uptime();
+    if (ticks.empty()) std::this_thread::sleep_for(3 * std::chrono::duration<double>(interval));
+    ticks.emplace_back(start, uptime());
+    if (ticks.size() == 3) threeTicks.set_value();
+  });
+  ASSERT_EQ(threeTicks.get_future().wait_for(5s), std::future_status::ready);
+  timer.cancel();
+  queue.sync([] {});
+  EXPECT_GE(ticks[1].first - ticks[0].second, interval);
+  EXPECT_GE(ticks[2].first - ticks[0].second, 2 * interval);  // and the one after keeps that beat
 }
 
 TEST(SerialQueue, StopWaitsForTheRunningItemAndRunsNothingAfter) {
@@ -137,12 +169,48 @@ TEST(SerialQueue, SyncPassesTheWorksExceptionOn) {
   EXPECT_TRUE(ran);
 }
 
+TEST(SerialQueue, WorkAndTicksThatThrowLeaveTheQueueRunning) {
+  SerialQueue queue("throws");
+  std::vector<int> order;
+  queue.async([&] {
+    order.push_back(1);
+    throw std::runtime_error("failed");
+  });
+  queue.asyncAfter(0.001, [&] {
+    order.push_back(2);
+    throw 42;  // not even an exception class
+  });
+  std::atomic<int> ticks = 0;
+  SerialQueue::Timer timer = queue.scheduleRepeating(0.0, 0.001, [&] {
+    ++ticks;
+    throw std::logic_error("tick");
+  });
+  ASSERT_TRUE(test::eventually([&] { return ticks >= 3; }));  // a throwing tick keeps its timer
+  timer.cancel();
+  ASSERT_TRUE(test::eventually([&] {
+    bool both = false;
+    queue.sync([&] { both = order.size() == 2; });
+    return both;
+  }));
+  queue.async([&] { order.push_back(3); });
+  queue.sync([] {});
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
 TEST(GlobalPool, RunsWorkInTheBackground) {
   std::promise<std::thread::id> ranOn;
   runInBackground([&] { ranOn.set_value(std::this_thread::get_id()); });
   auto result = ranOn.get_future();
   ASSERT_EQ(result.wait_for(2s), std::future_status::ready);
   EXPECT_NE(result.get(), std::this_thread::get_id());
+}
+
+TEST(GlobalPool, WorkThatThrowsLeavesEveryThreadServing) {
+  // More failing jobs than the pool has threads: a thread lost to each would leave none.
+  for (int i = 0; i < 16; ++i) runInBackground([] { throw std::runtime_error("failed"); });
+  std::promise<void> ran;
+  runInBackground([&] { ran.set_value(); });
+  EXPECT_EQ(ran.get_future().wait_for(5s), std::future_status::ready);
 }
 
 TEST(ThreadName, ShortenedForTheKernel) {

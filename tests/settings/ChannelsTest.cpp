@@ -63,10 +63,7 @@ void expectNumberTexts() {
 }
 
 TEST(Channels, NumberTextsIgnoreTheProcessLocale) {
-  expectNumberTexts();
-  test::CommaDecimalLocale locale;
-  ASSERT_TRUE(locale.active()) << "no comma-decimal locale: install the Debian package 'locales'";
-  expectNumberTexts();
+  test::checkUnderCommaDecimalLocale(expectNumberTexts);
 }
 
 TEST(Channels, FixedChannels) {

@@ -1,5 +1,7 @@
 #include "support/CommaDecimalLocale.h"
 
+#include <gtest/gtest.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +43,17 @@ CommaDecimalLocale::CommaDecimalLocale() {
 CommaDecimalLocale::~CommaDecimalLocale() {
   std::locale::global(std::locale::classic());
   std::setlocale(LC_ALL, previousC_.c_str());
+}
+
+void checkUnderCommaDecimalLocale(const std::function<void()>& checks) {
+  {
+    SCOPED_TRACE("in the process's own locale");
+    checks();
+  }
+  CommaDecimalLocale locale;
+  ASSERT_TRUE(locale.active()) << "no comma-decimal locale: install the Debian package 'locales'";
+  SCOPED_TRACE("under a comma-decimal locale");
+  checks();
 }
 
 }  // namespace vantrel::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace vantrel::test {
@@ -20,5 +21,9 @@ class CommaDecimalLocale {
   bool active_ = false;
   std::string previousC_;
 };
+
+/// Runs `checks` in the process's own locale, then again under a comma-decimal locale. Fails the
+/// test when no such locale can be switched on, rather than checking twice in the same one.
+void checkUnderCommaDecimalLocale(const std::function<void()>& checks);
 
 }  // namespace vantrel::test
