@@ -7,7 +7,8 @@ packages=(build-essential cmake ninja-build git pkg-config locales
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libpugixml-dev libssl-dev
   libcurl4-openssl-dev libzip-dev libudev-dev libasio-dev umockdev libumockdev-dev stress-ng)
 if [[ "${1:-}" == "--app" ]]; then
-  packages+=(qt6-base-dev qt6-serialport-dev qt6-connectivity-dev libavcodec-dev libavformat-dev libswscale-dev)
+  packages+=(qt6-base-dev qt6-serialport-dev qt6-connectivity-dev libavcodec-dev libavformat-dev libswscale-dev
+    fonts-dejavu-core)
 fi
 
 missing=()

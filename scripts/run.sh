@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds an optimised program and runs it. Until the desktop
-# application exists this runs the core's self-check: the benchmarks of its speed targets.
+# Installs what is missing, builds an optimised program and starts the desktop application.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-packages.sh
+scripts/install-packages.sh --app
 
 build=build/release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTREL_TESTS=OFF
-cmake --build "$build"
-exec "$build/bench/vantrel_bench" "$@"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTREL_TESTS=OFF -DVANTREL_BENCH=OFF
+cmake --build "$build" --target vantrel-log
+exec "$build/Vantrel_Log___Corvane/vantrel-log" "$@"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs every test. VANTREL_TSAN=1 builds with ThreadSanitizer instead.
+# and runs every test; the application's model and widget tests run offscreen, in a HOME of their
+# own. VANTREL_TSAN=1 builds with ThreadSanitizer instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-packages.sh
+scripts/install-packages.sh --app
 
 if [[ "${VANTREL_TSAN:-0}" == "1" ]]; then
   build=build/tsan

@@ -37,6 +37,7 @@ class ScopedHome {
   ScopedHome& operator=(const ScopedHome&) = delete;
 
   const std::filesystem::path& path() const { return folder_.path(); }
+  const TempFolder& folder() const { return folder_; }
 
  private:
   TempFolder folder_;

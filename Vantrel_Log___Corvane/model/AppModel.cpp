@@ -1,0 +1,185 @@
+#include "model/AppModel.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+#include <system_error>
+
+#include "dashboard/DashboardRequest.h"
+#include "engine/LogSet.h"
+#include "engine/PullWriter.h"
+#include "gps/AmbientWeather.h"
+#include "gps/GpsSource.h"
+#include "link/PollTiers.h"
+#include "platform/Error.h"
+#include "platform/LogText.h"
+
+namespace vantrel {
+
+namespace {
+
+// A token this short was not made by us: a new one replaces it.
+constexpr std::size_t shortestToken = 16;
+
+bool onMainThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
+
+}  // namespace
+
+const std::vector<std::string>& AppModel::widebandKinds() {
+  static const std::vector<std::string> kinds = {"innovate",  "aem",      "plx",  "zeitronix", "techedge",
+                                                 "ecotrons", "14point7", "apsx", "can"};
+  return kinds;
+}
+
+AppModel::AppModel(Services services, QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      dataFolder_(PullWriter::pullsFolder().parent_path()),
+      settings_(std::make_unique<Settings>(dataFolder_ / "settings.txt")),
+      logSet_(std::make_shared<LogSet>(dataFolder_ / "logcolumns.txt")),
+      weather_(std::make_shared<AmbientWeather>()),
+      pagesFile_(dataFolder_) {
+  Q_ASSERT(onMainThread());
+  if (!services_.dashboard) services_.dashboard = std::make_unique<NullWebDashboard>();
+
+  // A folder that cannot be made is not reported: every later file operation meets it itself.
+  std::error_code ignored;
+  std::filesystem::create_directories(PullWriter::pullsFolder(), ignored);
+
+  readConnectionChoices();
+  state_.perf = std::make_shared<PerfMeter>(
+      dataFolder_, settings_->bool_("simulate", false) ? std::optional<std::string>("sim") : std::nullopt,
+      static_cast<double>(settings_->int_("perf_min_throttle", 75)),
+      static_cast<double>(settings_->int_("perf_rollout_ft", 0)));
+
+  state_.pages = pagesFile_.loadPages();
+  loadAuxGauge();
+  loadLayout();
+
+  if (settings_->string("gps") == "on" && !state_.simulate) toggleGps();
+  readPage();
+  startDashboard();
+
+  // Precise, so the flash keeps its rhythm; Qt timers also fire inside modal prompts.
+  timer_.setTimerType(Qt::PreciseTimer);
+  timer_.setInterval(tickMilliseconds);
+  connect(&timer_, &QTimer::timeout, this, &AppModel::onTick);
+  timer_.start();
+  connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &AppModel::prepareForTermination);
+}
+
+AppModel::~AppModel() = default;
+
+void AppModel::readConnectionChoices() {
+  state_.simulate = settings_->bool_("simulate", false);
+
+  const std::optional<std::string> openport = settings_->string("openport");
+  state_.openportPath = openport == "auto" ? std::nullopt : openport;
+
+  std::optional<std::string> port = settings_->string("wideband_port");
+  if (!port) port = settings_->string("lm1_port");
+  if (!port) port = settings_->string("lm1");
+  state_.widebandPort = port == "none" || port == "" ? std::nullopt : port;
+
+  const std::string kind =
+      LogText::asciiLowercased(LogText::trimmedBlanks(settings_->string("wideband").value_or("innovate")));
+  const auto& kinds = widebandKinds();
+  state_.widebandKind = std::find(kinds.begin(), kinds.end(), kind) != kinds.end() ? kind : "innovate";
+
+  state_.extended = settings_->bool_("extended", true);
+  state_.shiftRpm = settings_->int_("shift_rpm", 7200);
+}
+
+void AppModel::readPage() {
+  std::int64_t page = settings_->int_("page", 0);
+  if (page > static_cast<std::int64_t>(state_.pages.size()) + 1) page = 0;
+  assign(&State::page, page, Aspect::board);
+}
+
+void AppModel::startDashboard() {
+  const std::optional<std::string> switchValue = settings_->string("web_dashboard");
+  if (!switchValue || LogText::asciiLowercased(*switchValue) == "off") return;
+
+  std::optional<std::string> token = settings_->string("web_token");
+  if (!token || token->size() < shortestToken) {
+    try {
+      token = DashboardRequest::newToken();
+    } catch (const Error&) {
+      // No secure token, no dashboard: a guessable one would open the write paths to anyone.
+      return;
+    }
+    settings_->set(token, "web_token");
+  }
+  assign(&State::dashboardOn, true, Aspect::switches);
+  services_.dashboard->start(*token);
+}
+
+bool AppModel::simulating() const { return state_.engine ? state_.sessionSimulated : state_.simulate; }
+
+bool AppModel::recording() const { return state_.status.recording.has_value(); }
+
+bool AppModel::shiftLightOn() const {
+  const bool showing = state_.status.phase.kind == LoggerEngine::Phase::Kind::live;
+  if (!showing) return false;
+  double rpm = 0;
+  if (state_.sample) {
+    if (const auto found = state_.sample->values.find("rpm"); found != state_.sample->values.end()) rpm = found->second;
+  }
+  return rpm >= static_cast<double>(state_.shiftRpm);
+}
+
+void AppModel::replaceNotes(std::string_view fileName, const std::vector<std::string>& notes) {
+  std::vector<std::string> kept = state_.configNotes;
+  std::erase_if(kept, [&](const std::string& note) { return note.starts_with(fileName); });
+  kept.insert(kept.end(), notes.begin(), notes.end());
+  assign(&State::configNotes, std::move(kept), Aspect::notes);
+}
+
+AuxGauge::Loaded AppModel::loadAuxGauge() {
+  AuxGauge::Loaded loaded = AuxGauge::load(dataFolder_);
+  replaceNotes(AuxGauge::fileName, loaded.notes);
+  return loaded;
+}
+
+Gears AppModel::loadGears() {
+  Gears::Loaded loaded = Gears::load(dataFolder_);
+  replaceNotes(Gears::fileName, loaded.notes);
+  return loaded.gears;
+}
+
+std::vector<DangerRule> AppModel::loadDanger() {
+  DangerRule::Loaded loaded = DangerRule::load(dataFolder_);
+  replaceNotes(DangerRule::fileName, loaded.notes);
+  return std::move(loaded.rules);
+}
+
+std::vector<std::string> AppModel::loadPollTiers() { return PollTiers::load(dataFolder_); }
+
+void AppModel::loadLayout() {
+  // The MAIN tile order comes with the board: until then the order stays empty.
+}
+
+void AppModel::toggleGps() {
+  if (state_.gps) {
+    state_.gps->stop();
+    assign(&State::gps, std::shared_ptr<GpsSource>(), Aspect::switches);
+  } else if (services_.makeGps) {
+    assign(&State::gps, services_.makeGps(), Aspect::switches);
+  }
+}
+
+void AppModel::onTick() {
+  Q_ASSERT(onMainThread());
+  // The count changes on every tick, so this is one signal for both.
+  state_.tick += 1;
+  state_.flashOn = (state_.tick / 2) % 2 == 0;
+  emit changed(Aspect::display);
+}
+
+void AppModel::prepareForTermination() {
+  Q_ASSERT(onMainThread());
+  // Nothing runs yet that must be stopped before the process ends: sessions and meters come later.
+}
+
+}  // namespace vantrel

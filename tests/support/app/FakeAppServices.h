@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+
+#include "model/AppModel.h"
+#include "support/app/FakeDesktop.h"
+#include "support/app/ManualExecutor.h"
+#include "support/app/RecordingDashboard.h"
+#include "support/app/ScriptedPrompter.h"
+#include "support/app/SettableClock.h"
+
+namespace vantrel::test {
+
+/// Every service an `AppModel` needs, scripted: hand `services()` to the model and read the fakes
+/// afterwards. Outlives the model it serves.
+struct FakeAppServices {
+  ScriptedPrompter prompter;
+  FakeDesktop desktop;
+  SettableClock clock;
+  ManualExecutor executor;
+  std::shared_ptr<RecordingDashboard::Record> dashboard = std::make_shared<RecordingDashboard::Record>();
+  /// How many GPS sources the model asked for; none is made.
+  int gpsRequests = 0;
+
+  AppModel::Services services() {
+    return {.prompter = prompter,
+            .filePicker = desktop,
+            .clipboard = desktop,
+            .desktop = desktop,
+            .clock = clock,
+            .executor = executor,
+            .resources = {},
+            .dashboard = std::make_unique<RecordingDashboard>(dashboard),
+            .makeGps = [this]() -> std::shared_ptr<GpsSource> {
+              ++gpsRequests;
+              return nullptr;
+            }};
+  }
+};
+
+}  // namespace vantrel::test

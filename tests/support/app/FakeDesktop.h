@@ -1,0 +1,41 @@
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/Clipboard.h"
+#include "model/DesktopOpener.h"
+#include "model/FilePicker.h"
+
+namespace vantrel::test {
+
+/// The desktop as the model sees it, without one: an open panel answering from a script (none,
+/// that is Cancel, when the script is empty), a clipboard that keeps its text, and an opener that
+/// records what it was asked to open.
+class FakeDesktop final : public FilePicker, public Clipboard, public DesktopOpener {
+ public:
+  std::deque<std::optional<std::filesystem::path>> choices;
+  std::optional<std::string> clipboardText;
+  std::vector<std::filesystem::path> opened;
+  bool openSucceeds = true;
+
+  std::optional<std::filesystem::path> chooseFile(const std::string&, const std::vector<std::string>&,
+                                                  const std::optional<std::filesystem::path>&) override {
+    if (choices.empty()) return std::nullopt;
+    std::optional<std::filesystem::path> choice = std::move(choices.front());
+    choices.pop_front();
+    return choice;
+  }
+
+  void setText(const std::string& text) override { clipboardText = text; }
+
+  bool open(const std::filesystem::path& path) override {
+    opened.push_back(path);
+    return openSucceeds;
+  }
+};
+
+}  // namespace vantrel::test

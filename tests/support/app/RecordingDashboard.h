@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/WebDashboard.h"
+
+namespace vantrel::test {
+
+/// A phone dashboard that only records what it is told. Its record is shared, so the test keeps
+/// reading it after the model has taken the dashboard.
+class RecordingDashboard final : public WebDashboard {
+ public:
+  struct Record {
+    std::vector<std::string> startTokens;
+    int stops = 0;
+    int broadcasts = 0;
+  };
+
+  explicit RecordingDashboard(std::shared_ptr<Record> record) : record_(std::move(record)) {}
+
+  void start(const std::string& token) override { record_->startTokens.push_back(token); }
+  void stop() override { ++record_->stops; }
+  void broadcast(const AppModel&) override { ++record_->broadcasts; }
+  std::vector<std::string> phoneLinks(std::string_view token) const override {
+    return {"http://192.0.2.1:8733/?token=" + std::string(token)};
+  }
+
+ private:
+  std::shared_ptr<Record> record_;
+};
+
+}  // namespace vantrel::test
