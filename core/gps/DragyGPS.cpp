@@ -298,7 +298,8 @@ void DragyGPS::startScan() {
 }
 
 void DragyGPS::scanHint() {
-  if (stopped_ || !central_->isScanning()) return;
+  // A meter heard, too weak or not ours, is news the hint must not cover.
+  if (stopped_ || !central_->isScanning() || !ignored_.empty()) return;
   if (clock_() - lastWeakNote_ > scanHintAfter) {
     setStatus("GPS: no Dragy heard yet - switch it on, or the phone or another device holds it (still listening)");
   }

@@ -53,8 +53,8 @@ void FakeCentral::setState(BluetoothState state) {
     state_ = state;
     if (state != BluetoothState::poweredOn) scanning_ = false;
   }
-  counted();
   delegate_.stateChanged(state);
+  counted();
 }
 
 void FakeCentral::addMeter(Meter meter) {
@@ -69,8 +69,8 @@ void FakeCentral::advertise(const std::string& id, int rssi) {
 }
 
 void FakeCentral::advertise(const BluetoothAdvertisement& advertisement) {
-  counted();
   delegate_.discovered(advertisement);
+  counted();
 }
 
 void FakeCentral::finishConnect(const std::string& id) {
@@ -78,8 +78,8 @@ void FakeCentral::finishConnect(const std::string& id) {
     std::lock_guard guard(lock_);
     links_[id] = PeripheralState::connected;
   }
-  counted();
   delegate_.connected(id);
+  counted();
 }
 
 void FakeCentral::failConnect(const std::string& id, std::optional<BluetoothError> error) {
@@ -87,8 +87,8 @@ void FakeCentral::failConnect(const std::string& id, std::optional<BluetoothErro
     std::lock_guard guard(lock_);
     links_[id] = PeripheralState::disconnected;
   }
-  counted();
   delegate_.connectFailed(id, error);
+  counted();
 }
 
 void FakeCentral::drop(const std::string& id, std::optional<BluetoothError> error) {
@@ -97,14 +97,14 @@ void FakeCentral::drop(const std::string& id, std::optional<BluetoothError> erro
     links_[id] = PeripheralState::disconnected;
     notifying_.erase(id);
   }
-  counted();
   delegate_.disconnected(id, error);
+  counted();
 }
 
 void FakeCentral::sendValue(const std::string& id, const std::string& key, Bytes value, ValueKind kind) {
   const BluetoothCharacteristic c = characteristic(id, key);
-  counted();
   delegate_.valueUpdated(id, c, value, kind, std::nullopt);
+  counted();
 }
 
 // MARK: what the driver asked
@@ -181,15 +181,15 @@ void FakeCentral::cancelConnection(const std::string& id) {
 
 void FakeCentral::discoverServices(const std::string& id) {
   record("discover services");
-  counted();
   delegate_.servicesDiscovered(id, {"FD00"});
+  counted();
 }
 
 void FakeCentral::discoverCharacteristics(const std::string& id, const std::string& service) {
   record("discover characteristics " + service);
   const auto found = meter(id);
-  counted();
   delegate_.characteristicsDiscovered(id, service, found ? found->characteristics : dragyCharacteristics());
+  counted();
 }
 
 void FakeCentral::subscribe(const std::string& id, const std::string& key) {
@@ -200,8 +200,8 @@ void FakeCentral::subscribe(const std::string& id, const std::string& key) {
     std::lock_guard guard(lock_);
     notifying_[id].push_back(key);
   }
-  counted();
   delegate_.notificationStateChanged(id, characteristic(id, key), std::nullopt);
+  counted();
 }
 
 void FakeCentral::read(const std::string& id, const std::string& key) {
@@ -214,8 +214,8 @@ void FakeCentral::write(const std::string& id, const std::string& key, const Byt
   record("write " + key + " " + DragyGPS::hexBytes(value) + (withResponse ? " with response" : ""));
   if (!withResponse) return;
   const auto found = meter(id);
-  counted();
   delegate_.valueWritten(id, characteristic(id, key), found ? found->refusesWrites : std::nullopt);
+  counted();
 }
 
 }  // namespace vantrel::test

@@ -62,7 +62,8 @@ class FakeCentral final : public BluetoothCentral {
   std::vector<std::string> calls() const;
   /// The writes only, as in `calls`.
   std::vector<std::string> writes() const;
-  /// Events sent to the delegate so far, for waiting until a chain of them has settled.
+  /// Events sent to the delegate so far, for waiting until a chain of them has settled. An event is
+  /// counted once the delegate has it.
   std::size_t events() const;
 
   // MARK: the central
