@@ -182,6 +182,30 @@ TEST_F(DragyGPSTest, AKnownMeterTheSystemRemembersIsListenedForByName) {
   EXPECT_EQ(gps->status(), "GPS: listening for DRG70-0001…");
 }
 
+TEST_F(DragyGPSTest, OnlyTheReadAnswerIsTakenForTheChallenge) {
+  make();
+  FakeCentral::Meter meter;
+  meter.answersRead = false;
+  linkUp(meter);
+  EXPECT_EQ(central->calls().back(), "read FD03");
+  central->sendValue(meterID, "FD03", {0x55, 0x66}, ValueKind::notification);
+  settle();
+  EXPECT_TRUE(central->writes().empty());
+  central->sendValue(meterID, "FD03", {0x12, 0x34}, ValueKind::read);
+  settle();
+  EXPECT_TRUE(logged("challenge 1234 -> answer " + DragyGPS::hexBytes(*DragyDevice::answer(UBX::Bytes{0x12, 0x34}))));
+}
+
+TEST_F(DragyGPSTest, AChallengeTooShortIsNotAnswered) {
+  make();
+  FakeCentral::Meter meter;
+  meter.challenge = {0x12};
+  linkUp(meter);
+  EXPECT_EQ(gps->status(), "GPS: bad challenge 12");
+  EXPECT_TRUE(central->writes().empty());
+  EXPECT_TRUE(gps->linked());
+}
+
 TEST_F(DragyGPSTest, APeripheralWithoutTheHandshakeIsNotADragy) {
   make();
   FakeCentral::Meter meter;

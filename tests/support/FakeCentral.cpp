@@ -207,7 +207,7 @@ void FakeCentral::subscribe(const std::string& id, const std::string& key) {
 void FakeCentral::read(const std::string& id, const std::string& key) {
   record("read " + key);
   const auto found = meter(id);
-  if (found && key == "FD03") sendValue(id, key, found->challenge, ValueKind::read);
+  if (found && found->answersRead && key == "FD03") sendValue(id, key, found->challenge, ValueKind::read);
 }
 
 void FakeCentral::write(const std::string& id, const std::string& key, const Bytes& value, bool withResponse) {

@@ -27,6 +27,7 @@ class FakeCentral final : public BluetoothCentral {
     Bytes challenge = {0x12, 0x34};
     bool connects = true;               ///< a connect succeeds at once; else it waits for `finishConnect`
     bool confirmsSubscription = true;   ///< a subscription is reported on
+    bool answersRead = true;            ///< a read of FD03 is answered with `challenge` at once
     std::optional<BluetoothError> refusesWrites;  ///< the error of every write with a response
   };
 
