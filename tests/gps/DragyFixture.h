@@ -61,6 +61,13 @@ class DragyGPSTest : public ::testing::Test {
     settle();
   }
 
+  /// A meter that never confirms the stream subscription: its handshake waits 2 s.
+  static test::FakeCentral::Meter unconfirmed() {
+    test::FakeCentral::Meter meter;
+    meter.confirmsSubscription = false;
+    return meter;
+  }
+
   /// Bluetooth on, the meter heard at good strength, linked and answered.
   void linkUp(test::FakeCentral::Meter meter = {}) {
     const std::string id = meter.id;

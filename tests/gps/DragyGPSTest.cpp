@@ -109,9 +109,7 @@ TEST_F(DragyGPSTest, TenHertzSendsItsOwnCommandAndChecksNoRate) {
 
 TEST_F(DragyGPSTest, ASubscriptionNeverConfirmedIsReadAnywayAfter2Seconds) {
   make();
-  FakeCentral::Meter meter;
-  meter.confirmsSubscription = false;
-  linkUp(meter);
+  linkUp(unconfirmed());
   EXPECT_EQ(gps->status(), "GPS: connected, subscribing…");
   advance(1.9);
   EXPECT_TRUE(central->writes().empty());
@@ -260,9 +258,7 @@ TEST_F(DragyGPSTest, OnlyFortyValuesALinkAreTraced) {
 
 TEST_F(DragyGPSTest, ThreeLinksLostBeforeTheHandshakeEndAllTrying) {
   make();
-  FakeCentral::Meter meter;
-  meter.confirmsSubscription = false;  // the challenge waits 2 s; the link drops first
-  powerOn(meter);
+  powerOn(unconfirmed());  // the challenge waits 2 s; the link drops first
   for (int link = 1; link <= 3; ++link) {
     central->advertise(meterID, -60);
     settle();
@@ -292,9 +288,7 @@ TEST_F(DragyGPSTest, ThreeLinksLostBeforeTheHandshakeEndAllTrying) {
 
 TEST_F(DragyGPSTest, ATimedOutLinkChangesNoLinkTypeButCountsAsUnanswered) {
   make();
-  FakeCentral::Meter meter;
-  meter.confirmsSubscription = false;
-  powerOn(meter);
+  powerOn(unconfirmed());
   for (int link = 1; link <= 2; ++link) {
     central->advertise(meterID, -60);
     settle();
@@ -328,9 +322,7 @@ TEST_F(DragyGPSTest, ALinkLostAfterTheAnswerRescansAndComesBack) {
 
 TEST_F(DragyGPSTest, StopBeforeTheAnswerKeepsTheLinkUntil4SecondsAfterItCameUp) {
   make();
-  FakeCentral::Meter meter;
-  meter.confirmsSubscription = false;
-  linkUp(meter);
+  linkUp(unconfirmed());
   advance(1);
   EXPECT_DOUBLE_EQ(gps->linkGrace(), 3);
   gps->stop();
@@ -357,20 +349,16 @@ TEST_F(DragyGPSTest, StopAfterTheAnswerDropsTheLinkAtOnce) {
 
 TEST_F(DragyGPSTest, TheGraceNeverExceeds4SecondsEvenWhenTimeRunsBack) {
   make();
-  FakeCentral::Meter meter;
-  meter.confirmsSubscription = false;
-  linkUp(meter);
+  linkUp(unconfirmed());
   clock.advance(-1);
   EXPECT_DOUBLE_EQ(gps->linkGrace(), 4);
   clock.advance(6);
   EXPECT_DOUBLE_EQ(gps->linkGrace(), 0);
 }
 
-TEST_F(DragyGPSTest, DestroyingTheDriverDropsALinkStillInItsGrace) {
+TEST_F(DragyGPSTest, DestroyingTheDriverWithinItsGraceIsSafe) {
   make();
-  FakeCentral::Meter meter;
-  meter.confirmsSubscription = false;
-  linkUp(meter);
+  linkUp(unconfirmed());
   gps->stop();
   settle();
   const auto calls = central->calls();
