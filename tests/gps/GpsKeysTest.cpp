@@ -186,5 +186,15 @@ TEST(DragyDevice, MeterNames) {
   EXPECT_FALSE(DragyDevice::isOBDName(std::nullopt));
 }
 
+TEST(DragyDevice, HandshakeAnswerHasTheMetersShape) {
+  EXPECT_FALSE(DragyDevice::answer(std::vector<std::uint8_t>{}));
+  EXPECT_FALSE(DragyDevice::answer(std::vector<std::uint8_t>{0x12}));
+  const auto answer = DragyDevice::answer(std::vector<std::uint8_t>{0x12, 0x34});
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->size(), 4u);
+  EXPECT_EQ(DragyDevice::answer(std::vector<std::uint8_t>{0x12, 0x34}), answer);  // no state between calls
+  EXPECT_NE(DragyDevice::answer(std::vector<std::uint8_t>{0x12, 0x35}), answer);
+}
+
 }  // namespace
 }  // namespace vantrel
