@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
-#include <ctime>
 
 #include "gps/PerfMeter.h"
 #include "platform/FileBytes.h"
+#include "platform/LocalTime.h"
+#include "platform/NewFile.h"
 #include "platform/NumberText.h"
 #include "platform/TextEncoding.h"
 #include "platform/LogText.h"
@@ -47,25 +47,6 @@ std::string bestText(double value) {
 
 std::string cell(double value, int decimals) {
   return std::isnan(value) ? std::string() : NumberText::fixed(value, decimals);
-}
-
-std::string localTimeText(std::chrono::system_clock::time_point when) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-  std::tm local{};
-  if (::localtime_r(&seconds, &local) == nullptr) return {};
-  char text[32];
-  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return std::string(text, length);
-}
-
-/// Makes the file with `contents`; never touches a file that already exists. False when the file
-/// could not be made.
-bool createNewFile(const fs::path& path, std::string_view contents) {
-  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (descriptor < 0) return false;
-  const bool written = !writeAll(descriptor, contents) && ::fsync(descriptor) == 0;
-  ::close(descriptor);
-  return written;
 }
 
 /// Adds `row` at the end of the file, after a line feed when the file does not end in one.
@@ -137,7 +118,7 @@ void PerfMeter::saveBests() {
 }
 
 std::string PerfMeter::csvRow(const PerfRun& run) {
-  std::string row = localTimeText(run.when);
+  std::string row = LocalTime::text(run.when, "%Y-%m-%d %H:%M:%S");
   const auto add = [&row](const std::string& field) {
     row += ',';
     row += field;
@@ -158,7 +139,7 @@ void PerfMeter::appendRunToCSV(const PerfRun& run) {
   const std::string fresh = std::string(csvHeader) + "\n" + row;
   std::error_code error;
   if (!fs::exists(csvPath_, error)) {
-    if (error || createNewFile(csvPath_, fresh)) return;
+    if (error || !writeNewFile(csvPath_, fresh)) return;
     // Another writer made the file in the meantime: add to it as to any existing log.
   }
   // A log that begins with the current header only needs the row; most runs end here, without

@@ -16,6 +16,10 @@ namespace vantrel {
 std::optional<std::string> readFileBytes(const std::filesystem::path& path,
                                          std::size_t limit = std::numeric_limits<std::size_t>::max());
 
+/// The last `count` bytes of the regular file (all of it when it is shorter), read without
+/// reading what comes before them; none as for `readFileBytes`.
+std::optional<std::string> readFileTail(const std::filesystem::path& path, std::size_t count);
+
 /// Writes every byte to the open descriptor, going on after an interrupted or partial write.
 std::error_code writeAll(int descriptor, std::string_view bytes);
 

@@ -2,14 +2,13 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <regex>
 
 #include "PerfDrive.h"
 #include "gps/PerfMeter.h"
 #include "platform/LogText.h"
+#include "support/ScopedTimeZone.h"
 #include "support/TempFolder.h"
 
 namespace vantrel {
@@ -41,24 +40,6 @@ std::vector<std::string> lines(const std::string& text) {
   for (const auto line : splitLines(text)) result.emplace_back(line);
   return result;
 }
-
-/// Sets the process's time zone for the life of the object.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) previous_ = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~ScopedTimeZone() {
-    if (previous_) ::setenv("TZ", previous_->c_str(), 1);
-    else ::unsetenv("TZ");
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> previous_;
-};
 
 class PerfFiles : public ::testing::Test {
  protected:
@@ -171,7 +152,7 @@ TEST_F(PerfFiles, ResetKeepsTheIgnoredRunAndTheRunUnderWay) {
 }
 
 TEST_F(PerfFiles, TheRunLogRow) {
-  ScopedTimeZone utc("UTC");
+  test::ScopedTimeZone utc("UTC");
   using namespace std::chrono;
   PerfRun run;
   run.when = sys_days(year(2024) / 5 / 1) + hours(12) + minutes(34) + seconds(56);

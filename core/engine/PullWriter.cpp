@@ -1,0 +1,231 @@
+#include "engine/PullWriter.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "gps/GpsKeys.h"
+#include "platform/AppInfo.h"
+#include "platform/DataFolder.h"
+#include "platform/FileBytes.h"
+#include "platform/LocalTime.h"
+#include "platform/NewFile.h"
+#include "platform/NumberText.h"
+#include "settings/Channels.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+using ChannelsByKey = std::map<std::string, Channel, std::less<>>;
+
+constexpr std::string_view afrKey = "afr";
+constexpr std::string_view lambdaKey = "lambda";
+constexpr std::string_view timeColumn = "Time (sec)";
+constexpr std::string_view afrValidColumn = "AFR valid";
+constexpr int lastClashSuffix = 99;
+
+const GpsKeys::Column* gpsColumn(std::string_view key) {
+  for (const GpsKeys::Column& column : GpsKeys::columns()) {
+    if (column.key == key) return &column;
+  }
+  return nullptr;
+}
+
+ChannelsByKey byKeyOf(const std::vector<Channel>& channels) {
+  ChannelsByKey byKey;
+  for (const Channel& channel : channels) byKey.insert_or_assign(channel.key, channel);
+  return byKey;
+}
+
+/// The title as a CSV field: on one line (a line break becomes a blank), and inside double quotes,
+/// with each double quote doubled, when it holds a comma or a double quote.
+std::string csvField(std::string title) {
+  std::replace_if(title.begin(), title.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  if (title.find_first_of(",\"") == std::string::npos) return title;
+  std::string quoted = "\"";
+  for (const char c : title) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+std::string headerLineOf(const std::vector<std::string>& titles) {
+  std::string line;
+  for (const std::string& title : titles) {
+    if (!line.empty()) line += ',';
+    line += csvField(title);
+  }
+  return line + '\n';
+}
+
+/// The first free name of the pull in `folder`: the plain name, else the stem with "-2" to "-99".
+fs::path freeName(const fs::path& folder, const std::string& name) {
+  const std::string stem = name.substr(0, name.size() - fs::path(name).extension().string().size());
+  fs::path candidate = folder / name;
+  for (int n = 2; n <= lastClashSuffix + 1; ++n) {
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(candidate, error))) return candidate;
+    if (n <= lastClashSuffix) candidate = folder / (stem + "-" + std::to_string(n) + ".csv");
+  }
+  throw Error(name + " and its numbered names up to " + stem + "-" + std::to_string(lastClashSuffix) +
+              ".csv are all taken in " + folder.string());
+}
+
+std::vector<std::string> allKeys(const std::vector<Channel>& channels) {
+  std::vector<std::string> keys;
+  for (const Channel& channel : channels) keys.push_back(channel.key);
+  keys.emplace_back(lambdaKey);
+  for (const GpsKeys::Column& column : GpsKeys::columns()) keys.emplace_back(column.key);
+  return keys;
+}
+
+std::vector<std::string> columnsOf(const std::vector<std::string>& keys, const ChannelsByKey& byKey) {
+  std::set<std::string_view> seen;
+  std::vector<std::pair<std::string, std::string>> titled;  // (title, key)
+  for (const std::string& key : keys) {
+    if (!seen.insert(key).second) continue;
+    if (auto title = PullWriter::title(key, byKey)) titled.emplace_back(std::move(*title), key);
+  }
+  // Strings compare by their bytes as unsigned values, so titles sort by their UTF-8 bytes.
+  std::sort(titled.begin(), titled.end());
+  std::vector<std::string> columns;
+  for (auto& [title, key] : titled) columns.push_back(std::move(key));
+  return columns;
+}
+
+std::vector<std::string> headerOf(const std::vector<std::string>& columns, const ChannelsByKey& byKey) {
+  std::vector<std::string> titles{std::string(timeColumn)};
+  for (const std::string& key : columns) {
+    titles.push_back(*PullWriter::title(key, byKey));
+    if (key == afrKey) titles.emplace_back(afrValidColumn);
+  }
+  titles.emplace_back(PullWriter::replyColumn);
+  return titles;
+}
+
+std::optional<double> finiteValue(const ChannelValues& values, std::string_view key) {
+  const auto found = values.find(key);
+  if (found == values.end() || !std::isfinite(found->second)) return std::nullopt;
+  return found->second;
+}
+
+}  // namespace
+
+std::string_view PullWriter::dataFolderName() { return AppInfo::dataFolderName; }
+
+fs::path PullWriter::pullsFolder() { return dataFolder() / "pulls"; }
+
+std::string PullWriter::fileName(std::chrono::system_clock::time_point date, bool simulated) {
+  return (simulated ? "sim-" : "pull-") + LocalTime::text(date, "%Y%m%d-%H%M%S") + ".csv";
+}
+
+std::optional<std::string> PullWriter::title(std::string_view key, const ChannelsByKey& byKey) {
+  if (const GpsKeys::Column* column = gpsColumn(key)) return std::string(column->title);
+  if (key == afrKey) return Channels::afr().label();
+  if (key == lambdaKey) return Channels::lambda().label();
+  if (const auto found = byKey.find(key); found != byKey.end()) return found->second.label();
+  return std::nullopt;
+}
+
+std::vector<std::string> PullWriter::columns(const std::vector<std::string>& keys,
+                                             const std::vector<Channel>& channels) {
+  return columnsOf(keys, byKeyOf(channels));
+}
+
+std::vector<std::string> PullWriter::header(const std::vector<std::string>& keys,
+                                            const std::vector<Channel>& channels) {
+  const ChannelsByKey byKey = byKeyOf(channels);
+  return headerOf(columnsOf(keys, byKey), byKey);
+}
+
+PullWriter::PullWriter(const std::vector<std::string>& keys, const std::vector<Channel>& channels,
+                       const fs::path& folder, std::chrono::system_clock::time_point date, bool simulated,
+                       double start)
+    : byKey_(byKeyOf(channels)), start_(start) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) throw Error("the folder " + folder.string() + " could not be made: " + error.message());
+  url_ = freeName(folder, fileName(date, simulated));
+  keys_ = columnsOf(keys, byKey_);
+  for (const std::string& key : keys_) {
+    if (const GpsKeys::Column* gps = gpsColumn(key)) {
+      columns_.push_back({key, Format::gps, gps->decimals});
+    } else {
+      columns_.push_back({key, key == afrKey ? Format::afr : key == lambdaKey ? Format::lambda : Format::channel});
+    }
+  }
+  headerLine_ = headerLineOf(headerOf(keys_, byKey_));
+}
+
+PullWriter::PullWriter(const fs::path& folder, const std::vector<Channel>& channels,
+                       std::chrono::system_clock::time_point date, bool simulated, double start)
+    : PullWriter(allKeys(channels), channels, folder, date, simulated, start) {}
+
+void PullWriter::append(const ChannelValues& values, bool replyOK, double time) {
+  if (writeError_) return;  // the writing has stopped for good
+  std::string& line = pending_;
+  line += NumberText::fixed(time - start_, 3);
+  for (const Column& column : columns_) {
+    line += ',';
+    const auto value = finiteValue(values, column.key);
+    switch (column.format) {
+      case Format::gps:
+        if (value) line += NumberText::fixed(*value, column.decimals);
+        break;
+      case Format::afr:
+        if (value) line += NumberText::fixed(*value, 2);
+        line += value ? ",1" : ",0";
+        break;
+      case Format::lambda:
+        if (value && values.contains(afrKey)) line += NumberText::fixed(*value, 3);
+        break;
+      case Format::channel:
+        if (value) line += Channels::csvText(*value);
+        break;
+    }
+  }
+  line += replyOK ? ",1\n" : ",0\n";
+  ++rows_;
+  flush();
+}
+
+void PullWriter::flush() {
+  if (pending_.empty() || writeError_) return;
+  if (!handle_) {
+    std::error_code error;
+    handle_ = createNewFile(url_, error);
+    if (error) keep(Error("cannot create " + url_.string() + ": " + error.message()));
+  }
+  if (!writeError_ && fileBytes_ == 0) write(headerLine_);
+  if (!writeError_ && write(pending_)) rowCount_ += rows_;
+  pending_.clear();
+  rows_ = 0;
+}
+
+bool PullWriter::write(std::string_view bytes) {
+  if (const std::error_code error = writeAll(handle_.get(), bytes)) {
+    // A write cut short (a full disk, a size limit) leaves part of a line; taking it back keeps
+    // every line of the file whole for its readers. When even that fails, the error still stands.
+    [[maybe_unused]] const int truncated = ::ftruncate(handle_.get(), static_cast<off_t>(fileBytes_));
+    keep(Error(error.message()));
+    return false;
+  }
+  fileBytes_ += bytes.size();
+  return true;
+}
+
+void PullWriter::close() {
+  flush();
+  handle_.close();
+}
+
+void PullWriter::keep(Error error) {
+  if (!writeError_) writeError_ = std::move(error);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Error.h"
+#include "platform/FileHandle.h"
+#include "settings/Channel.h"
+#include "settings/ChannelValues.h"
+
+namespace vantrel {
+
+/// Writes one recorded pull: a CSV file with one row per poll cycle.
+///
+/// The file lives in the pulls folder, named "pull-" ("sim-" for a simulated session) with the
+/// recording's local start time as "yyyyMMdd-HHmmss" and ".csv", or with "-2" to "-99" before
+/// ".csv" when that name is taken. It is UTF-8 with line feeds only. The header is "Time (sec)",
+/// the data columns in ascending byte order of their titles ("AFR valid" right after the "afr"
+/// column) and "SSM2 reply OK"; each row is the sample's time, one field per column (empty when
+/// the value is missing or not finite) and the reply flag.
+///
+/// Name and layout are fixed when the writer is made; the file is made, never over an existing
+/// one, with the first row, so a recording without rows leaves no file. Each row reaches the
+/// kernel before `append` returns: a crash loses at most the row being written. The first error
+/// stops the writing for good and is kept in `writeError`. Used by one thread at a time.
+class PullWriter {
+ public:
+  /// The title of the last column.
+  static constexpr std::string_view replyColumn = "SSM2 reply OK";
+
+  /// The name of the data folder inside the user's Documents folder.
+  static std::string_view dataFolderName();
+
+  /// "$HOME/Documents/<data folder>/pulls": where pulls are written unless told otherwise.
+  static std::filesystem::path pullsFolder();
+
+  /// "pull-yyyyMMdd-HHmmss.csv" (or "sim-...") for `date` in local time, without a clash suffix.
+  static std::string fileName(std::chrono::system_clock::time_point date, bool simulated);
+
+  /// The column title of `key`: a GPS column's fixed title, "Wideband AFR (AFR)" for "afr",
+  /// "Wideband Lambda (lambda)" for "lambda", else the channel's name and units in parentheses
+  /// (`Channel::label`). None for a key that is none of these.
+  static std::optional<std::string> title(std::string_view key, const std::map<std::string, Channel, std::less<>>& byKey);
+
+  /// The data columns of a pull of `keys` over `channels`, in file order: each key once, keys
+  /// without a title left out, sorted by the titles' bytes (then by key), whatever order the keys
+  /// came in.
+  static std::vector<std::string> columns(const std::vector<std::string>& keys, const std::vector<Channel>& channels);
+
+  /// The header's titles in order, not yet quoted: "Time (sec)", the columns' titles with "AFR
+  /// valid" after the "afr" title, then "SSM2 reply OK".
+  static std::vector<std::string> header(const std::vector<std::string>& keys, const std::vector<Channel>& channels);
+
+  /// A writer of the requested `keys` over the session's `channels` (when two share a key, the
+  /// later wins), into `folder`, which is made with its parents when missing. Every row's time
+  /// has `start` subtracted. Throws `Error` when the folder cannot be made, or when the plain name
+  /// and all its suffixed names up to "-99" are taken: a pull is never written over another.
+  PullWriter(const std::vector<std::string>& keys, const std::vector<Channel>& channels,
+             const std::filesystem::path& folder, std::chrono::system_clock::time_point date, bool simulated,
+             double start);
+
+  /// A writer of every channel's key in list order, then "lambda", then the nine GPS keys.
+  PullWriter(const std::filesystem::path& folder, const std::vector<Channel>& channels,
+             std::chrono::system_clock::time_point date, bool simulated, double start);
+
+  PullWriter(const PullWriter&) = delete;
+  PullWriter& operator=(const PullWriter&) = delete;
+  ~PullWriter() { close(); }
+
+  const std::filesystem::path& url() const { return url_; }
+  const std::vector<std::string>& keys() const { return keys_; }
+  const std::string& headerLine() const { return headerLine_; }
+  long rowCount() const { return rowCount_; }
+  const std::optional<Error>& writeError() const { return writeError_; }
+
+  /// Rows written, and rows in hand: the count the engine publishes while recording.
+  long totalRows() const { return rowCount_ + rows_; }
+
+  /// A file was opened, or an attempt to write one failed.
+  bool isStarted() const { return static_cast<bool>(handle_) || writeError_.has_value(); }
+
+  /// Formats one row of the sample's values, reply flag and time, and writes it at once (the
+  /// first row after the header). Never fails: after a write error the row is dropped.
+  void append(const ChannelValues& values, bool replyOK, double time);
+
+  /// Writes the rows in hand, making the file with its header first when there is none.
+  void flush();
+
+  /// Flushes, then closes the file; an error on closing is ignored.
+  void close();
+
+ private:
+  /// How a column's field is written.
+  enum class Format { gps, afr, lambda, channel };
+
+  struct Column {
+    std::string key;
+    Format format;
+    int decimals = 0;  ///< a GPS column's decimals
+  };
+
+  /// Writes `bytes` to the open file in one go; false, with the error kept, when that fails.
+  bool write(std::string_view bytes);
+  void keep(Error error);
+
+  std::filesystem::path url_;
+  std::vector<std::string> keys_;
+  std::map<std::string, Channel, std::less<>> byKey_;
+  std::vector<Column> columns_;
+  std::string headerLine_;
+  FileHandle handle_;
+  double start_ = 0;
+  std::string pending_;
+  long rows_ = 0;
+  long rowCount_ = 0;
+  std::size_t fileBytes_ = 0;  ///< bytes written to the file: the length of its whole lines
+  std::optional<Error> writeError_;
+};
+
+}  // namespace vantrel

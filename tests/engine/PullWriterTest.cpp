@@ -1,0 +1,304 @@
+#include "engine/PullWriter.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <limits>
+#include <regex>
+
+#include "platform/LogText.h"
+#include "support/ErrorText.h"
+#include "support/Eventually.h"
+#include "support/ScopedTimeZone.h"
+#include "support/TempFolder.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// 2024-05-01 12:34:56 UTC.
+const system_clock::time_point mayFirst = sys_days(year(2024) / 5 / 1) + hours(12) + minutes(34) + seconds(56);
+
+Channel channel(std::string key, std::string name, std::string units) {
+  return Channel(std::move(key), std::move(name), std::move(units), 1, 0, 100);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  for (const auto line : splitLines(text)) result.emplace_back(line);
+  return result;
+}
+
+class PullFile : public ::testing::Test {
+ protected:
+  PullWriter& writer(const std::vector<std::string>& keys, const std::vector<Channel>& channels = {},
+                     bool simulated = false, double start = 0) {
+    writer_.emplace(keys, channels, folder_.path(), mayFirst, simulated, start);
+    return *writer_;
+  }
+  std::string file(const char* name = "pull-20240501-123456.csv") const { return folder_.read(name); }
+
+  test::ScopedTimeZone utc_{"UTC"};
+  test::TempFolder folder_;
+  std::optional<PullWriter> writer_;
+};
+
+TEST_F(PullFile, TheWorkedExample) {
+  PullWriter& pull = writer({"afr", "gps_speed"});
+  EXPECT_EQ(pull.url(), folder_ / "pull-20240501-123456.csv");
+  EXPECT_EQ(pull.headerLine(), "Time (sec),GPS Speed (mph),Wideband AFR (AFR),AFR valid,SSM2 reply OK\n");
+  pull.append({{"afr", 12.34}, {"gps_speed", 45.67}}, true, 12.345);
+  pull.append({}, true, 12.385);
+  EXPECT_EQ(pull.rowCount(), 2);
+  EXPECT_EQ(file(),
+            "Time (sec),GPS Speed (mph),Wideband AFR (AFR),AFR valid,SSM2 reply OK\n"
+            "12.345,45.67,12.34,1,1\n"
+            "12.385,,,0,1\n");
+}
+
+TEST_F(PullFile, ColumnsSortByTheTitlesBytes) {
+  const std::vector<Channel> channels = {
+      channel("oil", "\xC3\x96l", "C"),  // "Öl": its first byte is above every ASCII byte
+      channel("boost", "boost", "psi"),
+      channel("rpm", "Engine Speed", "rpm"),
+      channel("same2", "Same", ""),
+      channel("same1", "Same", ""),
+      channel("prefix", "Same", "x"),
+  };
+  const std::vector<std::string> keys = {"oil", "boost", "same2", "rpm", "afr", "gps_sats", "same1", "prefix"};
+  EXPECT_EQ(PullWriter::columns(keys, channels),
+            (std::vector<std::string>{"rpm", "gps_sats", "same1", "same2", "prefix", "afr", "boost", "oil"}));
+  EXPECT_EQ(PullWriter::header(keys, channels),
+            (std::vector<std::string>{"Time (sec)", "Engine Speed (rpm)", "GPS Satellites", "Same ()", "Same ()",
+                                      "Same (x)", "Wideband AFR (AFR)", "AFR valid", "boost (psi)",
+                                      "\xC3\x96l (C)", "SSM2 reply OK"}));
+}
+
+TEST_F(PullFile, EachTitledKeyOnce) {
+  const std::vector<Channel> channels = {channel("rpm", "Old name", "rpm"), channel("rpm", "Engine Speed", "rpm")};
+  EXPECT_EQ(PullWriter::columns({"rpm", "nobody", "lambda", "rpm", "gps_itow"}, channels),
+            (std::vector<std::string>{"rpm", "gps_itow", "lambda"}));
+  EXPECT_EQ(PullWriter::title("rpm", {{"rpm", channels[1]}}), "Engine Speed (rpm)");
+  EXPECT_EQ(PullWriter::title("lambda", {}), "Wideband Lambda (lambda)");
+  EXPECT_EQ(PullWriter::title("gps_lat", {}), "GPS Latitude (deg)");
+  EXPECT_EQ(PullWriter::title("nobody", {}), std::nullopt);
+}
+
+TEST_F(PullFile, TitlesAreQuotedWhenTheyMustBe) {
+  const std::vector<Channel> channels = {
+      channel("a", "Boost, gauge", "psi"),
+      channel("b", "Say \"hi\"", ""),
+      channel("c", "Two\nlines", "\r"),
+      channel("d", "plain", ""),
+  };
+  EXPECT_EQ(writer({"a", "b", "c", "d"}, channels).headerLine(),
+            "Time (sec),\"Boost, gauge (psi)\",\"Say \"\"hi\"\" ()\",Two lines ( ),plain (),SSM2 reply OK\n");
+}
+
+TEST_F(PullFile, FieldTexts) {
+  const std::vector<Channel> channels = {channel("boost", "Boost", "psi")};
+  PullWriter& pull =
+      writer({"boost", "afr", "lambda", "gps_lat", "gps_sats", "gps_alt", "gps_acc"}, channels, false, 10);
+  EXPECT_EQ(pull.headerLine(),
+            "Time (sec),Boost (psi),GPS Elevation (ft),GPS Latitude (deg),GPS Satellites,GPS Speed Accuracy (mph),"
+            "Wideband AFR (AFR),AFR valid,Wideband Lambda (lambda),SSM2 reply OK\n");
+  const struct {
+    ChannelValues values;
+    bool replyOK;
+    const char* row;
+  } cases[] = {
+      {{{"boost", 14.23456}, {"afr", 11.5}, {"lambda", 0.78231}, {"gps_lat", 51.5}, {"gps_sats", 7},
+        {"gps_alt", 120.25}, {"gps_acc", 0.5}},
+       true, "2.500,14.235,120.2,51.5000000,7,0.50,11.50,1,0.782,1"},
+      {{{"afr", nan}, {"lambda", 0.8}}, true, "2.500,,,,,,,0,0.800,1"},
+      {{{"lambda", 0.8}}, false, "2.500,,,,,,,0,,0"},
+      {{{"boost", inf}, {"afr", -inf}, {"gps_lat", nan}, {"gps_sats", inf}}, true, "2.500,,,,,,,0,,1"},
+  };
+  for (const auto& c : cases) pull.append(c.values, c.replyOK, 12.5);
+  const auto rows = lines(file());
+  ASSERT_EQ(rows.size(), std::size(cases) + 1);
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(rows[i + 1], cases[i].row) << i;
+}
+
+TEST_F(PullFile, EveryChannelLambdaAndTheGPS) {
+  writer_.emplace(folder_.path(), std::vector<Channel>{channel("rpm", "Engine Speed", "rpm")}, mayFirst, false, 0);
+  EXPECT_EQ(writer_->keys(),
+            (std::vector<std::string>{"rpm", "gps_alt", "gps_fix", "gps_head", "gps_lat", "gps_lon", "gps_sats",
+                                      "gps_speed", "gps_acc", "gps_itow", "lambda"}));
+}
+
+TEST_F(PullFile, LineFeedsOnlyAndNoByteOrderMark) {
+  PullWriter& pull = writer({"afr"});
+  pull.append({{"afr", 14.7}}, true, 1);
+  pull.close();
+  const std::string text = file();
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+  EXPECT_EQ(text, "Time (sec),Wideband AFR (AFR),AFR valid,SSM2 reply OK\n1.000,14.70,1,1\n");
+}
+
+TEST_F(PullFile, NoRowsNoFile) {
+  PullWriter& pull = writer({"afr"});
+  EXPECT_FALSE(pull.isStarted());
+  pull.close();
+  EXPECT_EQ(pull.rowCount(), 0);
+  EXPECT_FALSE(pull.isStarted());
+  EXPECT_FALSE(fs::exists(pull.url()));
+  EXPECT_TRUE(fs::is_empty(folder_.path()));
+}
+
+TEST_F(PullFile, NamesOfSimulatedSessions) {
+  EXPECT_EQ(PullWriter::fileName(mayFirst, true), "sim-20240501-123456.csv");
+  EXPECT_EQ(PullWriter::fileName(mayFirst, false), "pull-20240501-123456.csv");
+  test::ScopedTimeZone eastern("EST5");
+  EXPECT_EQ(PullWriter::fileName(mayFirst, false), "pull-20240501-073456.csv");
+}
+
+TEST_F(PullFile, TwoRecordingsInOneSecond) {
+  writer({"afr"}).append({}, true, 0);
+  writer_.reset();
+  PullWriter& second = writer({"afr"});
+  EXPECT_EQ(second.url(), folder_ / "pull-20240501-123456-2.csv");
+  second.append({}, true, 0);
+  EXPECT_EQ(lines(file("pull-20240501-123456-2.csv")).size(), 2u);
+}
+
+TEST_F(PullFile, TheLastFreeNameAndThenNone) {
+  folder_.write("pull-20240501-123456.csv", "kept");
+  for (int n = 2; n <= 98; ++n) folder_.write("pull-20240501-123456-" + std::to_string(n) + ".csv", "kept");
+  EXPECT_EQ(writer({"afr"}).url(), folder_ / "pull-20240501-123456-99.csv");
+
+  folder_.write("pull-20240501-123456-99.csv", "kept");
+  EXPECT_EQ(test::errorText([&] { writer({"afr"}); }),
+            "pull-20240501-123456.csv and its numbered names up to pull-20240501-123456-99.csv are all taken in " +
+                folder_.path().string());
+  EXPECT_EQ(file("pull-20240501-123456-99.csv"), "kept");
+}
+
+TEST_F(PullFile, AFileThatAppearsLaterIsNeverOverwritten) {
+  PullWriter& pull = writer({"afr"});
+  folder_.write("pull-20240501-123456.csv", "another recording\n");
+  pull.append({}, true, 0);
+  ASSERT_TRUE(pull.writeError());
+  EXPECT_EQ(std::string(pull.writeError()->what()),
+            "cannot create " + (folder_ / "pull-20240501-123456.csv").string() + ": File exists");
+  EXPECT_TRUE(pull.isStarted());
+  EXPECT_EQ(pull.rowCount(), 0);
+  EXPECT_EQ(file(), "another recording\n");
+}
+
+TEST_F(PullFile, AFolderThatCannotBeMade) {
+  folder_.write("pulls", "a file, not a folder");
+  EXPECT_EQ(test::errorText([&] { PullWriter({"afr"}, {}, folder_ / "pulls" / "more", mayFirst, false, 0); }),
+            "the folder " + (folder_ / "pulls" / "more").string() + " could not be made: Not a directory");
+}
+
+TEST_F(PullFile, TheFolderIsMadeWithItsParents) {
+  PullWriter pull({"afr"}, {}, folder_ / "a" / "b", mayFirst, false, 0);
+  EXPECT_TRUE(fs::is_directory(folder_ / "a" / "b"));
+}
+
+TEST(PullFolders, TheDataFolderInTheDocuments) {
+  test::ScopedHome home;
+  EXPECT_EQ(PullWriter::dataFolderName(), "Vantrel Log");
+  EXPECT_EQ(PullWriter::pullsFolder(), home.path() / "Documents" / "Vantrel Log" / "pulls");
+}
+
+/// Limits the size of files this process writes for the life of the object; a write past the limit
+/// fails with EFBIG instead of raising SIGXFSZ.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    previousHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~ScopedFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    ::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit previous_{};
+  sighandler_t previousHandler_;
+};
+
+TEST_F(PullFile, AWriteErrorStopsTheWriting) {
+  PullWriter& pull = writer({"afr"});
+  const std::string header = "Time (sec),Wideband AFR (AFR),AFR valid,SSM2 reply OK\n";
+  const std::string row = "1.000,14.70,1,1\n";
+  {
+    ScopedFileSizeLimit limit(header.size() + 2 * row.size() + 5);
+    for (int i = 0; i < 4; ++i) pull.append({{"afr", 14.7}}, true, 1);
+  }
+  ASSERT_TRUE(pull.writeError());
+  EXPECT_EQ(std::string(pull.writeError()->what()), "File too large");
+  EXPECT_EQ(pull.rowCount(), 2);
+  EXPECT_EQ(pull.totalRows(), 2);
+
+  pull.append({{"afr", 14.7}}, true, 1);
+  pull.close();
+  EXPECT_EQ(pull.rowCount(), 2);
+  // The row cut short by the limit is taken back: every line is whole.
+  EXPECT_EQ(file(), header + row + row);
+}
+
+TEST_F(PullFile, AKilledWriterLeavesWholeLines) {
+  // The child tells after each row how many rows `append` has returned from (a pipe holds 8192
+  // reports, far more than the rows written before the kill).
+  int reports[2];
+  ASSERT_EQ(::pipe(reports), 0);
+  const fs::path folder = folder_.path();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Writes rows until it is killed; never returns into the test runner.
+    ::close(reports[0]);
+    try {
+      PullWriter pull({"rpm", "afr", "gps_lat"}, {channel("rpm", "Engine Speed", "rpm")}, folder, mayFirst, false, 0);
+      for (long i = 1; !pull.writeError(); ++i) {
+        pull.append({{"rpm", 3000 + i % 4000}, {"afr", 12.5}, {"gps_lat", 51.5}}, true, i * 0.04);
+        if (::write(reports[1], &i, sizeof i) != sizeof i) break;
+      }
+    } catch (...) {
+    }
+    ::_exit(1);
+  }
+  ::close(reports[1]);
+  const fs::path path = folder_ / "pull-20240501-123456.csv";
+  const bool wrote = test::eventually([&] {
+    std::error_code error;
+    return fs::file_size(path, error) > 100'000 && !error;
+  });
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  long appended = 0;
+  for (long count = 0; ::read(reports[0], &count, sizeof count) == sizeof count;) appended = count;
+  ::close(reports[0]);
+  ASSERT_TRUE(wrote);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  const std::string text = file();
+  const std::size_t end = text.rfind('\n') + 1;
+  const auto whole = lines(text.substr(0, end));
+  ASSERT_GT(whole.size(), 1000u);
+  EXPECT_GE(static_cast<long>(whole.size()) - 1, appended);  // every row appended reached the file
+  EXPECT_EQ(whole[0], "Time (sec),Engine Speed (rpm),GPS Latitude (deg),Wideband AFR (AFR),AFR valid,SSM2 reply OK");
+  const std::regex row(R"(\d+\.\d{3},\d+,51\.5000000,12\.50,1,1)");
+  for (std::size_t i = 1; i < whole.size(); ++i) ASSERT_TRUE(std::regex_match(whole[i], row)) << i << ": " << whole[i];
+  EXPECT_LT(text.size() - end, 40u);  // at most one row unfinished
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,89 @@
+#include "platform/TraceLog.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <regex>
+
+#include "support/ScopedTimeZone.h"
+#include "support/TempFolder.h"
+
+namespace vantrel {
+namespace {
+
+using namespace std::chrono;
+
+// 1700000000.25 s after the epoch is 2023-11-14 22:13:20.250 UTC.
+const system_clock::time_point moment = system_clock::time_point(milliseconds(1700000000250));
+
+class TraceLogFile : public ::testing::Test {
+ protected:
+  std::string text() const { return folder_.read("session.log"); }
+  std::uintmax_t size() const { return std::filesystem::file_size(folder_ / "session.log"); }
+
+  test::ScopedTimeZone utc_{"UTC"};
+  test::TempFolder folder_;
+  TraceLog log_{folder_ / "session.log"};
+};
+
+TEST_F(TraceLogFile, TheFirstLineCreatesTheFile) {
+  log_.append("connecting to /dev/ttyUSB0", moment);
+  EXPECT_EQ(text(), "2023-11-14 22:13:20.250  connecting to /dev/ttyUSB0\n");
+}
+
+TEST_F(TraceLogFile, LinesAreAppendedAsGiven) {
+  log_.append("first", moment);
+  log_.append("ends in a break\n", moment + milliseconds(5));
+  log_.append("", moment + seconds(1));
+  EXPECT_EQ(text(),
+            "2023-11-14 22:13:20.250  first\n"
+            "2023-11-14 22:13:20.255  ends in a break\n\n"
+            "2023-11-14 22:13:21.250  \n");
+}
+
+TEST_F(TraceLogFile, StampedNow) {
+  log_.append("now");
+  EXPECT_TRUE(std::regex_match(text(), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  now\n)"))) << text();
+}
+
+TEST_F(TraceLogFile, AFileOverTheLimitKeepsItsNewestBytes) {
+  // One byte over: the newest 500,000 bytes stay, then the new line.
+  const std::string old = "A" + std::string(499'999, 'x') + std::string(500'000, 'y') + "\xC3";
+  folder_.write("session.log", old);
+  log_.append("after the cut", moment);
+  const std::string line = "2023-11-14 22:13:20.250  after the cut\n";
+  EXPECT_EQ(size(), 500'000 + line.size());
+  EXPECT_EQ(text(), old.substr(old.size() - 500'000) + line);
+}
+
+TEST_F(TraceLogFile, AFileAtTheLimitIsNotCut) {
+  const std::string old(1'000'000, 'x');
+  folder_.write("session.log", old);
+  log_.append("kept whole", moment);
+  EXPECT_EQ(text(), old + "2023-11-14 22:13:20.250  kept whole\n");
+}
+
+TEST_F(TraceLogFile, TheCutKeepsTheFileItself) {
+  folder_.write("session.log", std::string(20, 'x'));
+  ASSERT_EQ(::chmod((folder_ / "session.log").c_str(), 0600), 0);
+  TraceLog small(folder_ / "session.log", 10, 4);
+  small.append("m", moment);
+  EXPECT_EQ(text(), "xxxx2023-11-14 22:13:20.250  m\n");
+  struct stat info {};
+  ASSERT_EQ(::stat((folder_ / "session.log").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), {}), 1);
+}
+
+TEST_F(TraceLogFile, ALogThatCannotBeOpenedIsLeftAlone) {
+  std::filesystem::create_directory(folder_ / "session.log");
+  log_.append("lost", moment);
+  EXPECT_TRUE(std::filesystem::is_directory(folder_ / "session.log"));
+
+  TraceLog nowhere(folder_ / "missing" / "gps.log");
+  nowhere.append("lost too", moment);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "missing"));
+}
+
+}  // namespace
+}  // namespace vantrel
