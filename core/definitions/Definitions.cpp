@@ -14,17 +14,9 @@ namespace vantrel {
 namespace {
 
 using LogText::equalIgnoringCase;
+using LogText::joined;
 
 std::string_view trimmedBlanks(std::string_view text) { return DefinitionText::trimmed(text, DefinitionText::blanks); }
-
-std::string joined(const std::vector<std::string>& texts, std::string_view separator) {
-  std::string result;
-  for (const std::string& text : texts) {
-    if (!result.empty()) result += separator;
-    result += text;
-  }
-  return result;
-}
 
 // First come, first served: a candidate is taken when it is enabled, converts, and neither its key
 // nor its role is taken; a COBB-only one on an ECU not marked as COBB-flashed is named and left
