@@ -226,6 +226,9 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   static constexpr double minVolts = 6.0;
   /// The pause between ECU reads while they fail, in seconds.
   static constexpr double retrySeconds = 0.25;
+  /// Cycles late by up to this many seconds are made good by shorter pauses; a session further
+  /// behind starts its pacing afresh.
+  static constexpr double catchUpSeconds = 0.25;
   /// The rate is measured over this many samples.
   static constexpr std::size_t rateSamples = 32;
   /// The periodic status is published at most once per this many seconds of sample time.

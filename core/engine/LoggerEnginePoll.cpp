@@ -76,8 +76,14 @@ void LoggerEngine::pollLoop() {
   // Recording, once it exists, starts here when `autoRecord` is on in a real session.
   if (!isRunning()) return;
 
+  double due = t0_;  // when the current cycle was due to start
   while (true) {
+    // Cycles keep to a fixed grid, so a late wake-up or a slow reply is made good by the next
+    // sleeps instead of delaying every later cycle; a session further behind than `catchUpSeconds`
+    // (after a failed read) starts a new grid rather than catching up in a burst.
     const double cycleStart = uptime();
+    if (cycleStart - due > catchUpSeconds) due = cycleStart;
+
     std::shared_ptr<GpsSource> gps;
     {
       std::lock_guard guard(lock_);
@@ -101,7 +107,8 @@ void LoggerEngine::pollLoop() {
     completeCycle(state, std::move(values), now, gps);
 
     if (state.period > 0) {
-      const double left = cycleStart + state.period - uptime();
+      due += state.period;
+      const double left = due - uptime();
       if (left > 0.001) pause(left);  // a cycle that overran is followed at once by the next
     }
     if (!isRunning()) return;
