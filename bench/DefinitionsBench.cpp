@@ -2,14 +2,13 @@
 // list of the definitions folder afresh. Target: a pick over two 5 MB lists within 300 ms.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 
 #include <cctype>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "BenchFolder.h"
 #include "definitions/Definitions.h"
 
 namespace {
@@ -68,13 +67,14 @@ std::string loggerList(std::size_t bytes, const std::string& ecuID) {
 /// built-in profile.
 void pickWithTwoLargeLists(benchmark::State& state) {
   const std::string ecuID = "1B2C3D4E5F";
-  const auto folder = std::filesystem::temp_directory_path() / ("vantrel-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  const vantrel::bench::BenchFolder folder;
+  if (!folder.valid()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
   vantrel::Definitions definitions = vantrel::Definitions::defaults();
   for (const auto& [name, isPatch] : {std::pair{"patch.xml", true}, std::pair{"logger.xml", false}}) {
-    const auto url = folder / name;
-    std::ofstream(url, std::ios::binary) << loggerList(5 << 20, ecuID);
-    definitions.files.push_back({url, isPatch});
+    definitions.files.push_back({folder.write(name, loggerList(5 << 20, ecuID)), isPatch});
   }
   std::size_t channels = 0;
   for (auto _ : state) {
@@ -83,7 +83,6 @@ void pickWithTwoLargeLists(benchmark::State& state) {
     benchmark::DoNotOptimize(pick);
   }
   state.counters["params"] = static_cast<double>(channels);
-  std::filesystem::remove_all(folder);
 }
 BENCHMARK(pickWithTwoLargeLists)->Unit(benchmark::kMillisecond);
 

@@ -1,12 +1,12 @@
 // The GPS meter's stream is framed on every Bluetooth notification, and the performance timer is fed
 // every sample of every session and replay: both must cost next to nothing.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <filesystem>
 #include <random>
 
+#include "BenchFolder.h"
 #include "gps/PerfMeter.h"
 #include "gps/UBX.h"
 
@@ -79,14 +79,13 @@ BENCHMARK(salvageHeadsFromADamagedStream);
 /// Standing starts and rolls at 25 Hz, launched at half throttle so that nothing counts and no file
 /// is ever written: the cost measured is the timing alone.
 void perfMeterFeed(benchmark::State& state) {
-  char folderName[] = "/tmp/vantrel-bench-XXXXXX";
-  if (::mkdtemp(folderName) == nullptr) {
+  const vantrel::bench::BenchFolder folder;
+  if (!folder.valid()) {
     state.SkipWithError("no temporary folder");
     return;
   }
-  const std::filesystem::path folder(folderName);
   {
-    vantrel::PerfMeter meter(folder, std::nullopt, 75, 0);
+    vantrel::PerfMeter meter(folder.path(), std::nullopt, 75, 0);
     std::vector<double> speeds;  // one cycle: 1 s standing, 0-140 mph at 15 mph/s, back down at 20 mph/s
     for (int i = 0; i < 25; ++i) speeds.push_back(0);
     for (double v = 0; v < 140; v += 15 * 0.04) speeds.push_back(v);
@@ -99,9 +98,8 @@ void perfMeterFeed(benchmark::State& state) {
       if (++i == speeds.size()) i = 0;
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-    if (!std::filesystem::is_empty(folder)) state.SkipWithError("the meter wrote a file");
+    if (!std::filesystem::is_empty(folder.path())) state.SkipWithError("the meter wrote a file");
   }
-  std::filesystem::remove_all(folder);
 }
 BENCHMARK(perfMeterFeed);
 

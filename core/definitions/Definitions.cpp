@@ -13,6 +13,7 @@
 namespace vantrel {
 namespace {
 
+using DefinitionText::joined;
 using LogText::equalIgnoringCase;
 using LogText::joined;
 

@@ -24,13 +24,9 @@ Json parse(std::string_view text) {
 
 Json load(const std::filesystem::path& path, std::size_t maxBytes) {
   const std::string name = path.filename().string();
-  const auto bytes = readFileBytes(path, maxBytes + 1);
-  if (!bytes) throw Error("cannot read " + path.string());
-  if (bytes->size() > maxBytes) {
-    throw Error(name + " is larger than " + std::to_string(maxBytes >> 20) + " MB, so it is not read");
-  }
+  const std::string bytes = readFileWithin(path, maxBytes);
   try {
-    return parse(TextEncoding::fromUTF8OrWindows1252(*bytes));
+    return parse(TextEncoding::fromUTF8OrWindows1252(bytes));
   } catch (const Error& error) {
     throw Error(name + ": " + error.what());
   }

@@ -19,7 +19,7 @@ namespace vantrel::JsonFile {
 /// parser and the value's destructor work without recursion.
 nlohmann::json parse(std::string_view text);
 
-/// The JSON value of the file; throws "cannot read <file>", "<file> is larger than N MB", or the
+/// The JSON value of the file; throws "cannot read <file>: <reason>", "<file> is larger than N MB", or the
 /// parse error prefixed with the file name.
 nlohmann::json load(const std::filesystem::path& path, std::size_t maxBytes);
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "definitions/DefinitionLibrary.h"
 #include "definitions/DefinitionText.h"
 #include "platform/LogText.h"
 #include "platform/FileBytes.h"
@@ -307,6 +308,9 @@ std::vector<ProfileChannel> channels(std::string_view ecuID, const std::filesyst
   if (problem && tooLarge) {
     *problem = "is larger than " + megabytes(maxFileBytes) + ": only its first " + megabytes(maxFileBytes) +
                " were read";
+  } else if (problem && stop && !DefinitionLibrary::looksLikeDefinition(*bytes)) {
+    // An empty file, or one of other text, does not break off: it was never a list.
+    *problem = "is not a logger definition list";
   } else if (problem && stop) {
     *problem = "stops at byte " + std::to_string(stop->offset) + " (" + stop->reason +
                "): only the parameters before it were read";

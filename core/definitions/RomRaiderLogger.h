@@ -123,8 +123,9 @@ std::vector<ProfileChannel> parseChannels(std::string_view ecuID, std::string_vi
 /// `parseChannels` over the file's first `maxFileBytes` bytes; none when the file cannot be read
 /// (or the id is empty). When `problem` is given it learns why the file was not read whole, if it
 /// was not, in words that follow the file's name: "cannot be read", "is larger than 16 MB: only
-/// its first 16 MB were read", "stops at byte 812 (the file breaks off): only the parameters
-/// before it were read".
+/// its first 16 MB were read", "is not a logger definition list" (XML that stops short in bytes
+/// that do not look like a list at all: an empty file, other text), "stops at byte 812 (the file
+/// breaks off): only the parameters before it were read".
 std::vector<ProfileChannel> channels(std::string_view ecuID, const std::filesystem::path& url,
                                      std::optional<std::string>* problem = nullptr);
 

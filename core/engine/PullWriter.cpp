@@ -11,6 +11,7 @@
 #include "platform/DataFolder.h"
 #include "platform/FileBytes.h"
 #include "platform/LocalTime.h"
+#include "platform/LogText.h"
 #include "platform/NewFile.h"
 #include "platform/NumberText.h"
 #include "settings/Channels.h"
@@ -43,8 +44,8 @@ ChannelsByKey byKeyOf(const std::vector<Channel>& channels) {
 
 /// The title as a CSV field: on one line (a line break becomes a blank), and inside double quotes,
 /// with each double quote doubled, when it holds a comma or a double quote.
-std::string csvField(std::string title) {
-  std::replace_if(title.begin(), title.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+std::string csvField(std::string_view rawTitle) {
+  const std::string title = LogText::withBreaksAsBlanks(rawTitle);
   if (title.find_first_of(",\"") == std::string::npos) return title;
   std::string quoted = "\"";
   for (const char c : title) {

@@ -3,15 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 
 #include "gps/PerfMeter.h"
 #include "platform/FileBytes.h"
 #include "platform/LocalTime.h"
-#include "platform/NewFile.h"
 #include "platform/NumberText.h"
 #include "platform/TextEncoding.h"
 #include "platform/LogText.h"
+#include "platform/NewFile.h"
 
 namespace vantrel {
 namespace {
@@ -30,9 +31,7 @@ constexpr std::string_view bestsComments =
 /// The whole text as a finite decimal number ("4.25", "-1e3"); hexadecimal, "inf" and "nan" are not.
 std::optional<double> decimalNumber(std::string_view text) {
   if (text.find_first_of("xX") != std::string_view::npos) return std::nullopt;
-  const auto value = NumberText::parseDouble(text);
-  if (!value || !std::isfinite(*value)) return std::nullopt;
-  return value;
+  return NumberText::parseFiniteDouble(text);
 }
 
 /// "%.3f" without trailing zeros, and without a trailing point: 4.250 is "4.25", 5.000 is "5".

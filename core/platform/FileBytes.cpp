@@ -4,62 +4,79 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+
+#include "platform/Error.h"
 
 namespace vantrel {
 
 namespace {
 
-/// Opens the regular file for reading; -1 when it cannot be opened or is no regular file.
-int openRegularFile(const std::filesystem::path& path, off_t& size) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) return -1;
-  struct stat info {};
-  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(descriptor);
-    return -1;
-  }
-  size = info.st_size;
-  return descriptor;
+std::nullopt_t failure(std::error_code* error, int number) {
+  if (error) *error = {number, std::generic_category()};
+  return std::nullopt;
 }
 
-/// Reads at most `limit` bytes from `offset` on, then closes the descriptor.
-std::optional<std::string> readAndClose(int descriptor, off_t offset, std::size_t limit) {
+}  // namespace
+
+std::optional<std::string> readFileBytes(const std::filesystem::path& path, std::size_t limit,
+                                         std::error_code* error) {
+  if (error) error->clear();
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return failure(error, errno);
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0) {
+    const int number = errno;
+    ::close(descriptor);
+    return failure(error, number);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(descriptor);
+    return failure(error, S_ISDIR(info.st_mode) ? EISDIR : ENOTSUP);
+  }
   std::string bytes;
+  // One allocation for the whole file: growing by doubling copies it and touches twice its pages.
+  bytes.reserve(std::min(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)), limit));
   char chunk[65536];
-  bool failed = false;
+  int failed = 0;
   while (bytes.size() < limit) {
     const std::size_t wanted = std::min(sizeof chunk, limit - bytes.size());
-    const ssize_t count = ::pread(descriptor, chunk, wanted, offset + static_cast<off_t>(bytes.size()));
+    const ssize_t count = ::read(descriptor, chunk, wanted);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {
-      failed = true;
+      failed = errno;
       break;
     }
     if (count == 0) break;
     bytes.append(chunk, static_cast<std::size_t>(count));
   }
   ::close(descriptor);
-  if (failed) return std::nullopt;
+  if (failed != 0) return failure(error, failed);
   return bytes;
 }
 
-}  // namespace
-
-std::optional<std::string> readFileBytes(const std::filesystem::path& path, std::size_t limit) {
-  off_t size = 0;
-  const int descriptor = openRegularFile(path, size);
-  if (descriptor < 0) return std::nullopt;
-  return readAndClose(descriptor, 0, limit);
+std::int64_t fileSize(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return 0;
+  return static_cast<std::int64_t>(info.st_size);
 }
 
-std::optional<std::string> readFileTail(const std::filesystem::path& path, std::size_t count) {
-  off_t size = 0;
-  const int descriptor = openRegularFile(path, size);
-  if (descriptor < 0) return std::nullopt;
-  const off_t offset = size > static_cast<off_t>(count) ? size - static_cast<off_t>(count) : 0;
-  return readAndClose(descriptor, offset, count);
+std::optional<std::chrono::system_clock::time_point> fileModificationTime(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  const auto sinceEpoch = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+  return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(sinceEpoch));
+}
+
+std::string readFileWithin(const std::filesystem::path& path, std::size_t maxBytes) {
+  std::error_code error;
+  auto bytes = readFileBytes(path, maxBytes + 1, &error);
+  if (!bytes) throw Error("cannot read " + path.string() + ": " + error.message());
+  if (bytes->size() > maxBytes) {
+    throw Error(path.filename().string() + " is larger than " + std::to_string(maxBytes >> 20) +
+                " MB, so it is not read");
+  }
+  return std::move(*bytes);
 }
 
 std::error_code writeAll(int descriptor, std::string_view bytes) {

@@ -1,18 +1,22 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
-/// Wall-clock moments written in the system's time zone, for file names and stamped lines. Only
-/// numeric fields are written, so the text is the same in every locale.
+/// Wall-clock moments read and written in the local time zone, for the dates that name and stamp
+/// files. Only numeric fields are used, so the process locale never changes a text.
 namespace vantrel::LocalTime {
 
-/// `when` in local time by a strftime `format` of numeric fields ("%Y%m%d-%H%M%S"); empty when
-/// the moment cannot be expressed in local time.
-std::string text(std::chrono::system_clock::time_point when, const char* format);
+/// `when` in the local time zone, formatted by strftime's numeric fields ("%Y-%m-%d %H:%M:%S");
+/// empty when the moment has no local calendar time.
+std::string text(std::chrono::system_clock::time_point when, const char* pattern);
 
-/// "yyyy-MM-dd HH:mm:ss.SSS": the stamp that begins every line of a trace log. The milliseconds
-/// are cut, not rounded, so a stamp never names a later second than the moment's own.
-std::string stamp(std::chrono::system_clock::time_point when);
+/// The moment of a local calendar date and time, to the second. None when a field is out of range:
+/// month 0 or 13, a day the month lacks (31 April, 29 February of a common year), hour 24, minute
+/// or second 60. A time skipped by a daylight-saving change is taken as the time zone library
+/// takes it.
+std::optional<std::chrono::system_clock::time_point> fromFields(int year, int month, int day, int hour,
+                                                                int minute, int second);
 
 }  // namespace vantrel::LocalTime

@@ -109,10 +109,21 @@ std::vector<std::string> splitCSV(std::string_view line) {
   return fields;
 }
 
+std::vector<std::string_view> splitAtCommas(std::string_view line) {
+  std::vector<std::string_view> fields;
+  std::size_t start = 0;
+  for (std::size_t comma = line.find(','); comma != std::string_view::npos; comma = line.find(',', start)) {
+    fields.push_back(line.substr(start, comma - start));
+    start = comma + 1;
+  }
+  fields.push_back(line.substr(start));
+  return fields;
+}
+
 std::optional<std::string> readText(const std::filesystem::path& path) {
-  const auto bytes = readFileBytes(path);
+  auto bytes = readFileBytes(path);
   if (!bytes) return std::nullopt;
-  return TextEncoding::fromUTF8OrWindows1252(*bytes);
+  return TextEncoding::fromUTF8OrWindows1252(std::move(*bytes));
 }
 
 std::string number(int decimals, bool grouped, double value) {

@@ -30,6 +30,10 @@ namespace LogText {
 /// added, so "" gives one empty field.
 std::vector<std::string> splitCSV(std::string_view line);
 
+/// The fields of a line split at every comma, as slices of it: no quote handling, no trimming, empty
+/// fields kept, so n commas give n + 1 fields ("a,,\"b" gives "a", "", "\"b"; "" gives one "").
+std::vector<std::string_view> splitAtCommas(std::string_view line);
+
 /// The whole text of the file: UTF-8, else Windows-1252. None when the file cannot be read.
 std::optional<std::string> readText(const std::filesystem::path& path);
 

@@ -180,6 +180,12 @@ std::optional<double> parseDouble(std::string_view text) {
   return negative ? -value : value;
 }
 
+std::optional<double> parseFiniteDouble(std::string_view text) {
+  const auto value = parseDouble(text);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  return value;
+}
+
 std::optional<double> parseDecimal(std::string_view text) {
   if (!hasOnlyDecimalCharacters(text)) return std::nullopt;
   return parseDouble(text);

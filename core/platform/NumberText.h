@@ -24,6 +24,10 @@ std::string groupedWhole(double value);
 /// No blanks. None unless every character is used.
 std::optional<double> parseDouble(std::string_view text);
 
+/// `parseDouble` for figures read from files: a text that reads as an infinity or not-a-number
+/// ("inf", "nan", "1e999") is no figure either, so one such field cannot spoil a range or a span.
+std::optional<double> parseFiniteDouble(std::string_view text);
+
 /// The whole text as a plain decimal number: an optional sign, digits with an optional "." and an
 /// optional exponent ("3.9", "-.5", "1e3"). No hexadecimal, infinity or not-a-number, no blanks, no
 /// "," (a hand-edited "3,900" is not a number). An overflowing exponent gives an infinity.

@@ -89,8 +89,9 @@ std::string fromUTF8Lossy(std::string_view bytes) {
   return out;
 }
 
-std::string fromUTF8OrWindows1252(std::string_view bytes) {
-  return isValidUTF8(bytes) ? std::string(bytes) : fromWindows1252(bytes);
+std::string fromUTF8OrWindows1252(std::string bytes) {
+  if (isValidUTF8(bytes)) return bytes;
+  return fromWindows1252(bytes);
 }
 
 }  // namespace vantrel::TextEncoding

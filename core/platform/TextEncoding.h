@@ -20,7 +20,7 @@ std::string fromWindows1252(std::string_view bytes);
 std::string fromUTF8Lossy(std::string_view bytes);
 
 /// The bytes themselves when they are UTF-8, else their Windows-1252 reading: the rule for every
-/// text file a person may have typed.
-std::string fromUTF8OrWindows1252(std::string_view bytes);
+/// text file a person may have typed. Bytes handed over with std::move are kept, not copied.
+std::string fromUTF8OrWindows1252(std::string bytes);
 
 }  // namespace vantrel::TextEncoding

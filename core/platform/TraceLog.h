@@ -38,6 +38,10 @@ class TraceLog {
   /// The line `append` writes, line feed included.
   static std::string line(std::string_view message, std::chrono::system_clock::time_point when);
 
+  /// "yyyy-MM-dd HH:mm:ss.SSS" in local time. The milliseconds are cut, not rounded, so a stamp
+  /// never names a later second than the moment's own.
+  static std::string stamp(std::chrono::system_clock::time_point when);
+
  private:
   void cutWhenTooLarge() const;
 

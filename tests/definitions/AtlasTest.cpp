@@ -126,7 +126,7 @@ TEST(Atlas, DecodeErrors) {
 
 TEST(Atlas, LoadErrorsNameTheFile) {
   test::TempFolder folder;
-  EXPECT_EQ(test::errorText([&] { Atlas::load(folder / "atlas.json"); }), "cannot read " + (folder / "atlas.json").string());
+  EXPECT_EQ(test::errorText([&] { Atlas::load(folder / "atlas.json"); }), "cannot read " + (folder / "atlas.json").string() + ": No such file or directory");
   EXPECT_EQ(test::errorText([&] { Atlas::load(folder.write("atlas.json", "{}")); }),
             "atlas.json: not an atlas: \"schema\" is missing");
 }

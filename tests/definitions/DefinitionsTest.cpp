@@ -6,6 +6,7 @@
 
 #include "definitions/Definitions.h"
 #include "definitions/LoggerFixture.h"
+#include "definitions/TestChannel.h"
 #include "settings/ParamsExtended.h"
 #include "settings/ParamsStandard.h"
 #include "support/TempFolder.h"
@@ -41,18 +42,7 @@ std::vector<std::string> joined(std::vector<std::string> first, const std::vecto
 }
 
 ProfileChannel channel(std::string key, std::optional<Role> role = std::nullopt, std::string address = "FF0100") {
-  ProfileChannel made;
-  made.key = std::move(key);
-  made.role = role;
-  made.name = "My " + made.key;
-  made.address = std::move(address);
-  made.length = 4;
-  made.kind = "float32";
-  made.expr = "x";
-  made.format = "0.0";
-  made.source = "rom-finder";
-  made.confirmed = true;
-  return made;
+  return test::testChannel(std::move(key), role, std::move(address));
 }
 
 const std::string cobbOnlyNote =
@@ -332,12 +322,16 @@ TEST(Definitions, ListsThatCannotBeReadWholeAreNamedInTheNote) {
   const auto cut = data.find("<ecuparam id=\"E3\"") + 5;
   auto definitions = Definitions::defaults();
   definitions.profiles.clear();
-  definitions.files = {{folder / "gone.xml", true}, {folder.write("cut.xml", data.substr(0, cut)), false}};
+  definitions.files = {{folder / "gone.xml", true},
+                       {folder.write("cut.xml", data.substr(0, cut)), false},
+                       {folder.write("empty.xml", ""), false}};
   const auto pick = definitions.pick(stockID, "AE5T110V");
   EXPECT_EQ(keysOf(pick.params), joined(standardKeysWithout({"fb_knock"}), {"dam_ext", "fbk"}));
   EXPECT_EQ(pick.note, unconfirmedNote("AE5T110V", "IAM, Feedback Knock Correction (4-byte)") +
                            " RomRaider list gone.xml cannot be read. RomRaider list cut.xml stops at byte " +
-                           std::to_string(cut) + " (the file breaks off): only the parameters before it were read.");
+                           std::to_string(cut) +
+                           " (the file breaks off): only the parameters before it were read. RomRaider list empty.xml "
+                           "is not a logger definition list.");
 }
 
 TEST(Definitions, ListsAreReadAfreshAtEveryPick) {

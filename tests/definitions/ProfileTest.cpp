@@ -335,7 +335,7 @@ TEST(Profile, SaveAndLoad) {
 
 TEST(Profile, LoadErrorsNameTheFile) {
   test::TempFolder folder;
-  EXPECT_EQ(test::errorText([&] { Profile::load(folder / "none.json"); }), "cannot read " + (folder / "none.json").string());
+  EXPECT_EQ(test::errorText([&] { Profile::load(folder / "none.json"); }), "cannot read " + (folder / "none.json").string() + ": No such file or directory");
   auto json = validJSON();
   json["channels"][0].erase("enabled");
   EXPECT_EQ(test::errorText([&] { Profile::load(folder.write("Y.json", json.dump())); }),

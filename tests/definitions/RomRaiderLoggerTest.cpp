@@ -288,6 +288,12 @@ TEST(RomRaiderLogger, ChannelsOfAFileSayWhyTheFileWasNotReadWhole) {
   EXPECT_TRUE(RomRaiderLogger::channels("A62A904097", broken, &problem).empty());
   EXPECT_EQ(problem, "stops at byte 20 (Start-end tags mismatch): only the parameters before it were read");
 
+  // Bytes that were never a list do not "break off".
+  for (const std::string other : {"", "hello, world", "{\"schema\": 1}", "<html><body>a page</body>"}) {
+    EXPECT_TRUE(RomRaiderLogger::channels("A62A904097", folder.write("other.xml", other), &problem).empty());
+    EXPECT_EQ(problem, "is not a logger definition list") << other;
+  }
+
   // An empty id reads nothing, so it has nothing to say.
   EXPECT_TRUE(RomRaiderLogger::channels(" ", folder / "missing.xml", &problem).empty());
   EXPECT_FALSE(problem.has_value());

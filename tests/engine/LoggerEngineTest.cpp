@@ -12,6 +12,7 @@
 #include "platform/FileBytes.h"
 #include "platform/LogText.h"
 #include "support/TempFolder.h"
+#include "support/TextLines.h"
 
 namespace vantrel {
 namespace {
@@ -147,12 +148,7 @@ class SessionLog : public ::testing::Test {
   fs::path path() const { return folder() / "session.log"; }
   std::string text() const { return readFileBytes(path()).value_or(""); }
   void write(const std::string& bytes) const { std::ofstream(path(), std::ios::binary) << bytes; }
-  std::vector<std::string> lines() const {
-    const std::string all = text();
-    std::vector<std::string> result;
-    for (const auto line : splitLines(all)) result.emplace_back(line);
-    return result;
-  }
+  std::vector<std::string> lines() const { return test::lines(text()); }
 
   test::ScopedHome home_;
 };

@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "platform/LogText.h"
+#include "support/TextLines.h"
 #include "support/ErrorText.h"
 #include "support/Eventually.h"
 #include "support/ScopedTimeZone.h"
@@ -30,12 +31,6 @@ const system_clock::time_point mayFirst = sys_days(year(2024) / 5 / 1) + hours(1
 
 Channel channel(std::string key, std::string name, std::string units) {
   return Channel(std::move(key), std::move(name), std::move(units), 1, 0, 100);
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  for (const auto line : splitLines(text)) result.emplace_back(line);
-  return result;
 }
 
 class PullFile : public ::testing::Test {
@@ -124,7 +119,7 @@ TEST_F(PullFile, FieldTexts) {
       {{{"boost", inf}, {"afr", -inf}, {"gps_lat", nan}, {"gps_sats", inf}}, true, "2.500,,,,,,,0,,1"},
   };
   for (const auto& c : cases) pull.append(c.values, c.replyOK, 12.5);
-  const auto rows = lines(file());
+  const auto rows = test::lines(file());
   ASSERT_EQ(rows.size(), std::size(cases) + 1);
   for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(rows[i + 1], cases[i].row) << i;
 }
@@ -168,7 +163,7 @@ TEST_F(PullFile, TwoRecordingsInOneSecond) {
   PullWriter& second = writer({"afr"});
   EXPECT_EQ(second.url(), folder_ / "pull-20240501-123456-2.csv");
   second.append({}, true, 0);
-  EXPECT_EQ(lines(file("pull-20240501-123456-2.csv")).size(), 2u);
+  EXPECT_EQ(test::lines(file("pull-20240501-123456-2.csv")).size(), 2u);
 }
 
 TEST_F(PullFile, TheLastFreeNameAndThenNone) {
@@ -291,7 +286,7 @@ TEST_F(PullFile, AKilledWriterLeavesWholeLines) {
 
   const std::string text = file();
   const std::size_t end = text.rfind('\n') + 1;
-  const auto whole = lines(text.substr(0, end));
+  const auto whole = test::lines(text.substr(0, end));
   ASSERT_GT(whole.size(), 1000u);
   EXPECT_GE(static_cast<long>(whole.size()) - 1, appended);  // every row appended reached the file
   EXPECT_EQ(whole[0], "Time (sec),Engine Speed (rpm),GPS Latitude (deg),Wideband AFR (AFR),AFR valid,SSM2 reply OK");

@@ -13,6 +13,7 @@
 
 #include "link/OpenPort.h"
 #include "link/SerialPort.h"
+#include "sim/SimOpenPort.h"
 #include "support/FakeOpenport.h"
 #include "support/ErrorText.h"
 
@@ -57,6 +58,20 @@ class CableOnFake : public testing::Test {
   TraceLog trace;  // outlives the cable, whose threads call into it
   std::shared_ptr<SerialPort> port = std::make_shared<SerialPort>(fake.path(), 115200);
   OpenPort cable{port};
+};
+
+/// The cable protocol straight on the simulated cable, as simulation mode runs it, its ECU channel
+/// open.
+class CableOnSimulator : public testing::Test {
+ protected:
+  CableOnSimulator() { cable->openISO15765(0x7E0, 0x7E8); }
+  ~CableOnSimulator() override {
+    cable.reset();
+    sim->close();
+  }
+
+  std::shared_ptr<SimOpenPort> sim = std::make_shared<SimOpenPort>(std::make_shared<SimEngine>());
+  std::unique_ptr<OpenPort> cable = std::make_unique<OpenPort>(sim);
 };
 
 }  // namespace vantrel::test

@@ -10,6 +10,7 @@
 #include "link/SerialPort.h"
 #include "sim/SimOpenPort.h"
 #include "support/FakeOpenport.h"
+#include "link/CableFixture.h"
 
 #include "link/FingerprintRead.h"
 
@@ -44,15 +45,6 @@ class FingerprintRead : public testing::Test {
     });
   }
 
-  /// The ISO 15765 requests the cable sent, without the CAN id in front.
-  std::vector<Bytes> requests() const {
-    std::vector<Bytes> sent;
-    for (const auto& command : fake.commands()) {
-      if (command.text.starts_with("att6")) sent.emplace_back(command.data.begin() + 4, command.data.end());
-    }
-    return sent;
-  }
-
   FakeOpenport fake;
   std::shared_ptr<SerialPort> port = std::make_shared<SerialPort>(fake.path(), 115200);
   OpenPort cable{port};
@@ -61,14 +53,14 @@ class FingerprintRead : public testing::Test {
 TEST_F(FingerprintRead, ReadsTheCalibrationIdThenTheCVN) {
   ecuAnswers(calibrationReply, cvnReply);
   EXPECT_EQ(readFingerprint(cable, "A62A904097", 0.5), (RomFingerprint{"A62A904097", "AE5T110V", "6A8EA8EC"}));
-  EXPECT_EQ(requests(), (std::vector<Bytes>{{0x09, 0x04}, {0x09, 0x06}}));
+  EXPECT_EQ(fake.ecuRequests(), (std::vector<Bytes>{{0x09, 0x04}, {0x09, 0x06}}));
   EXPECT_EQ(fake.commands().back().data[3], 0xE0);  // to CAN id 0x7E0
 }
 
 TEST_F(FingerprintRead, AFailedOrUnusableReplyLeavesItsFieldEmptyAndTheOtherIsAskedAllTheSame) {
   ecuAnswers(std::nullopt, cvnReply);
   EXPECT_EQ(readFingerprint(cable, "A62A904097", 0.2), (RomFingerprint{"A62A904097", std::nullopt, "6A8EA8EC"}));
-  EXPECT_EQ(requests().size(), 2u);
+  EXPECT_EQ(fake.ecuRequests().size(), 2u);
 
   ecuAnswers(calibrationReply, Bytes{0x7F, 0x09, 0x12});
   EXPECT_EQ(readFingerprint(cable, "X", 0.2), (RomFingerprint{"X", "AE5T110V", std::nullopt}));
@@ -83,18 +75,7 @@ TEST_F(FingerprintRead, AnUnpluggedCableGivesTheECUIdAlone) {
   EXPECT_EQ(readFingerprint(cable, "A62A904097", 0.2), (RomFingerprint{"A62A904097", std::nullopt, std::nullopt}));
 }
 
-/// The cable protocol straight on the simulated cable, as simulation mode runs it.
-class FingerprintOfTheSimulator : public testing::Test {
- protected:
-  FingerprintOfTheSimulator() { cable->openISO15765(0x7E0, 0x7E8); }
-  ~FingerprintOfTheSimulator() override {
-    cable.reset();
-    sim->close();
-  }
-
-  std::shared_ptr<SimOpenPort> sim = std::make_shared<SimOpenPort>(std::make_shared<SimEngine>());
-  std::unique_ptr<OpenPort> cable = std::make_unique<OpenPort>(sim);
-};
+using FingerprintOfTheSimulator = test::CableOnSimulator;
 
 TEST_F(FingerprintOfTheSimulator, ReadsTheSimulatedCalibrationIdAndCVN) {
   EXPECT_EQ(readFingerprint(*cable, "A62A904097", 0.5), (RomFingerprint{"A62A904097", "AE5T110V", "6A8EA8EC"}));

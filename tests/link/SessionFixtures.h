@@ -9,6 +9,7 @@
 
 #include "link/ECUSession.h"
 #include "link/PollTiers.h"
+#include "link/SSM2.h"
 #include "link/SerialPort.h"
 #include "sim/SimOpenPort.h"
 #include "support/FakeOpenport.h"
@@ -81,12 +82,8 @@ class SessionOnFakeCable : public testing::Test {
 
   /// The SSM2 address reads the cable sent, without the CAN id.
   std::vector<Bytes> reads() const {
-    std::vector<Bytes> sent;
-    for (const auto& command : fake.commands()) {
-      if (command.text.starts_with("att6") && command.data.size() > 4 && command.data[4] == 0xA8) {
-        sent.emplace_back(command.data.begin() + 4, command.data.end());
-      }
-    }
+    std::vector<Bytes> sent = fake.ecuRequests();
+    std::erase_if(sent, [](const Bytes& request) { return request.empty() || request[0] != SSM2::readCommand; });
     return sent;
   }
 

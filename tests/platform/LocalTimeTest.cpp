@@ -21,26 +21,5 @@ TEST(LocalTime, TextFollowsTheTimeZone) {
   EXPECT_EQ(LocalTime::text(november, "%Y%m%d-%H%M%S"), "20231114-171320");
 }
 
-TEST(LocalTime, StampsCutToTheMillisecond) {
-  test::ScopedTimeZone zone("UTC");
-  const struct {
-    system_clock::duration after;
-    const char* stamp;
-  } cases[] = {
-      {milliseconds(0), "2023-11-14 22:13:20.000"},
-      {milliseconds(7), "2023-11-14 22:13:20.007"},
-      {microseconds(123999), "2023-11-14 22:13:20.123"},
-      {microseconds(999999), "2023-11-14 22:13:20.999"},
-      {milliseconds(1000), "2023-11-14 22:13:21.000"},
-      {-microseconds(1), "2023-11-14 22:13:19.999"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(LocalTime::stamp(november + c.after), c.stamp);
-}
-
-TEST(LocalTime, MomentsBeforeTheEpoch) {
-  test::ScopedTimeZone zone("UTC");
-  EXPECT_EQ(LocalTime::stamp(system_clock::time_point(-milliseconds(500))), "1969-12-31 23:59:59.500");
-}
-
 }  // namespace
 }  // namespace vantrel

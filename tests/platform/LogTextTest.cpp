@@ -56,6 +56,18 @@ TEST(SplitCSV, QuotesBlanksAndEmptyFields) {
   for (const auto& [line, fields] : cases) EXPECT_EQ(LogText::splitCSV(line), fields) << line;
 }
 
+TEST(SplitAtCommas, EveryCommaSplitsAndNothingIsTrimmed) {
+  const std::vector<std::pair<std::string, Lines>> cases = {
+      {"a,b", {"a", "b"}},
+      {"\"a,b\",c", {"\"a", "b\"", "c"}},
+      {" a , b ", {" a ", " b "}},
+      {",", {"", ""}},
+      {"a,,", {"a", "", ""}},
+      {"", {""}},
+  };
+  for (const auto& [line, fields] : cases) EXPECT_EQ(LogText::splitAtCommas(line), fields) << line;
+}
+
 TEST(ReadText, DecodesUTF8ElseWindows1252) {
   test::TempFolder folder;
   EXPECT_EQ(LogText::readText(folder.write("utf8.txt", "A\xC3\xA9" "B")), "A\xC3\xA9" "B");

@@ -53,6 +53,15 @@ TEST(NumberText, ParseDoubleTakesWholeTextsOnly) {
   EXPECT_TRUE(std::isnan(NumberText::parseDouble("nan").value()));
 }
 
+TEST(NumberText, ParseFiniteDoubleRefusesInfinitiesAndNotANumber) {
+  const std::vector<std::pair<std::string, std::optional<double>>> cases = {
+      {"1.5", 1.5}, {"-0x10", -16.0}, {"1e308", 1e308}, {"1e-999", 0.0}, {"inf", std::nullopt},
+      {"-Infinity", std::nullopt}, {"NaN", std::nullopt}, {"1e999", std::nullopt}, {"-1e999", std::nullopt},
+      {" 1", std::nullopt},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(NumberText::parseFiniteDouble(text), value) << text;
+}
+
 TEST(NumberText, ParseIntegers) {
   const std::vector<std::pair<std::string, std::optional<std::int64_t>>> cases = {
       {"7", 7}, {"+7", 7}, {"-7", -7}, {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN},

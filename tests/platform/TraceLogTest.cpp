@@ -13,8 +13,30 @@ namespace {
 
 using namespace std::chrono;
 
-// 1700000000.25 s after the epoch is 2023-11-14 22:13:20.250 UTC.
-const system_clock::time_point moment = system_clock::time_point(milliseconds(1700000000250));
+// 1700000000 s after the epoch is 2023-11-14 22:13:20 UTC.
+const system_clock::time_point mid = system_clock::time_point(seconds(1700000000));
+const system_clock::time_point moment = mid + milliseconds(250);
+
+TEST(TraceLogStamp, CutToTheMillisecond) {
+  test::ScopedTimeZone zone("UTC");
+  const struct {
+    system_clock::duration after;
+    const char* stamp;
+  } cases[] = {
+      {milliseconds(0), "2023-11-14 22:13:20.000"},
+      {milliseconds(7), "2023-11-14 22:13:20.007"},
+      {microseconds(123999), "2023-11-14 22:13:20.123"},
+      {microseconds(999999), "2023-11-14 22:13:20.999"},
+      {milliseconds(1000), "2023-11-14 22:13:21.000"},
+      {-microseconds(1), "2023-11-14 22:13:19.999"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TraceLog::stamp(mid + c.after), c.stamp);
+}
+
+TEST(TraceLogStamp, MomentsBeforeTheEpoch) {
+  test::ScopedTimeZone zone("UTC");
+  EXPECT_EQ(TraceLog::stamp(system_clock::time_point(-milliseconds(500))), "1969-12-31 23:59:59.500");
+}
 
 class TraceLogFile : public ::testing::Test {
  protected:

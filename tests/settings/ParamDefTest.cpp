@@ -11,6 +11,7 @@
 #include "platform/LogText.h"
 #include "settings/ParamsExtended.h"
 #include "settings/ParamsStandard.h"
+#include "support/TextLines.h"
 
 namespace vantrel {
 namespace {
@@ -38,14 +39,8 @@ std::vector<std::string> rows(const std::vector<ParamDef>& params) {
   return lines;
 }
 
-std::vector<std::string> lines(std::string_view text) {
-  std::vector<std::string> result;
-  for (const auto line : splitLines(text)) result.emplace_back(line);
-  return result;
-}
-
 TEST(ParamsStandard, TableHoldsTheStandardParametersInOrder) {
-  EXPECT_EQ(rows(ParamsStandard::all()), lines(R"(
+  EXPECT_EQ(rows(ParamsStandard::all()), test::lines(R"(
 accel_pos | Accel Pedal | P30 Accelerator Pedal Angle | 0x000029 | 1 | 11 | 2 | % | x*100/255 | 2 | unsigned | - | -
 af_corr1 | AF Correction #1 | P3 A/F Correction #1 | 0x000009 | 1 | 8 | 5 | % | (x-128)*100/128 | 2 | unsigned | -20 | 20
 af_learn1 | AF Learning #1 | P4 A/F Learning #1 | 0x00000A | 1 | 8 | 4 | % | (x-128)*100/128 | 2 | unsigned | -20 | 20
@@ -116,7 +111,7 @@ TEST(ParamsStandard, ComputedChannels) {
 }
 
 TEST(ParamsExtended, TablesHoldTheExtendedParametersInOrder) {
-  EXPECT_EQ(rows(ParamsExtended::all()), lines(R"(
+  EXPECT_EQ(rows(ParamsExtended::all()), test::lines(R"(
 boost_ext | Boost (COBB mmHg) | COBB E-code 0xFF64C8 | 0xFF64C8 | 4 | - | - | psi | x/51.7149 | 2 | float32 | -15 | 30
 map_ext | MAP (COBB mmHg) | COBB E-code 0xFF6B90 | 0xFF6B90 | 2 | - | - | psi | x/51.7149 | 2 | unsigned | 0 | 45
 load_ext | Calculated Load (COBB) | COBB E-code 0xFF66B0 | 0xFF66B0 | 4 | - | - | g/rev | x | 3 | float32 | 0 | 3

@@ -149,6 +149,16 @@ std::vector<std::string> FakeOpenport::commandTexts() const {
   return texts;
 }
 
+std::vector<Bytes> FakeOpenport::ecuRequests() const {
+  std::vector<Bytes> requests;
+  for (const Command& command : commands()) {
+    if (command.text.starts_with("att6") && command.data.size() >= 4) {
+      requests.emplace_back(command.data.begin() + 4, command.data.end());
+    }
+  }
+  return requests;
+}
+
 // Framing
 
 std::string FakeOpenport::message(int channel, std::uint8_t status, std::uint32_t canID, const Bytes& data,

@@ -124,6 +124,8 @@ class FakeOpenport {
   std::vector<Command> commands() const;
   /// The text of every command received so far, without sequence numbers.
   std::vector<std::string> commandTexts() const;
+  /// Every ISO 15765 request received so far ("att6" commands), without the CAN id in front.
+  std::vector<Bytes> ecuRequests() const;
   /// Everything the program wrote, as it came.
   ByteInbox& received() { return device_.received(); }
 

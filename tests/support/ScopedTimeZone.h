@@ -5,8 +5,8 @@
 
 namespace vantrel::test {
 
-/// Sets the process's time zone (TZ, "UTC" or "EST5") for the life of the object, so local-time
-/// texts are pinned whatever zone the machine is in.
+/// Sets the process's time zone ("UTC", "Europe/Berlin") for the life of the object, so local
+/// dates and times in a test do not depend on the machine.
 class ScopedTimeZone {
  public:
   explicit ScopedTimeZone(const char* zone);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+/// A recorded pull loaded whole for viewing: its value columns, the time of every row and each
+/// column's values and range. Read from a pull CSV of the logging engine or any CSV of that shape
+/// (an Accessport datalog in the pulls folder). An immutable value once made.
+struct PullFile {
+  /// The smallest and largest value of one column.
+  struct Range {
+    double min = 0;
+    double max = 0;
+    bool operator==(const Range&) const = default;
+  };
+
+  std::filesystem::path url;  ///< the file it was read from
+  /// The titles of the kept value columns, in file order, exactly as the header writes them
+  /// (quotes and blanks included). The time column is not among them.
+  std::vector<std::string> columns;
+  /// The first field of every kept row, in file order: always finite, never sorted or shifted.
+  std::vector<double> time;
+  /// One array per column with one entry per row of `time`: the column's value in that row, or
+  /// NaN where the row has no number for the column. A present value is always finite, so NaN
+  /// means absent and a whole pull costs 8 bytes a cell.
+  std::vector<std::vector<double>> data;
+  /// One entry per column: the range of its present values; none when it has no value at all.
+  std::vector<std::optional<Range>> extremes;
+
+  /// Column `column`'s value in row `row`; none where it is absent.
+  std::optional<double> value(std::size_t column, std::size_t row) const;
+
+  /// Reads a pull. None when the file cannot be read or has no non-empty line; a file with a header
+  /// and no readable row gives a pull without rows. The first header title is the time column,
+  /// whatever it says; every other title is a value column unless, trimmed of quotes and spaces, it
+  /// begins "AP Info:" (an Accessport datalog's information column). Fields split at every comma
+  /// (quotes mean nothing) and count only when the whole untouched field is a finite number; a row
+  /// whose first field is none is dropped. May run on any thread.
+  static std::optional<PullFile> load(const std::filesystem::path& url);
+};
+
+}  // namespace vantrel

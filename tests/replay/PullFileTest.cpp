@@ -1,0 +1,110 @@
+#include "replay/PullFile.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/TempFolder.h"
+
+namespace vantrel {
+namespace {
+
+using Values = std::vector<std::optional<double>>;
+using Range = PullFile::Range;
+constexpr std::nullopt_t none = std::nullopt;
+
+struct LoadCase {
+  std::string name;
+  std::string bytes;
+  std::vector<std::string> columns;
+  std::vector<double> time;
+  std::vector<Values> data;
+  std::vector<std::optional<Range>> extremes;
+};
+
+/// Column `k` of a loaded pull as optional values.
+Values columnValues(const PullFile& pull, std::size_t k) {
+  Values values;
+  for (std::size_t row = 0; row < pull.time.size(); ++row) values.push_back(pull.value(k, row));
+  return values;
+}
+
+void expectPull(const PullFile& pull, const LoadCase& expected) {
+  EXPECT_EQ(pull.columns, expected.columns);
+  EXPECT_EQ(pull.time, expected.time);
+  ASSERT_EQ(pull.data.size(), pull.columns.size());
+  std::vector<Values> data;
+  for (std::size_t k = 0; k < pull.data.size(); ++k) {
+    EXPECT_EQ(pull.data[k].size(), pull.time.size()) << "column " << k;
+    data.push_back(columnValues(pull, k));
+  }
+  EXPECT_EQ(data, expected.data);
+  EXPECT_EQ(pull.extremes, expected.extremes);
+}
+
+TEST(PullFileLoad, ReadsColumnsRowsAndRanges) {
+  const std::string lineSeparator = "\xE2\x80\xA8";
+  const std::vector<LoadCase> cases = {
+      {"an Accessport information column is left out",
+       "Time (sec),RPM (RPM),AP Info:[AP3-SUB-004 v1.7.4.0]\n0.0,3000,abc\n0.1,3100,\n",
+       {"RPM (RPM)"}, {0.0, 0.1}, {{3000, 3100}}, {Range{3000, 3100}}},
+      {"a row whose first field is no number is dropped whole",
+       "Time,A\n 0.1,1\n,2\n\"0.2\",3\n0.3 ,4\n0.4,5\n",
+       {"A"}, {0.4}, {{5}}, {Range{5, 5}}},
+      {"a short row gives absent values",
+       "Time,A,B,C\n1,5\n", {"A", "B", "C"}, {1}, {{5}, {none}, {none}}, {Range{5, 5}, none, none}},
+      {"information titles are found behind quotes and spaces, in exact case",
+       "Time,\"  AP Info:x\",ap info: y, \"AP Info: z\" ,RPM\n1,2,3,4,5\n",
+       {"ap info: y", "RPM"}, {1}, {{3}, {5}}, {Range{3, 3}, Range{5, 5}}},
+      {"a column without a number has no range",
+       "Time,Note,A\n1,abc,-2\n2,,-7.5\n", {"Note", "A"}, {1, 2}, {{none, none}, {-2, -7.5}},
+       {none, Range{-7.5, -2}}},
+      {"Windows line ends and blank lines", "Time,A\r\n1,2\r\n\r\n3,4\r\n", {"A"}, {1, 3}, {{2, 4}}, {Range{2, 4}}},
+      {"old Mac line ends", "Time,A\r1,2\r\r3,4\r", {"A"}, {1, 3}, {{2, 4}}, {Range{2, 4}}},
+      {"line separators", "Time,A" + lineSeparator + "1,2" + lineSeparator + "3,4", {"A"}, {1, 3}, {{2, 4}},
+       {Range{2, 4}}},
+      {"form feeds", "Time,A\f1,2\f\f3,4", {"A"}, {1, 3}, {{2, 4}}, {Range{2, 4}}},
+      {"a header alone gives no rows", "Time,A,B\n", {"A", "B"}, {}, {{}, {}}, {none, none}},
+      {"only non-numeric times give no rows", "Time,A\nx,1\n-,2\n", {"A"}, {}, {{}}, {none}},
+      {"a header of the time column alone gives no columns", "Time\n1\n2,3\n", {}, {1, 2}, {}, {}},
+      {"a line of blanks is a header", "  \n1,2\n", {}, {1}, {}, {}},
+      {"a leading not-a-number spoils no range", "Time,A\n0,nan\n1,3\n2,5\n", {"A"}, {0, 1, 2},
+       {{none, 3, 5}}, {Range{3, 5}}},
+      {"infinite values are absent", "Time,A\n0,inf\n1,-Infinity\n2,1e999\n3,1\n", {"A"}, {0, 1, 2, 3},
+       {{none, none, none, 1}}, {Range{1, 1}}},
+      {"infinite and not-a-number times drop their rows", "Time,A\ninf,1\n-inf,2\n1e999,3\nNaN,4\n4,5\n", {"A"},
+       {4}, {{5}}, {Range{5, 5}}},
+      {"quotes mean nothing: a quoted title splits at its comma",
+       "Time,\"AFR, wideband\",RPM\n1,\"12, 5\",3000\n", {"\"AFR", " wideband\"", "RPM"}, {1}, {{none}, {none}, {3000}},
+       {none, none, Range{3000, 3000}}},
+      {"fields past the header are ignored", "Time,A\n1,2,3,4\n", {"A"}, {1}, {{2}}, {Range{2, 2}}},
+      {"titles stay untrimmed and empty titles count", "Time, RPM ,,\"Boost\"\n1,2,3,4\n",
+       {" RPM ", "", "\"Boost\""}, {1}, {{2}, {3}, {4}}, {Range{2, 2}, Range{3, 3}, Range{4, 4}}},
+      {"number forms", "Time,A\n1,0x1p3\n2,1e3\n3,+5\n4,.5\n5,5 \n6,5psi\n7,-0.25\n8,1,5\n", {"A"},
+       {1, 2, 3, 4, 5, 6, 7, 8}, {{8, 1000, 5, 0.5, none, none, -0.25, 1}}, {Range{-0.25, 1000}}},
+      {"times stay as written", "Time,A\n5,1\n-2,2\n5,3\n", {"A"}, {5, -2, 5}, {{1, 2, 3}}, {Range{1, 3}}},
+      {"a Windows-1252 title", "Time,Temp \xB0" "C\n1,20\n", {"Temp \xC2\xB0" "C"}, {1}, {{20}}, {Range{20, 20}}},
+  };
+  test::TempFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = folder.write("pull.csv", c.bytes);
+    const auto pull = PullFile::load(path);
+    ASSERT_TRUE(pull.has_value());
+    EXPECT_EQ(pull->url, path);
+    expectPull(*pull, c);
+  }
+}
+
+TEST(PullFileLoad, NothingWithoutALineOrAReadableFile) {
+  test::TempFolder folder;
+  EXPECT_EQ(PullFile::load(folder.write("empty.csv", "")), std::nullopt);
+  EXPECT_EQ(PullFile::load(folder.write("breaks.csv", "\n\r\n\f\r")), std::nullopt);
+  EXPECT_EQ(PullFile::load(folder / "missing.csv"), std::nullopt);
+  EXPECT_EQ(PullFile::load(folder.path()), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vantrel
