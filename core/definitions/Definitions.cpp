@@ -15,7 +15,6 @@ namespace {
 
 using DefinitionText::joined;
 using LogText::equalIgnoringCase;
-using LogText::joined;
 
 std::string_view trimmedBlanks(std::string_view text) { return DefinitionText::trimmed(text, DefinitionText::blanks); }
 

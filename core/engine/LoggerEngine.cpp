@@ -76,35 +76,17 @@ bool LoggerEngine::wait(double timeout) {
   return changed_.wait_for(guard, std::chrono::duration<double>(std::max(timeout, 0.0)), [this] { return finished_; });
 }
 
-bool LoggerEngine::isRunning() const {
-  std::lock_guard guard(lock_);
-  return running_;
-}
+bool LoggerEngine::isRunning() const { return guarded(running_); }
 
-LoggerEngine::Status LoggerEngine::status() const {
-  std::lock_guard guard(lock_);
-  return status_;
-}
+LoggerEngine::Status LoggerEngine::status() const { return guarded(status_); }
 
-std::vector<Channel> LoggerEngine::channels() const {
-  std::lock_guard guard(lock_);
-  return channels_;
-}
+std::vector<Channel> LoggerEngine::channels() const { return guarded(channels_); }
 
-std::vector<ParamDef> LoggerEngine::params() const {
-  std::lock_guard guard(lock_);
-  return params_;
-}
+std::vector<ParamDef> LoggerEngine::params() const { return guarded(params_); }
 
-std::shared_ptr<SimEngine> LoggerEngine::sim() const {
-  std::lock_guard guard(lock_);
-  return sim_;
-}
+std::shared_ptr<SimEngine> LoggerEngine::sim() const { return guarded(sim_); }
 
-std::shared_ptr<AFRSource> LoggerEngine::wideband() const {
-  std::lock_guard guard(lock_);
-  return wideband_;
-}
+std::shared_ptr<AFRSource> LoggerEngine::wideband() const { return guarded(wideband_); }
 
 void LoggerEngine::setGps(std::shared_ptr<GpsSource> gps) {
   std::lock_guard guard(lock_);

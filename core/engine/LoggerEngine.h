@@ -38,7 +38,6 @@ class LogSet;
 class OpenPort;
 class PerfMeter;
 class SimEngine;
-class TwinCheck;
 class WidebandDevice;
 
 /// The logging engine: one session with the car on a thread of its own ("logger"). The session
@@ -362,6 +361,12 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   /// A failed ECU read; false when the loop must end (the cable is gone, or the session stopped).
   bool readFailed(PollState& state, const std::exception& error);
 
+  /// A copy of a field the engine lock guards, taken under it.
+  template <typename T>
+  T guarded(const T& field) const {
+    std::lock_guard guard(lock_);
+    return field;
+  }
   /// Changes the status under the engine lock with `change` and publishes a copy.
   void publish(const std::function<void(Status& status)>& change);
   /// Sleeps `seconds`, waking early when the session is stopped.

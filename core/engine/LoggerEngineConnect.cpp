@@ -43,7 +43,7 @@ std::string noCableText(const std::vector<SerialPort::USBNode>& others) {
   if (!others.empty()) {
     std::vector<std::string> names;
     for (const SerialPort::USBNode& node : others) names.push_back(node.name ? *node.name : node.path);
-    text += " (" + LogText::joined(names, ", ") + " is not one)";
+    text += " (" + DefinitionText::joined(names, ", ") + " is not one)";
   }
   return text + ". Plug it in (and take out its microSD card if it shows up as a disk).";
 }

@@ -1,5 +1,6 @@
 // The meters a session opens on the logger thread: the wideband and the oil gauge.
 
+#include "definitions/DefinitionText.h"
 #include "engine/LoggerEngine.h"
 #include "link/SerialPort.h"
 #include "meters/SerialWideband.h"
@@ -34,7 +35,7 @@ std::shared_ptr<AFRSource> LoggerEngine::startWideband(const std::string& port, 
   if (!kind) {
     std::vector<std::string> accepted(WidebandKind::settingValues.begin(), WidebandKind::settingValues.end());
     throw BadWideband("wideband \"" + config.widebandKind + "\" is not a meter this build knows (" +
-                      LogText::joined(accepted, ", ") + ")");
+                      DefinitionText::joined(accepted, ", ") + ")");
   }
   return serialMeter(port, config.widebandBaud >= 1 ? config.widebandBaud : kind->baud, *kind);
 }

@@ -184,15 +184,6 @@ std::string_view trimmedBlanks(std::string_view text) {
   return text.substr(start, end - start);
 }
 
-std::string joined(const std::vector<std::string>& texts, std::string_view separator) {
-  std::string result;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0) result += separator;
-    result += texts[i];
-  }
-  return result;
-}
-
 std::string withBreaksAsBlanks(std::string_view text) {
   std::string result;
   result.reserve(text.size());

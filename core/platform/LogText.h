@@ -61,9 +61,6 @@ std::vector<std::string_view> words(std::string_view text, std::string_view sepa
 /// (Unicode class Zs), never line breaks.
 std::string_view trimmedBlanks(std::string_view text);
 
-/// The texts in order with `separator` between each two: {"a", "b"} and ", " give "a, b".
-std::string joined(const std::vector<std::string>& texts, std::string_view separator);
-
 /// `text` with each line break (as `splitLines` knows them) replaced by one blank, for values that
 /// must stay on one line of a file.
 std::string withBreaksAsBlanks(std::string_view text);
