@@ -1,10 +1,18 @@
 #include "engine/LoggerEngine.h"
 
+#include <chrono>
+
 #include "engine/PullWriter.h"
+#include "gps/GpsSource.h"
+#include "link/ECUSession.h"
 #include "link/PollTiers.h"
+#include "meters/AFRSource.h"
 #include "meters/AuxGauge.h"
+#include "meters/WidebandDevice.h"
 #include "platform/DataFolder.h"
+#include "platform/ThreadName.h"
 #include "platform/TraceLog.h"
+#include "sim/SimEngine.h"
 
 namespace vantrel {
 namespace {
@@ -28,6 +36,77 @@ LoggerEngine::Config::Config()
       pullFolder(PullWriter::pullsFolder()),
       rules(DangerRule::defaultRules()),
       slowKeys(PollTiers::defaultSlowKeys()) {}
+
+std::shared_ptr<LoggerEngine> LoggerEngine::make(Config config) {
+  return std::make_shared<LoggerEngine>(Token{}, std::move(config));
+}
+
+LoggerEngine::LoggerEngine(Token, Config config) : config_(std::move(config)) {}
+
+LoggerEngine::~LoggerEngine() {
+  if (!thread_.joinable()) return;
+  if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
+  else thread_.join();
+}
+
+void LoggerEngine::start() {
+  {
+    std::lock_guard guard(lock_);
+    if (running_) return;
+    running_ = true;
+  }
+  // An earlier session's thread holds its engine until it ends, so it can be let go of here.
+  if (thread_.joinable()) thread_.detach();
+  thread_ = std::thread([weak = weak_from_this()] {
+    nameCurrentThread("logger");
+    if (const std::shared_ptr<LoggerEngine> engine = weak.lock()) engine->run();
+  });
+}
+
+void LoggerEngine::stop() {
+  {
+    std::lock_guard guard(lock_);
+    running_ = false;
+  }
+  changed_.notify_all();
+}
+
+bool LoggerEngine::wait(double timeout) {
+  std::unique_lock guard(lock_);
+  return changed_.wait_for(guard, std::chrono::duration<double>(std::max(timeout, 0.0)), [this] { return finished_; });
+}
+
+bool LoggerEngine::isRunning() const { return guarded(running_); }
+
+LoggerEngine::Status LoggerEngine::status() const { return guarded(status_); }
+
+std::vector<Channel> LoggerEngine::channels() const { return guarded(channels_); }
+
+std::vector<ParamDef> LoggerEngine::params() const { return guarded(params_); }
+
+std::shared_ptr<SimEngine> LoggerEngine::sim() const { return guarded(sim_); }
+
+std::shared_ptr<AFRSource> LoggerEngine::wideband() const { return guarded(wideband_); }
+
+void LoggerEngine::setGps(std::shared_ptr<GpsSource> gps) {
+  std::lock_guard guard(lock_);
+  gps_ = std::move(gps);
+}
+
+void LoggerEngine::publish(const std::function<void(Status& status)>& change) {
+  Status copy;
+  {
+    std::lock_guard guard(lock_);
+    change(status_);
+    copy = status_;
+  }
+  if (onStatus_) onStatus_(copy);
+}
+
+void LoggerEngine::pause(double seconds) {
+  std::unique_lock guard(lock_);
+  changed_.wait_for(guard, std::chrono::duration<double>(seconds), [this] { return !running_; });
+}
 
 void LoggerEngine::log(std::string_view message) {
   TraceState& state = traceState();

@@ -1,46 +1,310 @@
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "definitions/Definitions.h"
 #include "definitions/RomFingerprint.h"
 #include "engine/DangerRule.h"
+#include "engine/Extremes.h"
+#include "engine/Sample.h"
+#include "gps/GpsFreshness.h"
+#include "link/TwinCheck.h"
 #include "meters/AuxChannel.h"
 #include "platform/Error.h"
+#include "settings/Channel.h"
 #include "settings/Gears.h"
 #include "settings/ParamDef.h"
 
 namespace vantrel {
 
+class AFRSource;
 class AmbientWeather;
+class ECUSession;
+class GpsSource;
 class LogSet;
+class OpenPort;
 class PerfMeter;
+class SimEngine;
+class WidebandDevice;
 
-/// The logging engine: one session with the car on a thread of its own ("logger"), from connect
-/// through the poll cycle to teardown.
+/// The logging engine: one session with the car on a thread of its own ("logger"). The session
+/// claims the cable, finds and opens the Openport (or the simulated cable), checks the battery,
+/// opens the SSM2 session, the wideband and the oil gauge, goes live and runs the poll cycle until
+/// it is stopped or the cable is lost; then it tears the session down and lets go of the cable.
 ///
 /// A session is started with a `Config` and publishes its `Status`; both are plain values. The
 /// engine also keeps the process's diary, "session.log" in the data folder (`log`, `trace`), and
 /// the process-wide cable lock that keeps two sessions off one cable.
-class LoggerEngine {
+///
+/// Engines are shared-owned (`make`); each CONNECT makes a new one. The logger thread keeps its
+/// engine alive until its teardown has ended, so dropping the last outside reference never cuts a
+/// session short, and destroying an engine never leaves a joinable thread behind.
+///
+/// Threads: `start`, `stop`, `wait` and the readers may be called from any thread. Everything that
+/// talks to the cable, the ECU or a meter runs on the logger thread; the engine lock is held only
+/// for short hand-overs, never while a device is used or a callback runs.
+class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
  public:
-  struct Config;
-  struct Phase;
-  struct Status;
+  /// The choices a session is started with. Made without arguments it has the defaults below; the
+  /// application overwrites most of them from the settings.
+  struct Config {
+    Config();
+
+    /// The session talks to the simulated cable and ECU instead of a real Openport.
+    bool simulate = false;
+    /// Device path of the Openport; none: the cable is looked for.
+    std::optional<std::string> openportPath;
+    /// Device path of the serial wideband, or of the slcan adapter of a CAN wideband; none: no wideband.
+    std::optional<std::string> widebandPort;
+    /// The wideband's kind key: a serial meter kind or a CAN kind.
+    std::string widebandKind = "innovate";
+    /// Serial speed of the wideband; 0 when not set.
+    int widebandBaud = 0;
+    /// Frame format of a CAN wideband.
+    std::string canFormat = "auto";
+    /// CAN bit rate of a CAN wideband in kbit/s; 0 when not set.
+    int canKbps = 0;
+    /// CAN identifier of a CAN wideband's frames; 0 when not set.
+    std::uint32_t canID = 0;
+    /// The oil gauge's channels decoded from the Innovate chain's aux words: the mapping in force.
+    std::vector<AuxChannel> aux;
+    /// Word offset added to each aux channel's word when decoding.
+    int auxOffset = 0;
+    /// The weather client that gives density altitude; none without one.
+    std::shared_ptr<AmbientWeather> weather;
+    /// Car-specific (extended) parameters are wanted.
+    bool extended = true;
+    /// Gearing for the calculated gear.
+    Gears gears = Gears::standard();
+    /// Folder the pulls are written to: the data folder's "pulls" when the config is made.
+    std::filesystem::path pullFolder;
+    /// Danger rules applied every cycle: the built-in ones.
+    std::vector<DangerRule> rules;
+    /// The user's custom parameters, read in addition to the picked ones.
+    std::vector<ParamDef> runtime;
+    /// Further ECU ids the user declares to have the car-specific layout.
+    std::vector<std::string> acceptedECUIDs;
+    /// The inputs of the per-connection pick of car-specific channels; none: the engine makes its own.
+    std::optional<Definitions> definitions;
+    /// Window of the plausibility check, seconds.
+    double sanityWindow = 5.0;
+    /// ECU id the simulator reports (ten hexadecimal digits).
+    std::optional<std::string> simECUID;
+    /// Calibration id the simulator reports.
+    std::optional<std::string> simCalID;
+    /// Serial device path of the oil gauge when it has a port of its own.
+    std::optional<std::string> auxPort;
+    /// There is no oil gauge at all.
+    bool noAuxGauge = false;
+    /// Run the sensor search when a session connects.
+    bool sensorSearch = true;
+    /// The performance timer fed with every sample; none without one.
+    std::shared_ptr<PerfMeter> perf;
+    /// The choice of logged columns; none without one.
+    std::shared_ptr<LogSet> logSet;
+    /// Poll cycles a second; 0 or less: no pacing, cycles run back to back.
+    double pollHz = 25.0;
+    /// Channel keys read in the slow tier: the built-in ones.
+    std::vector<std::string> slowKeys;
+    /// The slow tier is read on every this many polls.
+    int pollSlowEvery = 4;
+    /// Start recording as soon as the poll loop starts (real sessions only).
+    bool autoRecord = false;
+  };
+
+  /// Where the session is. Two failed phases are equal when their messages are.
+  struct Phase {
+    enum class Kind { failed, idle, connecting, live };
+
+    Kind kind = Kind::idle;
+    std::string message;  ///< why the session failed; empty in every other phase
+
+    static Phase failed(std::string message) { return {Kind::failed, std::move(message)}; }
+    static Phase idle() { return {Kind::idle, {}}; }
+    static Phase connecting() { return {Kind::connecting, {}}; }
+    static Phase live() { return {Kind::live, {}}; }
+
+    bool operator==(const Phase&) const = default;
+  };
+
+  /// What the engine publishes about its session. The engine changes it under its lock only and
+  /// publishes copies.
+  struct Status {
+    /// Where the session is.
+    Phase phase;
+    /// The one-line status shown to the user.
+    std::string message;
+    /// The Openport's firmware text.
+    std::string firmware;
+    /// The ECU id from the SSM2 init reply as ten hexadecimal digits, or "?" when the reply is too short.
+    std::string ecuID;
+    /// Battery volts read on OBD pin 16 at connect.
+    std::optional<double> volts;
+    /// Rows a second, measured over the last 32 samples.
+    double hz = 0;
+    /// The pull being written.
+    std::optional<std::filesystem::path> recording;
+    /// When the current recording began (wall clock).
+    std::optional<std::chrono::system_clock::time_point> recordStarted;
+    /// The last pull that was closed.
+    std::optional<std::filesystem::path> lastSaved;
+    /// Rows of the current (or last closed) pull.
+    long rows = 0;
+    /// Status text of the wideband's latest reading; none without a wideband.
+    std::optional<std::string> afrStatus;
+    /// Meter name of the wideband's latest reading.
+    std::optional<std::string> afrName;
+    /// Names of the parameters the ECU does not support.
+    std::vector<std::string> unsupported;
+    /// At least one polled parameter has no capability bit (a car-specific RAM parameter).
+    bool extended = false;
+    /// The ECU session's note on car-specific parameters.
+    std::optional<std::string> extendedNote;
+    /// ECU id, calibration id and CVN of the car.
+    std::optional<RomFingerprint> fingerprint;
+    /// The pick's ROM kind: "cobb", "patch", "stock" or "unknown"; empty without a pick.
+    std::string romKind;
+    /// The pick's one-line summary of the car-specific channels.
+    std::string carChannels;
+    /// The pick's sources: definitions source name to channel count.
+    std::map<std::string, int> definitionSources;
+    /// The pick's calibration profile.
+    std::optional<std::string> calibrationProfile;
+    /// The pick's unconfirmed channels.
+    std::vector<std::string> unconfirmed;
+    /// One text per channel the plausibility check switched off: its name, ": " and the reason.
+    std::vector<std::string> switchedOff;
+    /// ECU replies of the wrong length the cable dropped.
+    long discardedReplies = 0;
+    /// The verdict of the twin check once it settled.
+    std::optional<std::string> twinVerdict;
+    /// The twin check found a disagreement.
+    bool twinDisagrees = false;
+    /// The no-data text while ECU reads fail.
+    std::optional<std::string> lastError;
+    /// Why recording failed to start or had to stop.
+    std::optional<std::string> recordFault;
+  };
+
   class NotConnected;
   class BadWideband;
 
+  /// Given every cycle's sample, on the logger thread.
+  using SampleCallback = std::function<void(const Sample& sample)>;
+  /// Given a copy of the status each time the engine publishes it, on the logger thread.
+  using StatusCallback = std::function<void(const Status& status)>;
+  /// Given each line of the cable's wire trace while the engine connects (and later runs jobs).
+  using TraceCallback = std::function<void(const std::string& line)>;
+  /// Given a settings key and the device path a meter was found on.
+  using PortFoundCallback = std::function<void(const std::string& key, const std::string& path)>;
+
   /// The diary's file name in the data folder.
   static constexpr std::string_view sessionLogName = "session.log";
+
+  // Texts the session shows.
+  static constexpr std::string_view waitingText = "Waiting for the last session to let go of the cable…";
+  static constexpr std::string_view lookingText = "Looking for the Openport…";
+  static constexpr std::string_view simulatedText = "SIMULATED ECU - no vehicle attached";
+  static constexpr std::string_view droppedText = "The Openport dropped off USB - check its cable, then press CONNECT";
+  static constexpr std::string_view stoppedText = "Stopped";
+
+  /// Under this battery voltage the cable runs on USB power alone and the car is not reachable.
+  static constexpr double minVolts = 6.0;
+  /// The pause between ECU reads while they fail, in seconds.
+  static constexpr double retrySeconds = 0.25;
+  /// Cycles late by up to this many seconds are made good by shorter pauses; a session further
+  /// behind starts its pacing afresh.
+  static constexpr double catchUpSeconds = 0.25;
+  /// The rate is measured over this many samples.
+  static constexpr std::size_t rateSamples = 32;
+  /// The periodic status is published at most once per this many seconds of sample time.
+  static constexpr double publishSeconds = 0.25;
+
+  /// A new engine for one session; nothing runs until `start`.
+  static std::shared_ptr<LoggerEngine> make(Config config);
+
+  /// Joins the logger thread, which has ended by then (it owns the engine while it runs); when
+  /// the logger thread itself lets go of the engine last, the thread is detached on its way out.
+  ~LoggerEngine();
+
+  LoggerEngine(const LoggerEngine&) = delete;
+  LoggerEngine& operator=(const LoggerEngine&) = delete;
+
+  /// The configuration, fixed for the engine's life.
+  const Config& config() const { return config_; }
+
+  // Callbacks and settings, set before `start` and not changed afterwards.
+
+  void setOnSample(SampleCallback callback) { onSample_ = std::move(callback); }
+  void setOnStatus(StatusCallback callback) { onStatus_ = std::move(callback); }
+  void setOnTrace(TraceCallback callback) { onTrace_ = std::move(callback); }
+  void setOnPortFound(PortFoundCallback callback) { onPortFound_ = std::move(callback); }
+  /// How long the simulated ECU takes to answer, for a simulated session; the simulator's own
+  /// delay until set. The headless session tool and the benchmarks set it to 0.
+  void setSimulatorReplyDelay(double seconds) { simReplyDelay_ = seconds; }
+
+  // The session
+
+  /// Starts the session on a new "logger" thread; does nothing while the session is wanted already.
+  void start();
+
+  /// Asks the session to end and returns at once; the logger thread tears the session down at its
+  /// next check.
+  void stop();
+
+  /// Waits up to `timeout` seconds for the end of the teardown; true once it has ended (and from
+  /// then on at once), false on time-out.
+  bool wait(double timeout);
+
+  /// Whether the session is wanted: from `start` until `stop` or the end of the teardown.
+  bool isRunning() const;
+
+  // Readers for other threads: copies taken under the engine lock.
+
+  /// The current status.
+  Status status() const;
+  /// The session's channel catalogue; empty until the session is live.
+  std::vector<Channel> channels() const;
+  /// The parameters the session polls; empty until the session is live.
+  std::vector<ParamDef> params() const;
+  /// The simulated ECU of a simulated session, once its cable is made; none otherwise.
+  std::shared_ptr<SimEngine> sim() const;
+  /// The session's wideband; none without one.
+  std::shared_ptr<AFRSource> wideband() const;
+
+  /// The GPS source the poll cycle reads from its next cycle on; none for no GPS. Any thread.
+  void setGps(std::shared_ptr<GpsSource> gps);
+
+  // Operations of the engine type
+
+  /// The five bytes of an ECU id written as exactly ten hexadecimal digits (either case), blanks
+  /// and line ends around them ignored; none for anything else.
+  static std::optional<std::array<std::uint8_t, 5>> parseECUID(std::string_view text);
+
+  /// Opens the wideband on `port` as `config` describes it: the simulated LM-1 over `sim` (or a
+  /// simulated ECU of its own) for a simulated session, else the serial meter of the configured
+  /// kind. Throws the serial port's `LinkError`, or `BadWideband` for a kind this build does not
+  /// know or cannot drive yet (the CAN wideband).
+  static std::shared_ptr<AFRSource> startWideband(const std::string& port, const Config& config,
+                                                  std::shared_ptr<SimEngine> sim);
+
+  /// Opens the Innovate oil gauge on a serial port of its own (19200 baud). Throws `LinkError`.
+  static std::shared_ptr<WidebandDevice> startOilGauge(const std::string& port);
+
+  // The diary and the cable lock
 
   /// Appends one stamped line to "session.log" in the data folder, but only while the most recent
   /// session is a real one (see `setTraceToFile`). Any thread; lines never interleave. Never fails:
@@ -59,147 +323,85 @@ class LoggerEngine {
   /// thread body obtains it to the end of its teardown, so a new session never uses the cable
   /// before the previous one has reset it and closed its port. Nothing else takes it.
   static std::mutex& cableLock();
-};
 
-/// The choices a session is started with. Made without arguments it has the defaults below; the
-/// application overwrites most of them from the settings.
-struct LoggerEngine::Config {
-  Config();
+ private:
+  struct Token {};
+  struct PollState;
 
-  /// The session talks to the simulated cable and ECU instead of a real Openport.
-  bool simulate = false;
-  /// Device path of the Openport; none: the cable is looked for.
-  std::optional<std::string> openportPath;
-  /// Device path of the serial wideband, or of the slcan adapter of a CAN wideband; none: no wideband.
-  std::optional<std::string> widebandPort;
-  /// The wideband's kind key: a serial meter kind or a CAN kind.
-  std::string widebandKind = "innovate";
-  /// Serial speed of the wideband; 0 when not set.
-  int widebandBaud = 0;
-  /// Frame format of a CAN wideband.
-  std::string canFormat = "auto";
-  /// CAN bit rate of a CAN wideband in kbit/s; 0 when not set.
-  int canKbps = 0;
-  /// CAN identifier of a CAN wideband's frames; 0 when not set.
-  std::uint32_t canID = 0;
-  /// The oil gauge's channels decoded from the Innovate chain's aux words: the mapping in force.
-  std::vector<AuxChannel> aux;
-  /// Word offset added to each aux channel's word when decoding.
-  int auxOffset = 0;
-  /// The weather client that gives density altitude; none without one.
-  std::shared_ptr<AmbientWeather> weather;
-  /// Car-specific (extended) parameters are wanted.
-  bool extended = true;
-  /// Gearing for the calculated gear.
-  Gears gears = Gears::standard();
-  /// Folder the pulls are written to: the data folder's "pulls" when the config is made.
-  std::filesystem::path pullFolder;
-  /// Danger rules applied every cycle: the built-in ones.
-  std::vector<DangerRule> rules;
-  /// The user's custom parameters, read in addition to the picked ones.
-  std::vector<ParamDef> runtime;
-  /// Further ECU ids the user declares to have the car-specific layout.
-  std::vector<std::string> acceptedECUIDs;
-  /// The inputs of the per-connection pick of car-specific channels; none: the engine makes its own.
-  std::optional<Definitions> definitions;
-  /// Window of the plausibility check, seconds.
-  double sanityWindow = 5.0;
-  /// ECU id the simulator reports (ten hexadecimal digits).
-  std::optional<std::string> simECUID;
-  /// Calibration id the simulator reports.
-  std::optional<std::string> simCalID;
-  /// Serial device path of the oil gauge when it has a port of its own.
-  std::optional<std::string> auxPort;
-  /// There is no oil gauge at all.
-  bool noAuxGauge = false;
-  /// Run the sensor search when a session connects.
-  bool sensorSearch = true;
-  /// The performance timer fed with every sample; none without one.
-  std::shared_ptr<PerfMeter> perf;
-  /// The choice of logged columns; none without one.
-  std::shared_ptr<LogSet> logSet;
-  /// Poll cycles a second; 0 or less: no pacing, cycles run back to back.
-  double pollHz = 25.0;
-  /// Channel keys read in the slow tier: the built-in ones.
-  std::vector<std::string> slowKeys;
-  /// The slow tier is read on every this many polls.
-  int pollSlowEvery = 4;
-  /// Start recording as soon as the poll loop starts (real sessions only).
-  bool autoRecord = false;
-};
+ public:
+  /// Use `make`.
+  LoggerEngine(Token, Config config);
 
-/// Where the session is. Two failed phases are equal when their messages are.
-struct LoggerEngine::Phase {
-  enum class Kind { failed, idle, connecting, live };
+ private:
+  // Connect and teardown (LoggerEngineConnect.cpp)
 
-  Kind kind = Kind::idle;
-  std::string message;  ///< why the session failed; empty in every other phase
+  /// The body of the logger thread: connect, poll loop, teardown.
+  void run();
+  /// Steps of the connect that can fail; each failure is thrown with its text for the user.
+  void connect(std::shared_ptr<OpenPort>& cable);
+  std::shared_ptr<OpenPort> openCable();
+  std::shared_ptr<OpenPort> openRealCable();
+  std::shared_ptr<OpenPort> openSimulatedCable();
+  /// Opens the configured oil gauge on its own port, tracing rather than failing.
+  void openOilGauge();
+  /// Fills the status of the live session.
+  void publishLive(const std::string& ecuID);
+  /// Traces "NOT CONNECTED: " + `text` and publishes the failed phase.
+  void fail(const std::string& text);
+  /// Ends the session: resets and closes `cable` (the session's own when there is one), stops the
+  /// meters, publishes the final phase and lets go of the cable lock.
+  void teardown(std::shared_ptr<OpenPort> cable, std::unique_lock<std::mutex>& cableHold);
 
-  static Phase failed(std::string message) { return {Kind::failed, std::move(message)}; }
-  static Phase idle() { return {Kind::idle, {}}; }
-  static Phase connecting() { return {Kind::connecting, {}}; }
-  static Phase live() { return {Kind::live, {}}; }
+  // The poll loop (LoggerEnginePoll.cpp)
 
-  bool operator==(const Phase&) const = default;
-};
+  /// Polls until the session is stopped or the cable is lost.
+  void pollLoop();
+  /// One cycle after a good ECU read: everything from the plausibility check to the rate.
+  void completeCycle(PollState& state, ChannelValues values, double now, const std::shared_ptr<GpsSource>& gps);
+  /// A failed ECU read; false when the loop must end (the cable is gone, or the session stopped).
+  bool readFailed(PollState& state, const std::exception& error);
 
-/// What the engine publishes about its session. The engine changes it under its lock only and
-/// publishes copies.
-struct LoggerEngine::Status {
-  /// Where the session is.
-  Phase phase;
-  /// The one-line status shown to the user.
-  std::string message;
-  /// The Openport's firmware text.
-  std::string firmware;
-  /// The ECU id from the SSM2 init reply as ten hexadecimal digits, or "?" when the reply is too short.
-  std::string ecuID;
-  /// Battery volts read on OBD pin 16 at connect.
-  std::optional<double> volts;
-  /// Rows a second, measured over the last 32 samples.
-  double hz = 0;
-  /// The pull being written.
-  std::optional<std::filesystem::path> recording;
-  /// When the current recording began (wall clock).
-  std::optional<std::chrono::system_clock::time_point> recordStarted;
-  /// The last pull that was closed.
-  std::optional<std::filesystem::path> lastSaved;
-  /// Rows of the current (or last closed) pull.
-  long rows = 0;
-  /// Status text of the wideband's latest reading; none without a wideband.
-  std::optional<std::string> afrStatus;
-  /// Meter name of the wideband's latest reading.
-  std::optional<std::string> afrName;
-  /// Names of the parameters the ECU does not support.
-  std::vector<std::string> unsupported;
-  /// At least one polled parameter has no capability bit (a car-specific RAM parameter).
-  bool extended = false;
-  /// The ECU session's note on car-specific parameters.
-  std::optional<std::string> extendedNote;
-  /// ECU id, calibration id and CVN of the car.
-  std::optional<RomFingerprint> fingerprint;
-  /// The pick's ROM kind: "cobb", "patch", "stock" or "unknown"; empty without a pick.
-  std::string romKind;
-  /// The pick's one-line summary of the car-specific channels.
-  std::string carChannels;
-  /// The pick's sources: definitions source name to channel count.
-  std::map<std::string, int> definitionSources;
-  /// The pick's calibration profile.
-  std::optional<std::string> calibrationProfile;
-  /// The pick's unconfirmed channels.
-  std::vector<std::string> unconfirmed;
-  /// One text per channel the plausibility check switched off: its name, ": " and the reason.
-  std::vector<std::string> switchedOff;
-  /// ECU replies of the wrong length the cable dropped.
-  long discardedReplies = 0;
-  /// The verdict of the twin check once it settled.
-  std::optional<std::string> twinVerdict;
-  /// The twin check found a disagreement.
-  bool twinDisagrees = false;
-  /// The no-data text while ECU reads fail.
-  std::optional<std::string> lastError;
-  /// Why recording failed to start or had to stop.
-  std::optional<std::string> recordFault;
+  /// A copy of a field the engine lock guards, taken under it.
+  template <typename T>
+  T guarded(const T& field) const {
+    std::lock_guard guard(lock_);
+    return field;
+  }
+  /// Changes the status under the engine lock with `change` and publishes a copy.
+  void publish(const std::function<void(Status& status)>& change);
+  /// Sleeps `seconds`, waking early when the session is stopped.
+  void pause(double seconds);
+
+  const Config config_;
+  SampleCallback onSample_;
+  StatusCallback onStatus_;
+  TraceCallback onTrace_;
+  PortFoundCallback onPortFound_;
+  std::optional<double> simReplyDelay_;
+
+  mutable std::mutex lock_;  // the engine lock
+  std::condition_variable changed_;  // `running_` went off or `finished_` on
+  bool running_ = false;
+  bool finished_ = false;
+  Status status_;
+  std::vector<Channel> channels_;
+  std::vector<ParamDef> params_;
+  std::shared_ptr<SimEngine> sim_;
+  std::shared_ptr<GpsSource> gps_;
+  std::shared_ptr<AFRSource> wideband_;
+  std::shared_ptr<WidebandDevice> auxDevice_;
+  std::optional<Sample> latest_;
+  Extremes extremes_;
+  std::vector<std::string> switchedOffLines_;
+
+  // The logger thread's own: never touched by another thread while the session runs.
+  std::unique_ptr<ECUSession> session_;
+  std::optional<TwinCheck> twin_;
+  std::optional<std::string> openportPath_;
+  GpsFreshness gpsFresh_;
+  double t0_ = 0;
+
+  std::thread thread_;
 };
 
 /// No session runs: given to a tap request, and to every VERIFY and record completion still

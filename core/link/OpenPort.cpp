@@ -81,6 +81,11 @@ struct OpenPort::Anchor {
     }
     idle.notify_all();
   }
+
+  void ended() {
+    std::lock_guard guard(lock);
+    if (port != nullptr) port->linkEnded();
+  }
 };
 
 /// What one parse found, handed out once the lock is released.
@@ -96,6 +101,9 @@ OpenPort::OpenPort(std::shared_ptr<ByteLink> link) : link_(std::move(link)), anc
   link_->setOnBytes([weak = std::weak_ptr(anchor_)](Bytes bytes) {
     if (const auto anchor = weak.lock()) anchor->deliver(bytes);
   });
+  link_->setOnEnded([weak = std::weak_ptr(anchor_)] {
+    if (const auto anchor = weak.lock()) anchor->ended();
+  });
 }
 
 OpenPort::~OpenPort() {
@@ -103,6 +111,15 @@ OpenPort::~OpenPort() {
   anchor_->port = nullptr;
   // The cable is never destroyed from its own callbacks: the receive under way still uses it.
   anchor_->idle.wait(guard, [this] { return anchor_->receiving == 0; });
+}
+
+void OpenPort::linkEnded() {
+  {
+    std::lock_guard guard(lock_);
+    linkEnded_ = true;
+  }
+  replyArrived_.notify_all();
+  inboxFilled_.notify_all();
 }
 
 // Commands
@@ -199,8 +216,13 @@ std::string OpenPort::identify() {
 }
 
 std::optional<std::string> OpenPort::awaitReply(std::unique_lock<std::mutex>& guard, double seconds) {
-  if (!replyArrived_.wait_until(guard, deadlineAfter(seconds), [this] { return reply_.has_value(); })) {
-    return std::nullopt;
+  replyArrived_.wait_until(guard, deadlineAfter(seconds), [this] { return reply_.has_value() || linkEnded_; });
+  if (!reply_) {
+    if (!linkEnded_) return std::nullopt;
+    waitingSeq_.reset();
+    waitingInfo_ = false;
+    dropOnReply_ = false;
+    throw LinkError::closed();
   }
   std::optional<std::string> line = std::move(reply_);
   reply_.reset();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "link/ByteLink.h"
+#include "link/LinkError.h"
 #include "meters/CANFrame.h"
 #include "platform/Error.h"
 
@@ -36,6 +37,10 @@ namespace vantrel {
 /// (one caller at a time) until their reply or their time-out. `trace` and `onRawFrame` are called
 /// outside the cable's lock, `onRawFrame` and received lines' traces on the link's thread; they
 /// must neither wait for a command of the same cable nor destroy it.
+///
+/// When the link ends by itself (the cable pulled out of USB), a command or request waiting for its
+/// reply fails at once with `LinkError::closed`, as every later one does, rather than waiting out
+/// its time-out: the session learns of the lost cable without first reporting a silent ECU.
 class OpenPort {
  public:
   /// One complete channel message: a raw message of any channel but 5, or an ISO 15765 message
@@ -218,12 +223,15 @@ class OpenPort {
   /// Sends `cmd` in the form the cable reads (the sequence number appended, data after the line).
   void sendLine(const std::string& cmd, std::int64_t sequence, std::span<const std::uint8_t> data);
   /// Waits (holding `guard` on `lock_`) at most `seconds` for the awaited reply line and takes it;
-  /// none when the time ran out.
+  /// none when the time ran out. Throws `LinkError::closed` once the link has ended.
   std::optional<std::string> awaitReply(std::unique_lock<std::mutex>& guard, double seconds);
   void traceLine(const std::string& line) const;
+  /// The link ended by itself: wakes every wait for a reply, which then fails as closed.
+  void linkEnded();
   /// Now on the steady clock plus `seconds` (none for a negative or undefined wait).
   static std::chrono::steady_clock::time_point deadlineAfter(double seconds);
-  /// The next ECU message of the inbox, waiting until `deadline`; none when it passed.
+  /// The next ECU message of the inbox, waiting until `deadline`; none when it passed. Throws
+  /// `LinkError::closed` once the link has ended and the inbox is empty.
   std::optional<Message> nextMessage(std::chrono::steady_clock::time_point deadline);
 
   // Under `lock_`, on the link's thread:
@@ -256,6 +264,7 @@ class OpenPort {
   std::uint64_t resyncs_ = 0;
   bool skipping_ = false;           // the stream is being skipped up to the next message
   bool lateReplyPossible_ = false;  // the last request ended without its reply
+  bool linkEnded_ = false;          // the link ended by itself: no reply can come any more
 
   std::atomic<std::uint64_t> discardedReplies_ = 0;
 };

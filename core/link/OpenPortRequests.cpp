@@ -81,7 +81,11 @@ Bytes OpenPort::request(std::span<const std::uint8_t> data, std::uint32_t canID,
 
 std::optional<OpenPort::Message> OpenPort::nextMessage(std::chrono::steady_clock::time_point deadline) {
   std::unique_lock guard(lock_);
-  if (!inboxFilled_.wait_until(guard, deadline, [this] { return !inbox_.empty(); })) return std::nullopt;
+  inboxFilled_.wait_until(guard, deadline, [this] { return !inbox_.empty() || linkEnded_; });
+  if (inbox_.empty()) {
+    if (linkEnded_) throw LinkError::closed();
+    return std::nullopt;
+  }
   Message message = std::move(inbox_.front());
   inbox_.pop_front();
   return message;

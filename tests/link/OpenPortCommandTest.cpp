@@ -135,7 +135,8 @@ TEST_F(OpenPortCommand, HandshakeStopsAtTheFirstFailingStep) {
 
 TEST_F(OpenPortCommand, AnUnpluggedCableFailsTheWaitingCommandThenEveryWrite) {
   fake.on("atr", Answer::unplugged());
-  EXPECT_EQ(errorText([&] { cable.command("atr 16", {}, 0.3); }), "Openport did not answer `atr 16`");
+  // Closed, not timed out: the wait ends with the link, long before its 30 s.
+  EXPECT_EQ(errorText([&] { cable.command("atr 16", {}, 30); }), "serial port is closed");
   EXPECT_FALSE(fake.plugged());
   EXPECT_EQ(errorText([&] { cable.command("ata", {}, 1); }), "serial port is closed");
   EXPECT_EQ(errorText([&] { cable.identify(); }), "serial port is closed");

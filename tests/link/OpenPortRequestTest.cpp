@@ -6,12 +6,14 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <set>
 
 #include "link/CableFixture.h"
 #include "platform/ThreadName.h"
 #include "platform/Uptime.h"
+#include "support/Eventually.h"
 #include "support/ProcessThreads.h"
 
 namespace vantrel {
@@ -209,6 +211,15 @@ TEST_F(OpenPortRequest, TheTapOpensChannelFiveAndDeliversItsFramesInOrderOnTheLi
   cable.closeTap();
   EXPECT_EQ(fake.commandTexts().back(), "atc5");
   EXPECT_EQ(cable.resyncs(), 0u);
+}
+
+TEST_F(OpenPortRequest, UnpluggingTheCableEndsAWaitForTheECUsReplyAtOnce) {
+  ecuAnswers({{{0xE8, 0x42}, /*delay=*/30}});
+  auto outcome = std::async(std::launch::async, [&] { return errorText([&] { read(2, 30); }); });
+  ASSERT_TRUE(test::eventually([&] { return !fake.commandTexts().empty(); }));
+  fake.unplug();
+  // Closed, not timed out: neither the 30 s wait for the reply nor the wait for its transmit runs out.
+  EXPECT_EQ(outcome.get(), "serial port is closed");
 }
 
 TEST_F(OpenPortRequest, ClosingTheTapNeverFails) {

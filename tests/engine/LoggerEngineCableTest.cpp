@@ -1,0 +1,260 @@
+// A real session: the engine's own serial port on the fake Openport (a pseudo-terminal), with the
+// simulated car's ECU behind it.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <regex>
+
+#include "engine/EngineWatch.h"
+#include "engine/LoggerEngine.h"
+#include "meters/AFRSource.h"
+#include "platform/FileBytes.h"
+#include "platform/LogText.h"
+#include "platform/ThreadName.h"
+#include "platform/Uptime.h"
+#include "sim/SimOpenPort.h"
+#include "support/FakeOpenport.h"
+#include "support/FakeUSBNodes.h"
+#include "support/ManualClock.h"
+#include "support/ProcessThreads.h"
+#include "support/PtyMeter.h"
+#include "support/SimulatedECU.h"
+#include "support/TempFolder.h"
+
+namespace vantrel {
+namespace {
+
+using Phase = LoggerEngine::Phase;
+using Status = LoggerEngine::Status;
+using test::EngineWatch;
+using test::FakeOpenport;
+
+const std::string liveText = "Openport 2.0  ISO15765 500k  (COBB \u00B7 13 car channels)";
+const std::string usbPowerText =
+    "OBD pin 16 reads 5.99 V \u2014 the cable is on USB power only. Plug it into the car and turn the key on.";
+const std::string noCableAdvice = ". Plug it in (and take out its microSD card if it shows up as a disk).";
+
+class CableSession : public testing::Test {
+ protected:
+  CableSession() {
+    config.openportPath = fake.path();
+    config.sensorSearch = false;
+    fake.setECU(test::simulatedECU(sim, [this](const Bytes&, std::optional<Bytes> reply) {
+      return silent ? std::nullopt : reply;
+    }));
+  }
+
+  ~CableSession() override {
+    if (engine) {
+      engine->stop();
+      engine->wait(10);
+    }
+  }
+
+  void start() {
+    engine = LoggerEngine::make(config);
+    watch.attach(*engine);
+    engine->start();
+  }
+
+  /// The session's failure text, once it failed.
+  std::string failure() {
+    EXPECT_TRUE(engine->wait(10));
+    const Status status = engine->status();
+    EXPECT_EQ(status.phase.kind, Phase::Kind::failed);
+    EXPECT_EQ(status.hz, 0);
+    return status.phase.message;
+  }
+
+  /// The diary's messages, without their time stamps.
+  std::vector<std::string> diary() const {
+    std::vector<std::string> messages;
+    const std::string text = readFileBytes(home.path() / "Documents" / "Vantrel Log" / "session.log").value_or("");
+    for (const std::string_view line : splitLines(text)) {
+      if (line.size() > 25) messages.emplace_back(line.substr(25));
+    }
+    return messages;
+  }
+
+  test::ScopedHome home;
+  test::ManualClock clock;  // the simulated car idles
+  std::shared_ptr<SimOpenPort> sim = std::make_shared<SimOpenPort>(std::make_shared<SimEngine>(clock.clock()));
+  std::atomic<bool> silent = false;
+  FakeOpenport fake;
+  LoggerEngine::Config config;
+  EngineWatch watch;
+  std::shared_ptr<LoggerEngine> engine;
+};
+
+TEST_F(CableSession, GoesLiveOnTheOpenportAndKeepsADiary) {
+  start();
+  ASSERT_TRUE(watch.reached(Phase::live()));
+  const Status live = engine->status();
+  EXPECT_EQ(live.message, liveText);
+  EXPECT_EQ(live.firmware, "main code version : 1.17.4877 (fake)");
+  EXPECT_EQ(live.volts, 12.48);
+  EXPECT_EQ(live.ecuID, "A62A904097");
+  EXPECT_EQ(live.fingerprint, (RomFingerprint{"A62A904097", "AE5T110V", "6A8EA8EC"}));
+  EXPECT_EQ(live.carChannels, "COBB \u00B7 13 car channels");
+  ASSERT_TRUE(watch.sampleWhere([](const Sample& sample) { return sample.values.contains("rpm"); }));
+
+  engine->stop();
+  ASSERT_TRUE(engine->wait(10));
+  EXPECT_EQ(engine->status().message, "Stopped");
+  EXPECT_EQ(fake.commandTexts().back(), "atz");  // the cable is reset for the next session
+
+  const std::vector<std::string> lines = diary();
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "CONNECT - Openport " + fake.path() + ", wideband innovate on none");
+  EXPECT_EQ(lines[1], "Openport firmware main code version : 1.17.4877 (fake)");
+  EXPECT_EQ(lines[2], "OBD pin 16 12.48 V");
+  const std::string ecuLine = "ECU A62A904097, calibration AE5T110V, checksum 6A8EA8EC, " +
+                              std::to_string(engine->params().size()) + " parameters, COBB \u00B7 13 car channels";
+  EXPECT_NE(std::find(lines.begin(), lines.end(), ecuLine), lines.end());
+  EXPECT_EQ(lines.back(), "session ended");
+}
+
+TEST_F(CableSession, TheTwinCheckReachesTheStatus) {
+  config.pollHz = 0;
+  start();
+  ASSERT_TRUE(watch.published([](const Status& status) { return status.twinVerdict.has_value(); }, 60));
+  const Status status = engine->status();
+  EXPECT_FALSE(status.twinDisagrees);
+  const std::vector<std::string> lines = diary();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "cobb twin check: " + *status.twinVerdict), lines.end());
+}
+
+TEST_F(CableSession, TheBatteryMustReadSixVolts) {
+  fake.setBatteryMillivolts(6000);
+  start();
+  EXPECT_TRUE(watch.reached(Phase::live()));
+}
+
+TEST_F(CableSession, ACableOnUSBPowerAloneFails) {
+  fake.on("atr 16", FakeOpenport::Answer::line("arr 16 5990"));
+  start();
+  EXPECT_EQ(failure(), usbPowerText);
+  EXPECT_EQ(engine->status().volts, 5.99);
+  EXPECT_EQ(engine->status().message, usbPowerText);
+  const std::vector<std::string> lines = diary();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "NOT CONNECTED: " + usbPowerText), lines.end());
+  EXPECT_EQ(lines.back(), "session ended");
+  EXPECT_EQ(fake.commandTexts().back(), "atz");
+}
+
+TEST_F(CableSession, WithoutAnyCableTheUserIsToldToPlugItIn) {
+  config.openportPath.reset();
+  const test::FakeUSBNodes none({});
+  start();
+  EXPECT_EQ(failure(), "Openport protocol: No Openport found" + noCableAdvice);
+}
+
+TEST_F(CableSession, OtherUSBModemsAreNamedAsNotTheCable) {
+  config.openportPath.reset();
+  const test::FakeUSBNodes others({{"/dev/ttyACM0", 0x2341, 0x0043, "Arduino Uno"}, {"/dev/ttyACM1", 0x1546, 0x01A8, {}}});
+  start();
+  EXPECT_EQ(failure(), "Openport protocol: No Openport found (Arduino Uno, /dev/ttyACM1 is not one)" + noCableAdvice);
+}
+
+TEST_F(CableSession, AConfiguredPortThatDoesNotOpenFailsWithItsOpenError) {
+  config.openportPath = "/nonexistent/ttyACM7";
+  start();
+  EXPECT_EQ(failure(), "cannot open /nonexistent/ttyACM7: No such file or directory");
+}
+
+TEST_F(CableSession, ACableThatDoesNotShakeHandsIsResetAndFails) {
+  fake.on("ata", FakeOpenport::Answer::refused(8));
+  start();
+  EXPECT_EQ(failure(), "Openport refused `ata`: J2534 error 8 (device not connected)");
+  EXPECT_EQ(fake.commandTexts(), (std::vector<std::string>{"ati", "atz", "ata", "atz"}));
+}
+
+TEST_F(CableSession, ASilentECUFreezesTheReadingsUntilItAnswersAgain) {
+  start();
+  ASSERT_TRUE(watch.reached(Phase::live()));
+  silent = true;
+  ASSERT_TRUE(watch.published([](const Status& status) {
+    return status.lastError && status.lastError->starts_with("NO DATA FOR 2 s");
+  }));
+  const std::size_t frozenAt = watch.sampleCount();
+  silent = false;
+  ASSERT_TRUE(test::eventually([&] { return watch.sampleCount() > frozenAt && !engine->status().lastError; }));
+
+  std::vector<std::string> errors;
+  for (const Status& status : watch.statuses()) {
+    if (status.lastError && (errors.empty() || errors.back() != *status.lastError)) errors.push_back(*status.lastError);
+  }
+  ASSERT_GE(errors.size(), 3u);
+  const std::regex timedOut("Openport did not answer `A8 00 .*\u2026 \\(no ECU reply\\)`");
+  EXPECT_TRUE(std::regex_match(errors[0], timedOut)) << errors[0];  // under a second: the error alone
+  EXPECT_EQ(errors[1], "NO DATA FOR 1 s - these readings are frozen. " + errors[0]);
+  EXPECT_EQ(errors[2], "NO DATA FOR 2 s - these readings are frozen. " + errors[0]);
+  EXPECT_EQ(engine->status().phase, Phase::live());
+
+  const std::vector<std::string> lines = diary();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "NO DATA from the ECU: " + errors[0]), 1);
+  const std::regex again("data again after [0-9]+\\.[0-9] s");
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return std::regex_match(line, again); }),
+            1);
+}
+
+TEST_F(CableSession, AnUnpluggedCableEndsTheSessionWithinASecond) {
+  start();
+  ASSERT_TRUE(watch.sampleWhere([](const Sample& sample) { return sample.values.contains("rpm"); }));
+  const double unplugged = uptime();
+  fake.unplug();
+  ASSERT_TRUE(engine->wait(5));
+  EXPECT_LT(uptime() - unplugged, 1.0);
+  EXPECT_EQ(engine->status().phase, Phase::failed("The Openport dropped off USB - check its cable, then press CONNECT"));
+  EXPECT_EQ(engine->status().lastError, std::nullopt);  // the loss is no silent ECU
+  // Nothing spins on the dead port: the logger and the port's reader have ended.
+  EXPECT_TRUE(test::waitUntilNoThreadNamed("logger"));
+  EXPECT_TRUE(test::waitUntilNoThreadNamed(kernelThreadName("serial " + fake.path())));
+}
+
+TEST_F(CableSession, AnOilGaugeThatDoesNotOpenIsOnlyTraced) {
+  config.auxPort = "/nonexistent/ttyUSB4";
+  start();
+  ASSERT_TRUE(watch.reached(Phase::live()));
+  const std::vector<std::string> lines = diary();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "oil gauge on /nonexistent/ttyUSB4 would not open: cannot open /nonexistent/ttyUSB4: No such "
+                      "file or directory"),
+            lines.end());
+}
+
+TEST_F(CableSession, OpensTheWidebandAndTheOilGaugeOnTheirPorts) {
+  test::PtyMeter wideband("pty wideband");
+  test::PtyMeter gauge("pty gauge");
+  config.widebandPort = wideband.path();
+  config.widebandKind = "aem";
+  config.auxPort = gauge.path();
+  start();
+  ASSERT_TRUE(watch.reached(Phase::live()));
+  const std::vector<std::string> lines = diary();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "oil gauge open: " + gauge.path()), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "wideband open: " + engine->wideband()->description()), lines.end());
+  EXPECT_TRUE(engine->wideband()->description().starts_with("AEM wideband on " + wideband.path()));
+}
+
+TEST_F(CableSession, TheOilGaugeOnTheWidebandsPortIsNotOpenedTwice) {
+  test::PtyMeter meter("pty wideband");
+  config.widebandPort = meter.path();
+  config.auxPort = meter.path();
+  start();
+  ASSERT_TRUE(watch.reached(Phase::live()));
+  for (const std::string& line : diary()) EXPECT_FALSE(line.starts_with("oil gauge")) << line;
+}
+
+TEST_F(CableSession, AnUnknownWidebandFailsTheSession) {
+  test::PtyMeter meter("pty wideband");
+  config.widebandPort = meter.path();
+  config.widebandKind = "Bosch";
+  start();
+  EXPECT_EQ(failure(), "wideband \"Bosch\" is not a meter this build knows (innovate, aem, plx, zeitronix, techedge, "
+                       "ecotrons, 14point7, apsx, can)");
+}
+
+}  // namespace
+}  // namespace vantrel

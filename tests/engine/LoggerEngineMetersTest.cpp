@@ -1,0 +1,102 @@
+// The meters a session opens: the wideband of each kind and the oil gauge.
+
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include "engine/LoggerEngine.h"
+#include "meters/AFRSource.h"
+#include "meters/WidebandDevice.h"
+#include "sim/SimEngine.h"
+#include "support/ErrorText.h"
+#include "support/Eventually.h"
+#include "support/PtyMeter.h"
+#include "support/PtyPair.h"
+#include "support/TempFolder.h"
+
+namespace vantrel {
+namespace {
+
+using test::errorText;
+
+const std::string acceptedKinds = "(innovate, aem, plx, zeitronix, techedge, ecotrons, 14point7, apsx, can)";
+
+class WidebandStart : public testing::Test {
+ protected:
+  std::string failure(const std::string& kind) {
+    config.widebandKind = kind;
+    return errorText([&] { LoggerEngine::startWideband(meter.path(), config, nullptr); });
+  }
+
+  test::ScopedHome home;
+  test::PtyMeter meter;
+  LoggerEngine::Config config;
+};
+
+TEST_F(WidebandStart, UnknownKindsNameEveryAcceptedValue) {
+  EXPECT_EQ(failure("bosch"), "wideband \"bosch\" is not a meter this build knows " + acceptedKinds);
+  // Blanks around "can" make it no kind at all, though a serial kind is found through them.
+  EXPECT_EQ(failure(" can"), "wideband \" can\" is not a meter this build knows " + acceptedKinds);
+  EXPECT_EQ(failure("can "), "wideband \"can \" is not a meter this build knows " + acceptedKinds);
+}
+
+TEST_F(WidebandStart, TheCANWidebandIsRefusedClearlyInAnyCase) {
+  for (const char* kind : {"can", "CAN", "Can"}) {
+    EXPECT_EQ(failure(kind),
+              "the CAN wideband on " + meter.path() + " cannot be used yet: this build has no CAN wideband reader");
+  }
+}
+
+TEST_F(WidebandStart, ASerialKindOpensItsMeterOnThePort) {
+  for (const char* kind : {"aem", " AEM\t"}) {
+    config.widebandKind = kind;
+    const std::shared_ptr<AFRSource> wideband = LoggerEngine::startWideband(meter.path(), config, nullptr);
+    const auto* device = dynamic_cast<const WidebandDevice*>(wideband.get());
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->kind(), WidebandKind::aem);
+    EXPECT_EQ(device->port(), meter.path());
+    wideband->stop();
+  }
+}
+
+TEST_F(WidebandStart, TheConfiguredSpeedWinsFromOneBaudUp) {
+  config.widebandKind = "aem";  // 9600 of its own
+  for (const auto& [baud, speed] : std::vector<std::pair<int, speed_t>>{{0, B9600}, {-1, B9600}, {19200, B19200}}) {
+    test::PtyPair pair;
+    config.widebandBaud = baud;
+    const std::shared_ptr<AFRSource> wideband = LoggerEngine::startWideband(pair.path(), config, nullptr);
+    termios settings{};
+    ASSERT_EQ(tcgetattr(pair.deviceSide(), &settings), 0);
+    EXPECT_EQ(cfgetispeed(&settings), speed) << baud;
+    wideband->stop();
+  }
+}
+
+TEST_F(WidebandStart, APortThatDoesNotOpenGivesItsOpenError) {
+  EXPECT_EQ(errorText([&] { LoggerEngine::startWideband("/nonexistent/ttyUSB9", config, nullptr); }),
+            "cannot open /nonexistent/ttyUSB9: No such file or directory");
+  EXPECT_EQ(errorText([&] { LoggerEngine::startOilGauge("/nonexistent/ttyUSB9"); }),
+            "cannot open /nonexistent/ttyUSB9: No such file or directory");
+}
+
+TEST_F(WidebandStart, ASimulatedSessionGetsTheSimulatedLM1WhateverTheKind) {
+  config.simulate = true;
+  config.widebandKind = "can";
+  const std::shared_ptr<AFRSource> wideband =
+      LoggerEngine::startWideband("anything", config, std::make_shared<SimEngine>());
+  ASSERT_TRUE(test::eventually([&] { return wideband->reading().valid; }));
+  const AFRReading reading = wideband->reading();
+  EXPECT_EQ(reading.name, "LM-1");
+  EXPECT_GT(*reading.afr, 9.0);
+  EXPECT_EQ(dynamic_cast<const WidebandDevice&>(*wideband).port(), "sim");
+  wideband->stop();
+}
+
+TEST_F(WidebandStart, TheOilGaugeIsAnInnovateChainOnItsPort) {
+  const std::shared_ptr<WidebandDevice> gauge = LoggerEngine::startOilGauge(meter.path());
+  EXPECT_EQ(gauge->kind(), WidebandKind::innovate);
+  EXPECT_EQ(gauge->port(), meter.path());
+  gauge->stop();
+}
+
+}  // namespace
+}  // namespace vantrel
