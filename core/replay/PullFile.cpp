@@ -64,8 +64,9 @@ std::optional<PullFile> PullFile::load(const std::filesystem::path& url) {
   for (auto& column : pull.data) column.reserve(rowsAtMost);
   pull.extremes.resize(positions.size());
 
+  std::vector<std::string_view> fields;
   for (std::size_t i = 1; i < lines.size() && pull.time.size() < rowLimit; ++i) {
-    const auto fields = LogText::splitAtCommas(lines[i]);
+    LogText::splitAtCommas(lines[i], fields);
     const auto time = NumberText::parseFiniteDouble(fields.front());
     if (!time) continue;
     pull.time.push_back(*time);

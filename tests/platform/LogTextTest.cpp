@@ -41,6 +41,35 @@ TEST(SplitLines, BreaksAndEmptyLines) {
   }
 }
 
+TEST(SplitLines, OneLineAtATime) {
+  std::string_view text = "a\r\n\nb\xE2\x80\xA8" "c";
+  EXPECT_EQ(nextLine(text), "a");
+  EXPECT_EQ(text, "\nb\xE2\x80\xA8" "c");
+  EXPECT_EQ(nextLine(text), "");
+  EXPECT_EQ(nextLine(text), "b");
+  EXPECT_EQ(nextLine(text), "c");
+  EXPECT_TRUE(text.empty());
+  EXPECT_EQ(nextLine(text), "");
+}
+
+TEST(SplitLines, WhereTheLastBreakEnds) {
+  const std::vector<std::pair<std::string, std::size_t>> cases = {
+      {"", 0},
+      {"abc", 0},
+      {"a\nb", 2},
+      {"a\n", 2},
+      {"a\r\n", 3},
+      {"a\r", 2},
+      {"a\nb\xC2\x85", 5},
+      {"a\xE2\x80\xA9", 4},
+      {"a\xE2\x80\xA9x", 4},
+      {"\x85\xA8\xA9", 0},       // bytes that end a break only behind its first bytes
+      {"\xC3\xA9\xC2\xA8", 0},  // e acute and a diaeresis
+      {"x\f\vy", 3},
+  };
+  for (const auto& [text, end] : cases) EXPECT_EQ(endOfLastLineBreak(text), end) << text;
+}
+
 TEST(SplitCSV, QuotesBlanksAndEmptyFields) {
   using Fields = std::vector<std::string>;
   const std::vector<std::pair<std::string, Fields>> cases = {
@@ -66,6 +95,12 @@ TEST(SplitAtCommas, EveryCommaSplitsAndNothingIsTrimmed) {
       {"", {""}},
   };
   for (const auto& [line, fields] : cases) EXPECT_EQ(LogText::splitAtCommas(line), fields) << line;
+}
+
+TEST(SplitAtCommas, IntoAListThatIsReused) {
+  std::vector<std::string_view> fields = {"left", "over", "from", "before"};
+  LogText::splitAtCommas("a,,b", fields);
+  EXPECT_EQ(fields, (std::vector<std::string_view>{"a", "", "b"}));
 }
 
 TEST(ReadText, DecodesUTF8ElseWindows1252) {

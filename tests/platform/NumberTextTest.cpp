@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "support/CommaDecimalLocale.h"
 
@@ -50,6 +53,32 @@ TEST(NumberText, ParseDoubleTakesWholeTextsOnly) {
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(NumberText::parseDouble(text), value) << text;
   EXPECT_TRUE(std::isnan(NumberText::parseDouble("nan").value()));
+}
+
+/// Short decimals are read on a path of their own; the C library's reading is the yardstick.
+TEST(NumberText, ParseDoubleReadsDecimalsAsTheCLibraryDoes) {
+  const auto cLibrary = [](const std::string& text) { return std::strtod(text.c_str(), nullptr); };
+  std::vector<std::string> texts = {
+      "0", "-0", "0.0", "00012.5000", "0.1", "0.3", "2.675", "1234.567", "999999999999999",
+      "0.000000000000000000001", "0.0000000000000000000001", "123456789012345.6", "9007199254740993",
+      "1.00000000000000000000001", "4.35", "-14.7", "+.25", "7.",
+  };
+  std::mt19937_64 random(20240612);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = std::to_string(random() % 100000000000000000ull);
+    const std::size_t point = random() % (text.size() + 1);
+    text.insert(point, point == text.size() ? "" : ".");
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    const auto value = NumberText::parseDouble(text);
+    ASSERT_TRUE(value.has_value()) << text;
+    EXPECT_EQ(*value, cLibrary(text)) << text;
+    EXPECT_EQ(std::signbit(*value), std::signbit(cLibrary(text))) << text;
+  }
+  EXPECT_EQ(NumberText::parseDouble("."), std::nullopt);
+  EXPECT_EQ(NumberText::parseDouble("1.2.3"), std::nullopt);
+  EXPECT_EQ(NumberText::parseDouble("-"), std::nullopt);
 }
 
 TEST(NumberText, ParseFiniteDoubleRefusesInfinitiesAndNotANumber) {
