@@ -86,23 +86,10 @@ Profile Profile::makeBuiltIn() {
 }
 
 Profile Profile::decode(std::string_view text) {
-  Json json;
-  try {
-    json = JsonFile::parse(text);
-  } catch (const Error& error) {
-    throw Error(std::string("not a profile: ") + error.what());
-  }
-  return profileFrom(json);
+  return JsonFile::decodeText(text, "not a profile: ", profileFrom);
 }
 
-Profile Profile::load(const std::filesystem::path& url) {
-  const Json json = JsonFile::load(url, maxFileBytes);
-  try {
-    return profileFrom(json);
-  } catch (const Error& error) {
-    throw Error(url.filename().string() + ": " + error.what());
-  }
-}
+Profile Profile::load(const std::filesystem::path& url) { return JsonFile::decodeFile(url, maxFileBytes, profileFrom); }
 
 std::string Profile::encode() const { return JsonFile::text(profileJson(*this), indentWidth); }
 

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <system_error>
 #include <unordered_set>
-
-#include <nlohmann/json.hpp>
 
 #include "definitions/CodeSites.h"
 #include "definitions/JsonFile.h"
@@ -40,7 +39,8 @@ Json packJson(const SignaturePack& pack) {
   Json channels = Json::array();
   for (const SignaturePack::Channel& channel : pack.channels) {
     Json sites = Json::array();
-    for (const SignaturePack::Site& site : channel.sites) sites.push_back({{"anchor", site.anchor}, {"digest", site.digest}});
+    for (const SignaturePack::Site& site : channel.sites)
+      sites.push_back({{"anchor", site.anchor}, {"digest", site.digest}});
     channels.push_back({{"channel", channel.channel.toJson()}, {"sites", std::move(sites)}});
   }
   return {{"schema", pack.schema}, {"reference", std::move(reference)}, {"channels", std::move(channels)}};
@@ -73,7 +73,8 @@ SignaturePack packFrom(const Json& json) {
   const Json& channels = object.requiredList("channels");
   pack.channels.reserve(channels.size());
   for (std::size_t position = 0; position < channels.size(); ++position) {
-    pack.channels.push_back(channelFrom(channels[position], context + "channel " + std::to_string(position + 1) + ": "));
+    pack.channels.push_back(
+        channelFrom(channels[position], context + "channel " + std::to_string(position + 1) + ": "));
   }
   return pack;
 }
@@ -145,29 +146,15 @@ SignaturePack::Made SignaturePack::make(const RomImage& image, const std::vector
       made.pack.channels.push_back({channel, std::move(sites)});
     }
   }
-  std::erase_if(made.unsignedChannels,
-                [&](const ProfileChannel& channel) { return signedKeys.contains(channel.key); });
+  std::erase_if(made.unsignedChannels, [&](const ProfileChannel& channel) { return signedKeys.contains(channel.key); });
   return made;
 }
 
 SignaturePack SignaturePack::load(const std::filesystem::path& url) {
-  const Json json = JsonFile::load(url, maxFileBytes);
-  try {
-    return packFrom(json);
-  } catch (const Error& error) {
-    throw Error(url.filename().string() + ": " + error.what());
-  }
+  return JsonFile::decodeFile(url, maxFileBytes, packFrom);
 }
 
-SignaturePack SignaturePack::decode(std::string_view text) {
-  Json json;
-  try {
-    json = JsonFile::parse(text);
-  } catch (const Error& error) {
-    throw Error(std::string(notAPack) + error.what());
-  }
-  return packFrom(json);
-}
+SignaturePack SignaturePack::decode(std::string_view text) { return JsonFile::decodeText(text, notAPack, packFrom); }
 
 std::string SignaturePack::encode() const { return JsonFile::text(packJson(*this), -1); }
 

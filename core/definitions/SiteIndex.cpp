@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "definitions/CodeSites.h"
 
@@ -42,7 +43,7 @@ std::map<std::string, SiteIndex::Votes> SiteIndex::build(std::span<const std::ui
                                                          std::span<const std::uint8_t> masked, int source,
                                                          bool allSources) const {
   std::unordered_map<std::uint32_t, std::size_t> examined;
-  std::unordered_map<std::string, Hit> hits;  // by key "|" digest
+  std::map<std::pair<std::string, std::string>, Hit> hits;  // by key and digest
   CodeSites::rollingAnchors(masked, [&](std::size_t start, std::uint32_t anchor) {
     const auto found = byAnchor.find(anchor);
     if (found == byAnchor.end()) return;
@@ -54,12 +55,12 @@ std::map<std::string, SiteIndex::Votes> SiteIndex::build(std::span<const std::ui
     for (const Entry& entry : entries) {
       if (entry.digest != digest) continue;
       if (!allSources && entry.sources.size() == 1 && entry.sources.contains(source)) continue;
-      ++hits.try_emplace(entry.key + "|" + entry.digest, Hit{entry.key, start, 0}).first->second.count;
+      ++hits.try_emplace({entry.key, entry.digest}, Hit{entry.key, start, 0}).first->second.count;
     }
   });
 
   std::map<std::string, Votes> votes;
-  for (const auto& [name, hit] : hits) {
+  for (const auto& [keyAndDigest, hit] : hits) {
     if (hit.count != 1) continue;
     const std::size_t centre = hit.first + CodeSites::before;
     if (const auto address = ramAddressLoadedAt(raw, centre)) votes[hit.key][centre] = *address;

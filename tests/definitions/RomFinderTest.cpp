@@ -105,7 +105,8 @@ TEST_F(ReferenceAndTarget, FindsEachChannelAtTheTargetsAddress) {
   EXPECT_THAT(
       findingTexts(findings),
       testing::ElementsAre(
-          "boost FF9000 strong 3/3 loads 4 | 3 of 3 code sites agree (reference REFCAL01) | rom-finder confirmed enabled",
+          "boost FF9000 strong 3/3 loads 4 | 3 of 3 code sites agree (reference REFCAL01) | rom-finder "
+          "confirmed enabled",
           "fbk FF6100 weak 2/2 loads 2 | 2 of 2 code sites agree (reference REFCAL01) | rom-finder",
           "split FF8A00 weak 2/4 loads 2 | 2 of 4 code sites agree (reference REFCAL01) | rom-finder",
           "missing FF5000 none 0/0 loads 0 | from the reference's list | romraider",

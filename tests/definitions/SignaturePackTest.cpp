@@ -127,8 +127,10 @@ SignaturePack smallPack() {
   pack.reference = {"A2WC510N", "4B12785207", "made on the bench"};
   ProfileChannel channel = testChannel("boost", Role::boost, "FF8B40");
   channel.min = -15;
-  pack.channels.push_back({channel, {{0x2A11B332, "ba7816bf8f01cfea414140de5dae2223"}, {7, "0123456789abcdef0123456789abcdef"}}});
-  pack.channels.push_back({testChannel("fbk", std::nullopt, "FF6000"), {{4294967295u, "ffffffffffffffffffffffffffffffff"}}});
+  pack.channels.push_back(
+      {channel, {{0x2A11B332, "ba7816bf8f01cfea414140de5dae2223"}, {7, "0123456789abcdef0123456789abcdef"}}});
+  pack.channels.push_back(
+      {testChannel("fbk", std::nullopt, "FF6000"), {{4294967295u, "ffffffffffffffffffffffffffffffff"}}});
   return pack;
 }
 

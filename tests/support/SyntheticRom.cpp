@@ -16,8 +16,8 @@ constexpr std::size_t loadPosition = 20;
 /// High bytes of the instructions routines are made of, none a PC-relative long load: conditional
 /// branches, PC-relative word loads, BRA and BSR, moves, arithmetic, GBR-relative and immediates.
 constexpr std::array<std::uint8_t, 24> routineOpcodes = {0x89, 0x8B, 0x8D, 0x8F, 0x91, 0x95, 0xA0, 0xA7,
-                                                          0xB1, 0xE1, 0xE4, 0x30, 0x31, 0x60, 0x62, 0x21,
-                                                          0x40, 0x70, 0x74, 0xC4, 0xC7, 0x85, 0x88, 0x2F};
+                                                         0xB1, 0xE1, 0xE4, 0x30, 0x31, 0x60, 0x62, 0x21,
+                                                         0x40, 0x70, 0x74, 0xC4, 0xC7, 0x85, 0x88, 0x2F};
 
 bool isShortBranchOrWordLoad(std::uint8_t high) {
   return high == 0x89 || high == 0x8B || high == 0x8D || high == 0x8F || (high & 0xF0) == 0x90;
@@ -80,10 +80,9 @@ SyntheticRom& SyntheticRom::plant(std::size_t offset, std::span<const std::uint8
   }
   placed[loadPosition + 1] = displacement;
   std::copy(placed.begin(), placed.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(start));
-  const std::array<std::uint8_t, 4> literal = {static_cast<std::uint8_t>(ramAddress >> 24),
-                                               static_cast<std::uint8_t>(ramAddress >> 16),
-                                               static_cast<std::uint8_t>(ramAddress >> 8),
-                                               static_cast<std::uint8_t>(ramAddress)};
+  const std::array<std::uint8_t, 4> literal = {
+      static_cast<std::uint8_t>(ramAddress >> 24), static_cast<std::uint8_t>(ramAddress >> 16),
+      static_cast<std::uint8_t>(ramAddress >> 8), static_cast<std::uint8_t>(ramAddress)};
   std::copy(literal.begin(), literal.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(pool));
   return *this;
 }
@@ -105,10 +104,11 @@ void SyntheticRom::claim(std::size_t offset, std::size_t length) {
     throw std::logic_error("a planted routine or pool at " + std::to_string(offset) + " leaves the image");
   }
   const auto first = planted_.begin() + static_cast<std::ptrdiff_t>(offset);
-  if (std::find(first, first + static_cast<std::ptrdiff_t>(length), true) != first + static_cast<std::ptrdiff_t>(length)) {
+  const auto last = first + static_cast<std::ptrdiff_t>(length);
+  if (std::find(first, last, true) != last) {
     throw std::logic_error("a planted routine or pool at " + std::to_string(offset) + " overlaps an earlier one");
   }
-  std::fill(first, first + static_cast<std::ptrdiff_t>(length), true);
+  std::fill(first, last, true);
 }
 
 }  // namespace vantrel::test
