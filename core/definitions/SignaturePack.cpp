@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <system_error>
 #include <unordered_set>
+
+#include <nlohmann/json.hpp>
 
 #include "definitions/CodeSites.h"
 #include "definitions/JsonFile.h"
@@ -39,8 +40,9 @@ Json packJson(const SignaturePack& pack) {
   Json channels = Json::array();
   for (const SignaturePack::Channel& channel : pack.channels) {
     Json sites = Json::array();
-    for (const SignaturePack::Site& site : channel.sites)
+    for (const SignaturePack::Site& site : channel.sites) {
       sites.push_back({{"anchor", site.anchor}, {"digest", site.digest}});
+    }
     channels.push_back({{"channel", channel.channel.toJson()}, {"sites", std::move(sites)}});
   }
   return {{"schema", pack.schema}, {"reference", std::move(reference)}, {"channels", std::move(channels)}};
