@@ -186,24 +186,9 @@ std::vector<ParamDef> Atlas::parameterList() {
   return list;
 }
 
-Atlas Atlas::load(const std::filesystem::path& url) {
-  const Json json = JsonFile::load(url, maxFileBytes);
-  try {
-    return atlasFrom(json);
-  } catch (const Error& error) {
-    throw Error(url.filename().string() + ": " + error.what());
-  }
-}
+Atlas Atlas::load(const std::filesystem::path& url) { return JsonFile::decodeFile(url, maxFileBytes, atlasFrom); }
 
-Atlas Atlas::decode(std::string_view text) {
-  Json json;
-  try {
-    json = JsonFile::parse(text);
-  } catch (const Error& error) {
-    throw Error(std::string("not an atlas: ") + error.what());
-  }
-  return atlasFrom(json);
-}
+Atlas Atlas::decode(std::string_view text) { return JsonFile::decodeText(text, "not an atlas: ", atlasFrom); }
 
 std::string Atlas::encode() const { return JsonFile::text(atlasJson(*this), -1); }
 

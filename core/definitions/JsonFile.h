@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Error.h"
+
 /// The JSON files of the car definitions (profiles, the calibration atlas): read whole with a size
 /// cap, checked member by member with errors that say what is wrong, written with sorted keys and
 /// replaced atomically. Every failure is a `vantrel::Error` with a text for the user.
@@ -22,6 +24,31 @@ nlohmann::json parse(std::string_view text);
 /// The JSON value of the file; throws "cannot read <file>: <reason>", "<file> is larger than N MB", or the
 /// parse error prefixed with the file name.
 nlohmann::json load(const std::filesystem::path& path, std::size_t maxBytes);
+
+/// What `decode` makes of the file's JSON; throws as `load` does, and `decode`'s `vantrel::Error`
+/// with the file name in front.
+template <class Decode>
+auto decodeFile(const std::filesystem::path& path, std::size_t maxBytes, Decode&& decode) {
+  const nlohmann::json json = load(path, maxBytes);
+  try {
+    return decode(json);
+  } catch (const Error& error) {
+    throw Error(path.filename().string() + ": " + error.what());
+  }
+}
+
+/// What `decode` makes of the JSON text; a text that is no JSON throws the parse error with
+/// `context` in front ("not a profile: not valid JSON (at byte 3)").
+template <class Decode>
+auto decodeText(std::string_view text, std::string_view context, Decode&& decode) {
+  nlohmann::json json;
+  try {
+    json = parse(text);
+  } catch (const Error& error) {
+    throw Error(std::string(context) + error.what());
+  }
+  return decode(json);
+}
 
 /// The value's text: keys sorted, `indent` blanks per level with one member per line, or all on
 /// one line when `indent` is negative. Bytes that are not UTF-8 become U+FFFD rather than failing.

@@ -1,8 +1,6 @@
 #include "definitions/Profile.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 #include "definitions/JsonFile.h"
 #include "platform/Error.h"
@@ -17,59 +15,6 @@ constexpr int indentWidth = 2;
 
 void putOptional(Json& json, const char* key, const std::optional<std::string>& value) {
   if (value) json[key] = *value;
-}
-
-void putLimit(Json& json, const char* key, const std::optional<double>& value) {
-  if (value && std::isfinite(*value)) json[key] = *value;
-}
-
-Json channelJson(const ProfileChannel& channel) {
-  Json json = {
-      {"key", channel.key},
-      {"name", channel.name},
-      {"address", channel.address},
-      {"length", channel.length},
-      {"kind", channel.kind},
-      {"expr", channel.expr},
-      {"units", channel.units},
-      {"format", channel.format},
-      {"source", channel.source},
-      {"evidence", channel.evidence},
-      {"cobbOnly", channel.cobbOnly},
-      {"confirmed", channel.confirmed},
-      {"enabled", channel.enabled},
-  };
-  if (channel.role) json["role"] = *channel.role;
-  putLimit(json, "min", channel.min);
-  putLimit(json, "max", channel.max);
-  return json;
-}
-
-ProfileChannel decodeChannel(const Json& json, std::size_t position) {
-  const JsonFile::Object object(json, "not a profile: channel " + std::to_string(position + 1) + ": ");
-  ProfileChannel channel;
-  channel.key = object.text("key");
-  if (const Json* role = object.find("role")) {
-    const auto text = object.textOf(*role, "\"role\"");
-    channel.role = roleFromRawValue(text);
-    if (!channel.role) object.fail("\"role\" \"" + text + "\" is not a channel role");
-  }
-  channel.name = object.text("name");
-  channel.address = object.text("address");
-  channel.length = static_cast<int>(
-      object.whole("length", std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-  channel.kind = object.text("kind");
-  channel.expr = object.text("expr");
-  channel.units = object.text("units");
-  channel.format = object.text("format");
-  channel.min = object.optionalNumber("min");
-  channel.max = object.optionalNumber("max");
-  channel.source = object.text("source");
-  channel.evidence = object.text("evidence");
-  channel.cobbOnly = object.flag("cobbOnly");
-  channel.confirmed = object.flag("confirmed");
-  channel.enabled = object.flag("enabled");
-  return channel;
 }
 
 Profile profileFrom(const Json& json) {
@@ -88,14 +33,15 @@ Profile profileFrom(const Json& json) {
   }
   profile.channels.reserve(channels.size());
   for (std::size_t position = 0; position < channels.size(); ++position) {
-    profile.channels.push_back(decodeChannel(channels[position], position));
+    profile.channels.push_back(ProfileChannel::fromJson(
+        channels[position], "not a profile: channel " + std::to_string(position + 1) + ": "));
   }
   return profile;
 }
 
 Json profileJson(const Profile& profile) {
   Json channels = Json::array();
-  for (const ProfileChannel& channel : profile.channels) channels.push_back(channelJson(channel));
+  for (const ProfileChannel& channel : profile.channels) channels.push_back(channel.toJson());
   Json json = {{"schema", profile.schema}, {"ecuID", profile.ecuID}, {"channels", std::move(channels)}};
   putOptional(json, "calID", profile.calID);
   putOptional(json, "cvn", profile.cvn);
@@ -140,23 +86,10 @@ Profile Profile::makeBuiltIn() {
 }
 
 Profile Profile::decode(std::string_view text) {
-  Json json;
-  try {
-    json = JsonFile::parse(text);
-  } catch (const Error& error) {
-    throw Error(std::string("not a profile: ") + error.what());
-  }
-  return profileFrom(json);
+  return JsonFile::decodeText(text, "not a profile: ", profileFrom);
 }
 
-Profile Profile::load(const std::filesystem::path& url) {
-  const Json json = JsonFile::load(url, maxFileBytes);
-  try {
-    return profileFrom(json);
-  } catch (const Error& error) {
-    throw Error(url.filename().string() + ": " + error.what());
-  }
-}
+Profile Profile::load(const std::filesystem::path& url) { return JsonFile::decodeFile(url, maxFileBytes, profileFrom); }
 
 std::string Profile::encode() const { return JsonFile::text(profileJson(*this), indentWidth); }
 

@@ -1,8 +1,11 @@
 #include "definitions/ProfileChannel.h"
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <utility>
 
+#include "definitions/JsonFile.h"
 #include "platform/NumberText.h"
 
 namespace vantrel {
@@ -56,6 +59,63 @@ std::string ProfileChannel::sourceLabel(std::string_view source, std::uint32_t a
     if (id == source) label = text;
   }
   return std::string(label) + addressText(address);
+}
+
+namespace {
+
+void putLimit(nlohmann::json& json, const char* key, const std::optional<double>& value) {
+  if (value && std::isfinite(*value)) json[key] = *value;
+}
+
+}  // namespace
+
+nlohmann::json ProfileChannel::toJson() const {
+  nlohmann::json json = {
+      {"key", key},
+      {"name", name},
+      {"address", address},
+      {"length", length},
+      {"kind", kind},
+      {"expr", expr},
+      {"units", units},
+      {"format", format},
+      {"source", source},
+      {"evidence", evidence},
+      {"cobbOnly", cobbOnly},
+      {"confirmed", confirmed},
+      {"enabled", enabled},
+  };
+  if (role) json["role"] = *role;
+  putLimit(json, "min", min);
+  putLimit(json, "max", max);
+  return json;
+}
+
+ProfileChannel ProfileChannel::fromJson(const nlohmann::json& json, std::string context) {
+  const JsonFile::Object object(json, std::move(context));
+  ProfileChannel channel;
+  channel.key = object.text("key");
+  if (const nlohmann::json* role = object.find("role")) {
+    const auto text = object.textOf(*role, "\"role\"");
+    channel.role = roleFromRawValue(text);
+    if (!channel.role) object.fail("\"role\" \"" + text + "\" is not a channel role");
+  }
+  channel.name = object.text("name");
+  channel.address = object.text("address");
+  channel.length = static_cast<int>(
+      object.whole("length", std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  channel.kind = object.text("kind");
+  channel.expr = object.text("expr");
+  channel.units = object.text("units");
+  channel.format = object.text("format");
+  channel.min = object.optionalNumber("min");
+  channel.max = object.optionalNumber("max");
+  channel.source = object.text("source");
+  channel.evidence = object.text("evidence");
+  channel.cobbOnly = object.flag("cobbOnly");
+  channel.confirmed = object.flag("confirmed");
+  channel.enabled = object.flag("enabled");
+  return channel;
 }
 
 }  // namespace vantrel

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "settings/ParamDef.h"
 #include "settings/Roles.h"
 
@@ -65,6 +67,15 @@ struct ProfileChannel {
   /// book ", followed by the address as "0x" and at least six upper-case digits. Ids compare
   /// exactly.
   static std::string sourceLabel(std::string_view source, std::uint32_t address);
+
+  /// The JSON object profiles and signature packs store a channel as: every member under its field's
+  /// name, "role" left out when absent, "min" and "max" when present and finite.
+  nlohmann::json toJson() const;
+
+  /// The channel of such a JSON object. Unknown members are ignored; a missing member other than
+  /// "role", "min" and "max", a value of the wrong type, a role that is not a role's text or a text
+  /// longer than `JsonFile::Object::maxTextBytes` throws `vantrel::Error` with `context` in front.
+  static ProfileChannel fromJson(const nlohmann::json& json, std::string context);
 
   /// The address text's value under the rules of `paramDef`, or none.
   static std::optional<std::uint32_t> parseAddress(std::string_view text);
