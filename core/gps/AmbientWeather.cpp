@@ -22,6 +22,11 @@ double distanceKm(double lat1, double lon1, double lat2, double lon2, double cos
   return std::hypot(dx, dy);
 }
 
+/// The JSON of a request's body; none without a body or valid JSON.
+std::optional<AmbientWeatherReplies::Json> parseBody(const std::optional<std::string>& body) {
+  return body ? AmbientWeatherReplies::parse(*body) : std::nullopt;
+}
+
 }  // namespace
 
 AmbientWeather::AmbientWeather(std::string baseAddress, UptimeClock clock, WallClock wallClock)
@@ -86,17 +91,18 @@ void AmbientWeather::runChain(Position position, std::optional<Station> station)
 std::optional<AmbientWeather::Station> AmbientWeather::lookUpStation(Position position) {
   const std::string pointsAddress = session_->baseAddress() + "/points/" + NumberText::fixed(position.lat, 2) + "," +
                                     NumberText::fixed(position.lon, 2);
-  const auto points = session_->get(pointsAddress);
+  const auto points = parseBody(session_->get(pointsAddress));
   const auto listAddress = points ? AmbientWeatherReplies::stationListAddress(*points) : std::nullopt;
   // `get` requests nothing off the service's own origin, whatever address the service names.
-  const auto list = listAddress ? session_->get(*listAddress) : std::nullopt;
+  const auto list = listAddress ? parseBody(session_->get(*listAddress)) : std::nullopt;
   return list ? AmbientWeatherReplies::firstStation(*list) : std::nullopt;
 }
 
 std::optional<AmbientWeather::Observation> AmbientWeather::fetchObservation(const Station& station) {
-  const auto body = session_->get(session_->baseAddress() + "/stations/" + station.id + "/observations/latest");
-  if (!body) return std::nullopt;
-  auto read = AmbientWeatherReplies::readObservation(*body, station, wallClock_());
+  const auto observation =
+      parseBody(session_->get(session_->baseAddress() + "/stations/" + station.id + "/observations/latest"));
+  if (!observation) return std::nullopt;
+  auto read = AmbientWeatherReplies::readObservation(*observation, station, wallClock_());
   if (!read) return std::nullopt;
   // From here on the reading ages on the steady clock, which a change of the wall clock cannot move.
   // A stamp ahead of this computer's clock ages from now, never from a moment still to come.

@@ -1,7 +1,5 @@
 #include "gps/AmbientWeatherReplies.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 
 #include "gps/DensityAltitude.h"
@@ -9,15 +7,7 @@
 namespace vantrel::AmbientWeatherReplies {
 namespace {
 
-using Json = nlohmann::json;
-
 constexpr std::size_t maxStationIdLength = 16;
-
-std::optional<Json> parseJson(std::string_view body) {
-  Json json = Json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (json.is_discarded()) return std::nullopt;
-  return json;
-}
 
 /// `json[key]` when `json` is an object holding `key`, else null.
 const Json& member(const Json& json, std::string_view key) {
@@ -134,16 +124,18 @@ std::optional<std::chrono::system_clock::time_point> parseTimestamp(std::string_
 
 }  // namespace
 
-std::optional<std::string> stationListAddress(std::string_view pointsBody) {
-  const auto points = parseJson(pointsBody);
-  if (!points) return std::nullopt;
-  return text(member(member(*points, "properties"), "observationStations"));
+std::optional<Json> parse(std::string_view body) {
+  Json json = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (json.is_discarded()) return std::nullopt;
+  return json;
 }
 
-std::optional<AmbientWeather::Station> firstStation(std::string_view listBody) {
-  const auto list = parseJson(listBody);
-  if (!list) return std::nullopt;
-  const Json& features = member(*list, "features");
+std::optional<std::string> stationListAddress(const Json& points) {
+  return text(member(member(points, "properties"), "observationStations"));
+}
+
+std::optional<AmbientWeather::Station> firstStation(const Json& list) {
+  const Json& features = member(list, "features");
   if (!features.is_array() || features.empty()) return std::nullopt;
   const Json& feature = features.front();
   const Json& properties = member(feature, "properties");
@@ -162,10 +154,8 @@ std::optional<AmbientWeather::Station> firstStation(std::string_view listBody) {
 }
 
 std::optional<std::pair<AmbientWeather::Reading, double>> readObservation(
-    std::string_view body, const AmbientWeather::Station& station, std::chrono::system_clock::time_point now) {
-  const auto observation = parseJson(body);
-  if (!observation) return std::nullopt;
-  const Json& properties = member(*observation, "properties");
+    const Json& observation, const AmbientWeather::Station& station, std::chrono::system_clock::time_point now) {
+  const Json& properties = member(observation, "properties");
   const auto stamp = text(member(properties, "timestamp"));
   const auto at = stamp ? parseTimestamp(*stamp) : std::nullopt;
   if (!at) return std::nullopt;

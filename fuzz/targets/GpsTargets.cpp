@@ -50,12 +50,14 @@ const Registration ubxRegistration{{"ubx", "gps", ubxStream, ubxSeeds}};
 // ---- The weather service's replies: each reader over the same body --------------------------------
 
 void weatherJson(Input input) {
-  const std::string_view body = text(input);
-  AmbientWeatherReplies::stationListAddress(body);
-  const auto station = AmbientWeatherReplies::firstStation(body);
+  // One parse serves the three readers, as one body serves one of them in the client.
+  const auto json = AmbientWeatherReplies::parse(text(input));
+  if (!json) return;
+  AmbientWeatherReplies::stationListAddress(*json);
+  const auto station = AmbientWeatherReplies::firstStation(*json);
   if (station) check(!station->id.empty() && station->id.size() <= 16, "station ids are short and plain");
   const auto now = std::chrono::system_clock::time_point(std::chrono::seconds(1'714'567'900));
-  if (const auto read = AmbientWeatherReplies::readObservation(body, station.value_or(AmbientWeather::Station{"KORL"}), now)) {
+  if (const auto read = AmbientWeatherReplies::readObservation(*json, station.value_or(AmbientWeather::Station{"KORL"}), now)) {
     check(read->second < AmbientWeather::usableSeconds && std::isfinite(read->first.pressureHPa), "usable readings");
   }
 }
