@@ -30,7 +30,7 @@ std::optional<std::pair<std::string, std::string>> parseLine(std::string_view ra
 
 }  // namespace
 
-Settings::Settings(std::filesystem::path url) : file_(std::move(url), settingsFileMode) {
+Settings::Settings(std::filesystem::path url) : file_(std::move(url), settingsFileMode, ConfigFile::maxBytes) {
   const ConfigFile::Contents contents = ConfigFile::read(file_.path());
   if (!contents.text) {
     unreadable_ = !contents.missing;

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "settings/ConfigFile.h"
 #include "support/TempFolder.h"
 
 namespace vantrel {
@@ -102,6 +103,19 @@ TEST(Settings, ARewrittenFileReadsBackTheSamePairs) {
   settings.set(std::nullopt, "absent");
   EXPECT_EQ(folder.read("settings.txt"), "wideband=innovate\nport=/dev/ttyUSB0\n");
   EXPECT_EQ(Settings(path).pairs(), read);
+}
+
+TEST(Settings, AFileAtTheSizeCapIsNeverRewrittenPastIt) {
+  test::TempFolder folder;
+  // 1 MiB is read; rewritten with its line feed it would be one byte too large to be read again.
+  const std::string full(ConfigFile::maxBytes, '=');
+  const auto path = folder.write("settings.txt", full);
+  Settings settings(path);
+  ASSERT_EQ(settings.pairs(), (Pairs{{"", full.substr(1)}}));
+  settings.set("1", "rate");
+  EXPECT_EQ(settings.string("rate"), "1");  // in force for this run
+  EXPECT_EQ(folder.read("settings.txt"), full);
+  EXPECT_EQ(Settings(path).pairs(), (Pairs{{"", full.substr(1)}}));
 }
 
 TEST(Settings, LineBreaksInKeysAndValuesBecomeBlanks) {
