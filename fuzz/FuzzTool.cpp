@@ -4,9 +4,10 @@
 //   vantrel_fuzz_tool check                   runs every target over its seeds
 //   vantrel_fuzz_tool run TARGET FILE...      runs a target over files (a finding, say)
 //   vantrel_fuzz_tool patterns [TARGET...]    times each target over 1 MB of one repeated pattern
-//                                             (every byte value, and each seed); fails at 1 s
+//                                             (every byte value, and each seed); fails at 1 s of
+//                                             processor time (a shared machine's wall clock lies)
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -96,9 +97,9 @@ int timePatterns(const Target& target) {
   std::string slowestName;
   for (std::size_t i = 0; i < patterns.size(); ++i) {
     const Bytes input = repeatedTo(patterns[i], patternBytes);
-    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t start = std::clock();
     target.run(input);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     if (seconds > slowest) {
       slowest = seconds;
       char name[32];
@@ -108,7 +109,7 @@ int timePatterns(const Target& target) {
     }
   }
   const bool fast = slowest < patternLimitSeconds;
-  std::printf("%-18s %zu patterns, slowest %.3f s (%s)%s\n", std::string(target.name).c_str(), patterns.size(),
+  std::printf("%-18s %zu patterns, slowest %.3f s processor time (%s)%s\n", std::string(target.name).c_str(), patterns.size(),
               slowest, slowestName.c_str(), fast ? "" : "  TOO SLOW");
   std::fflush(stdout);
   return fast ? 0 : 1;

@@ -31,9 +31,11 @@ void textHelpers(Input input) {
       check(within(line, utf8), "lines are slices of the text");
       check(keepEmpty || !line.empty(), "no empty lines unless kept");
       check(line.find_first_of("\n\r\v\f") == std::string_view::npos, "no break inside a line");
-      const auto fields = LogText::splitCSV(line);
-      check(!fields.empty() && fields.size() <= line.size() + 1, "one field more than commas at most");
     }
+  }
+  for (const std::string_view line : splitLines(utf8)) {
+    const auto fields = LogText::splitCSV(line);
+    check(!fields.empty() && fields.size() <= line.size() + 1, "one field more than commas at most");
   }
   check(splitLines(LogText::withBreaksAsBlanks(utf8)).size() <= 1, "breaks made blanks leave one line");
   for (const std::string_view word : LogText::words(utf8, " \t")) check(!word.empty() && within(word, utf8), "words");
