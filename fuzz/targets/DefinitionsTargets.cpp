@@ -48,17 +48,23 @@ std::vector<Bytes> romRaiderSeeds() {
 
 const Registration romRaiderRegistration{{"romraider-xml", "definitions", romRaiderList, romRaiderSeeds}};
 
+/// What `Value::decode` makes of the text; none when it refuses it with an error, as it may.
+template <class Value>
+std::optional<Value> decoded(std::string_view json) {
+  try {
+    return Value::decode(json);
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
 // ---- Profiles: a profile read is written and read back equal -----------------------------------
 
 void profileJson(Input input) {
-  Profile profile;
-  try {
-    profile = Profile::decode(text(input));
-  } catch (const Error&) {
-    return;
-  }
-  check(profile.channels.size() <= Profile::maxChannels, "channels capped");
-  check(Profile::decode(profile.encode()) == profile, "a profile reads back as written");
+  const auto profile = decoded<Profile>(text(input));
+  if (!profile) return;
+  check(profile->channels.size() <= Profile::maxChannels, "channels capped");
+  check(Profile::decode(profile->encode()) == *profile, "a profile reads back as written");
 }
 
 std::vector<Bytes> profileSeeds() {
@@ -76,14 +82,10 @@ const Registration profileRegistration{{"profile-json", "definitions", profileJs
 // ---- The atlas: read, written and read back equal ------------------------------------------------
 
 void atlasJson(Input input) {
-  Atlas atlas;
-  try {
-    atlas = Atlas::decode(text(input));
-  } catch (const Error&) {
-    return;
-  }
-  check(Atlas::decode(atlas.encode()) == atlas, "an atlas reads back as written");
-  for (const auto& [calID, entry] : atlas.calibrations) atlas.channels(calID);
+  const auto atlas = decoded<Atlas>(text(input));
+  if (!atlas) return;
+  check(Atlas::decode(atlas->encode()) == *atlas, "an atlas reads back as written");
+  for (const auto& [calID, entry] : atlas->calibrations) atlas->channels(calID);
 }
 
 std::vector<Bytes> atlasSeeds() {

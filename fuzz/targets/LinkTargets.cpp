@@ -17,7 +17,8 @@ namespace {
 
 void openportStream(Input input) {
   OpenPort cable(std::make_shared<test::QuietLink>());
-  cable.setTrace([](const std::string& line) { check(line.size() <= OpenPort::maxLineBytes + 2, "lines capped"); });
+  // A traced line is "< " and the line, whose every byte may become a 3-byte replacement character.
+  cable.setTrace([](const std::string& line) { check(line.size() <= 3 * OpenPort::maxLineBytes + 2, "lines capped"); });
   cable.setOnRawFrame([](const CANFrame& frame) { check(frame.data.size() <= 8, "a CAN frame holds 8 bytes"); });
   std::uint64_t resyncs = 0;
   inPieces(input, [&](Input piece) {
