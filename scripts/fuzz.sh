@@ -9,6 +9,9 @@
 # every target; a finding's input stays in build/fuzz/findings/<target>/ (replay it with
 # build/fuzz/fuzz/vantrel_fuzz_tool run TARGET FILE). Exits 1 when anything was found. The corpus
 # each target grows is kept in build/fuzz/corpus/<target>/ for the next run.
+#
+# How long every target takes over 1 MB of one repeated pattern is measured in a Release build,
+# where the fuzz tool is built beside the benchmarks: build/rel/fuzz/vantrel_fuzz_tool patterns
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
