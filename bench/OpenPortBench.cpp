@@ -7,6 +7,7 @@
 #include <string>
 
 #include "link/OpenPort.h"
+#include "support/OpenportFrames.h"
 #include "support/QuietLink.h"
 
 namespace {
@@ -14,21 +15,16 @@ namespace {
 using vantrel::Bytes;
 using vantrel::test::QuietLink;
 
-void appendBigEndian32(Bytes& bytes, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
 /// Channel-5 messages as the cable sends the tap's frames: mostly 8 data bytes, now and then fewer.
 Bytes tapStream(std::size_t frames) {
-  Bytes stream;
+  std::string stream;
   for (std::size_t n = 0; n < frames; ++n) {
     const std::size_t count = n % 5 == 0 ? n % 9 : 8;
-    stream.insert(stream.end(), {'a', 'r', '5', static_cast<std::uint8_t>(9 + count), 0x00});
-    appendBigEndian32(stream, static_cast<std::uint32_t>(n * 250));
-    appendBigEndian32(stream, static_cast<std::uint32_t>(0x100 + n % 64));
-    for (std::size_t i = 0; i < count; ++i) stream.push_back(static_cast<std::uint8_t>(n + i));
+    vantrel::CANFrame frame{static_cast<std::uint32_t>(n * 250), static_cast<std::uint32_t>(0x100 + n % 64), false, {}};
+    for (std::size_t i = 0; i < count; ++i) frame.data.push_back(static_cast<std::uint8_t>(n + i));
+    stream += vantrel::test::OpenportFrames::rawFrame(frame);
   }
-  return stream;
+  return Bytes(stream.begin(), stream.end());
 }
 
 void parseTapFrames(benchmark::State& state) {

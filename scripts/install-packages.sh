@@ -3,7 +3,8 @@
 # Usage: scripts/install-packages.sh [--app]   (--app adds what the desktop application needs)
 set -euo pipefail
 
-packages=(build-essential cmake ninja-build git pkg-config locales
+# clang and its runtime libraries build the fuzz targets with libFuzzer.
+packages=(build-essential cmake ninja-build git pkg-config locales clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libpugixml-dev libssl-dev
   libcurl4-openssl-dev libzip-dev libudev-dev libasio-dev umockdev libumockdev-dev stress-ng)
 if [[ "${1:-}" == "--app" ]]; then

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs every test; the application's model and widget tests run offscreen, in a HOME of their
-# own. VANTREL_TSAN=1 builds with ThreadSanitizer instead.
+# runs every test (the application's model and widget tests offscreen, in a HOME of their own),
+# and gives every fuzz target a short run (scripts/fuzz.sh --smoke). VANTREL_TSAN=1 builds with
+# ThreadSanitizer instead, without the fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,3 +18,6 @@ fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${flags[@]}"
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300
+if [[ "${VANTREL_TSAN:-0}" != "1" ]]; then
+  scripts/fuzz.sh --smoke
+fi

@@ -214,8 +214,8 @@ std::map<std::string, std::uint32_t> Atlas::seedAddresses(const std::vector<RomR
   std::map<std::string, std::uint32_t> seeds;
   for (const auto& [romRaiderName, key] : seedNames()) {
     if (seeds.contains(key)) continue;
-    const auto first = std::find_if(addresses.begin(), addresses.end(), [&](const RomRaiderLogger::Address& each) {
-      return each.length == 4 && sameName(each.name, romRaiderName);
+    const auto first = std::find_if(addresses.begin(), addresses.end(), [&, &wanted = romRaiderName](const RomRaiderLogger::Address& each) {
+      return each.length == 4 && sameName(each.name, wanted);
     });
     if (first != addresses.end() && first->address >= 0xFF0000) seeds.emplace(key, first->address);
   }

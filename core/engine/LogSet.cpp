@@ -31,7 +31,7 @@ bool isOnWord(std::string_view value) {
 
 }  // namespace
 
-LogSet::LogSet(std::filesystem::path url) : file_(std::move(url)) {
+LogSet::LogSet(std::filesystem::path url) : file_(std::move(url), std::nullopt, ConfigFile::maxBytes) {
   const ConfigFile::Contents contents = ConfigFile::read(file_.path());
   if (!contents.text) {
     unreadable_ = !contents.missing;

@@ -48,7 +48,8 @@ class LogSet {
   /// value is "on", "1", "true" or "yes" in any case, and off for any other value, the empty one
   /// included; a later line of a key wins. Lines beginning "#", lines without "=" and lines
   /// beginning "=" are ignored. A file that exists but cannot be read, or is larger than
-  /// `ConfigFile::maxBytes`, is never written over: the choices then live for this run only.
+  /// `ConfigFile::maxBytes`, is never written over: the choices then live for this run only, as do
+  /// choices whose file would grow past that size.
   explicit LogSet(std::filesystem::path url);
 
   LogSet(const LogSet&) = delete;

@@ -68,11 +68,14 @@ std::error_code writeFileAtomically(const fs::path& path, std::string_view conte
   return {};
 }
 
-AtomicFile::AtomicFile(fs::path path, std::optional<mode_t> mode) : path_(std::move(path)), mode_(mode) {}
+AtomicFile::AtomicFile(fs::path path, std::optional<mode_t> mode, std::optional<std::size_t> maxBytes)
+    : path_(std::move(path)), mode_(mode), maxBytes_(maxBytes) {}
 
 std::error_code AtomicFile::save(const std::function<std::string()>& render) {
   std::lock_guard guard(saveLock_);
-  return writeFileAtomically(path_, render(), mode_);
+  const std::string contents = render();
+  if (maxBytes_ && contents.size() > *maxBytes_) return std::make_error_code(std::errc::file_too_large);
+  return writeFileAtomically(path_, contents, mode_);
 }
 
 }  // namespace vantrel

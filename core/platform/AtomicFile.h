@@ -22,19 +22,23 @@ std::error_code writeFileAtomically(const std::filesystem::path& path, std::stri
 
 /// One file that the program rewrites whole. Saves through one instance are serialised, and each
 /// save renders the content when its turn comes, so a slower, older save can never land after a
-/// newer one.
+/// newer one. When the file's reader takes at most `maxBytes`, a larger text is never written: a
+/// file the program can read is not replaced by one it would refuse.
 class AtomicFile {
  public:
-  explicit AtomicFile(std::filesystem::path path, std::optional<mode_t> mode = std::nullopt);
+  explicit AtomicFile(std::filesystem::path path, std::optional<mode_t> mode = std::nullopt,
+                      std::optional<std::size_t> maxBytes = std::nullopt);
 
   const std::filesystem::path& path() const { return path_; }
 
-  /// Waits for any save in progress, then writes what `render` returns.
+  /// Waits for any save in progress, then writes what `render` returns; a text over `maxBytes` is
+  /// not written and gives `std::errc::file_too_large`.
   std::error_code save(const std::function<std::string()>& render);
 
  private:
   std::filesystem::path path_;
   std::optional<mode_t> mode_;
+  std::optional<std::size_t> maxBytes_;
   std::mutex saveLock_;
 };
 

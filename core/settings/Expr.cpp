@@ -48,7 +48,9 @@ std::string_view bracketName(std::string_view inside) {
 // grammar says; after nesting too deep it stops where it is, so no text recurses without bound.
 class Parser {
  public:
-  explicit Parser(std::string_view text) : text_(text) {}
+  // Every character gives at most two nodes (an operand and its operator), so the tree is laid out
+  // once, however long the text.
+  explicit Parser(std::string_view text) : text_(text) { nodes_.reserve(2 * text.size() + 1); }
 
   std::uint32_t sum() { return chain(&Parser::product, '+', '-'); }
 
@@ -150,9 +152,11 @@ class Parser {
   }
 
   std::uint32_t emitVariable(std::string_view name) {
-    const auto [found, added] =
-        variableIndex_.try_emplace(std::string(name), static_cast<std::uint32_t>(variables_.size()));
-    if (added) variables_.emplace_back(name);
+    auto found = variableIndex_.find(name);
+    if (found == variableIndex_.end()) {
+      found = variableIndex_.emplace(std::string(name), static_cast<std::uint32_t>(variables_.size())).first;
+      variables_.emplace_back(name);
+    }
     return emit({.kind = Kind::variable, .name = found->second});
   }
 
@@ -163,7 +167,12 @@ class Parser {
   int depth_ = 0;
   std::vector<Node> nodes_;
   std::vector<std::string> variables_;
-  std::unordered_map<std::string, std::uint32_t> variableIndex_;
+  // Looked up by the text's own slices: a name is copied only the first time it appears.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> variableIndex_;
 };
 
 // The deepest the evaluation stack gets while walking the nodes in order.

@@ -20,14 +20,17 @@ std::optional<std::pair<std::string, std::string>> parseLine(std::string_view ra
                      std::string(LogText::trimmedBlanks(line.substr(equals + 1)))};
   }
   if (const auto blank = line.find(' '); blank != std::string_view::npos) {
-    return std::pair{std::string(line.substr(0, blank)), std::string(LogText::trimmedBlanks(line.substr(blank + 1)))};
+    // The key is trimmed like the "=" form's: a no-break space before the blank is no part of it,
+    // or the rewritten "key=value" line would read back as another key.
+    return std::pair{std::string(LogText::trimmedBlanks(line.substr(0, blank))),
+                     std::string(LogText::trimmedBlanks(line.substr(blank + 1)))};
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-Settings::Settings(std::filesystem::path url) : file_(std::move(url), settingsFileMode) {
+Settings::Settings(std::filesystem::path url) : file_(std::move(url), settingsFileMode, ConfigFile::maxBytes) {
   const ConfigFile::Contents contents = ConfigFile::read(file_.path());
   if (!contents.text) {
     unreadable_ = !contents.missing;

@@ -14,7 +14,8 @@
 namespace vantrel {
 
 /// The user's settings: an ordered list of (key, value) texts read once from "settings.txt" and
-/// rewritten whole, atomically, after every change. The store knows no keys and no defaults: each
+/// rewritten whole, atomically, after every change (unless the text would pass the size a
+/// configuration file is read up to: the change then holds for this run only). The store knows no keys and no defaults: each
 /// reader names the key and the value to use when it is absent. Safe to use from any thread.
 class Settings {
  public:

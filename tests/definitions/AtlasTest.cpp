@@ -118,7 +118,7 @@ TEST(Atlas, DecodeErrors) {
        "not an atlas: calibration X: \"votes\": \"fbk\" is not a list"},
       {"{", "not an atlas: not valid JSON (at byte 2)"},
   };
-  for (const auto& [text, message] : cases) EXPECT_EQ(test::errorText([&] { Atlas::decode(text); }), message) << text;
+  for (const auto& [text, message] : cases) EXPECT_EQ(test::errorText([&text = text] { Atlas::decode(text); }), message) << text;
   // The schema is not checked, and unknown members are ignored.
   const auto atlas = Atlas::decode(
       R"({"schema":7,"built":"b","more":0,"calibrations":{"X":{"ecuIDs":[],"addresses":{},"votes":{},"n":1}}})");

@@ -316,7 +316,8 @@ struct ConstantLaunch {
 class PerfConstantLaunch : public PerfTiming, public ::testing::WithParamInterface<ConstantLaunch> {};
 
 TEST_P(PerfConstantLaunch, MatchesTheClosedForm) {
-  const auto [a, rollout] = GetParam();
+  const double a = GetParam().mphPerSecond;
+  const double rollout = GetParam().rolloutFt;
   test::PerfDrive drive{meter(75, rollout)};
   const double start = 2.013;
   const auto speedAt = [&](double t) { return std::max(0.0, a * (t - start)); };

@@ -119,7 +119,7 @@ TEST_F(OpenPortRequest, WithoutAReplyTheTimeOutNamesAtMostFourRequestBytes) {
   };
   for (const auto& [request, text] : cases) {
     const double start = uptime();
-    EXPECT_EQ(errorText([&] { cable.request(request, 0x7E0, 0x49, std::nullopt, 0.2); }), text);
+    EXPECT_EQ(errorText([&, &request = request] { cable.request(request, 0x7E0, 0x49, std::nullopt, 0.2); }), text);
     EXPECT_GE(uptime() - start, 0.2);
   }
 }

@@ -8,17 +8,18 @@
 #include "link/CableFixture.h"
 #include "support/FakeDevice.h"
 #include "support/ByteInbox.h"
+#include "support/OpenportFrames.h"
 
 namespace vantrel {
 namespace {
 
 using test::errorText;
-using test::FakeOpenport;
+namespace OpenportFrames = test::OpenportFrames;
 
 constexpr std::uint32_t ecu = 0x7E8;
 
 
-std::string piece(std::uint8_t status, const Bytes& data) { return FakeOpenport::message(6, status, ecu, data); }
+std::string piece(std::uint8_t status, const Bytes& data) { return OpenportFrames::message(6, status, ecu, data); }
 
 /// A cable over a real serial port whose device says nothing by itself: the test feeds the cable's
 /// side of the stream to `receive` and plays the device's answers that way.
@@ -109,7 +110,7 @@ TEST_F(OpenPortStream, ALineWithoutAnEndIsDroppedOnceItOutgrowsTheCap) {
   const std::string endless = "ari " + std::string(OpenPort::maxLineBytes * 4, 'y');
   for (std::size_t at = 0; at < endless.size(); at += 100) feed(endless.substr(at, 100));
   EXPECT_EQ(cable.resyncs(), 1u);
-  feed(FakeOpenport::rawFrame(frame));
+  feed(OpenportFrames::rawFrame(frame));
   EXPECT_EQ(frames, std::vector<CANFrame>{frame});
   EXPECT_EQ(trace.lines().size(), 1u);
 }
@@ -149,7 +150,7 @@ TEST_F(OpenPortStream, RawFramesArriveWholeAndInOrderHoweverTheStreamIsCut) {
   std::string stream;
   for (std::uint32_t i = 0; i < 300; ++i) {
     sent.push_back({i, i % 0x800, false, Bytes(i % 9, static_cast<std::uint8_t>('a' + i % 3))});
-    stream += FakeOpenport::rawFrame(sent.back());
+    stream += OpenportFrames::rawFrame(sent.back());
   }
   trickle(stream);
   EXPECT_TRUE(frames == sent);
@@ -163,15 +164,15 @@ TEST_F(OpenPortStream, JunkIsSkippedToTheNextMessageWithOneResyncPerSkip) {
   const CANFrame frame{1, 0x140, false, {9}};
   feed("no message here");  // nothing to resync to: all of it goes
   EXPECT_EQ(cable.resyncs(), 1u);
-  feed(FakeOpenport::rawFrame(frame));
+  feed(OpenportFrames::rawFrame(frame));
   EXPECT_EQ(frames.size(), 1u);
 
   feed("xyza");  // the last "a" may begin a message
-  feed(FakeOpenport::rawFrame(frame).substr(1));
+  feed(OpenportFrames::rawFrame(frame).substr(1));
   EXPECT_EQ(frames.size(), 2u);
   EXPECT_EQ(cable.resyncs(), 2u);
 
-  feed("ax" + FakeOpenport::rawFrame(frame) + "zz" + FakeOpenport::rawFrame(frame));
+  feed("ax" + OpenportFrames::rawFrame(frame) + "zz" + OpenportFrames::rawFrame(frame));
   EXPECT_EQ(frames.size(), 4u);
   EXPECT_EQ(cable.resyncs(), 4u);
 }
@@ -190,7 +191,7 @@ TEST_F(OpenPortStream, LonePiecesPassOnlyWhenTheyCouldBeOneFrame) {
       {piece(0x00, {0xE8, 1, 2}), {}},                       // not a last piece
       {piece(0x40, {0xE8, 1, 2, 3, 4, 5, 6, 7}), {}},        // 8 bytes cannot come in one frame
       {piece(0x50, {0xE8, 1}), {}},                          // a report of a sent frame
-      {FakeOpenport::message(3, 0x40, ecu, {0xE8, 1}), {}},  // another channel
+      {OpenportFrames::message(3, 0x40, ecu, {0xE8, 1}), {}},  // another channel
   };
   for (const auto& [message, reply] : cases) {
     EXPECT_EQ(request({message}), reply) << spacedHex(test::bytes(message));

@@ -52,6 +52,15 @@ TEST(AtomicFile, FollowsASymbolicLink) {
   EXPECT_EQ(folder.read("real.txt"), "new");
 }
 
+TEST(AtomicFile, NeverWritesMoreThanItsReaderTakes) {
+  test::TempFolder folder;
+  AtomicFile file(folder / "capped.txt", std::nullopt, 4);
+  EXPECT_FALSE(file.save([] { return std::string("four"); }));
+  EXPECT_EQ(file.save([] { return std::string("five!"); }), std::make_error_code(std::errc::file_too_large));
+  EXPECT_EQ(folder.read("capped.txt"), "four");
+  EXPECT_EQ(entriesIn(folder.path()), 1u);
+}
+
 TEST(AtomicFile, FailureLeavesTheOldFileAndNoTemporary) {
   test::TempFolder folder;
   EXPECT_TRUE(writeFileAtomically(folder / "missing-folder" / "x.txt", "data"));

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "settings/ConfigFile.h"
 #include "support/TempFolder.h"
 
 namespace vantrel {
@@ -33,6 +34,7 @@ TEST(Settings, ReadsLinesAsTheFileFormatSays) {
       {"=x", {{"", "x"}}},
       {"x=", {{"x", ""}}},
       {"a  b c ", {{"a", "b c"}}},
+      {"a\xC2\xA0 b", {{"a", "b"}}},  // a no-break space before the blank ends the key as well
       {"a = 1\r\nb = 2\rc = 3\xE2\x80\xA8" "d = 4", {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}}},
       {"a = 1\na = 2", {{"a", "1"}, {"a", "2"}}},
       {"unit = \xB0" "C", {{"unit", "\xC2\xB0" "C"}}},  // a hand-typed Windows-1252 degree sign
@@ -89,6 +91,31 @@ TEST(Settings, WritesItsOwnFormExactly) {
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(Settings, ARewrittenFileReadsBackTheSamePairs) {
+  test::TempFolder folder;
+  // Windows-1252 bytes: A0 is a no-break space, so the first key ends in one before its blank.
+  const auto path = folder.write("settings.txt", "wideband\xA0 innovate\nport\xA0=\xA0/dev/ttyUSB0\xA0\n");
+  Settings settings(path);
+  const Pairs read = settings.pairs();
+  EXPECT_EQ(read, (Pairs{{"wideband", "innovate"}, {"port", "/dev/ttyUSB0"}}));
+  settings.set(std::nullopt, "absent");
+  EXPECT_EQ(folder.read("settings.txt"), "wideband=innovate\nport=/dev/ttyUSB0\n");
+  EXPECT_EQ(Settings(path).pairs(), read);
+}
+
+TEST(Settings, AFileAtTheSizeCapIsNeverRewrittenPastIt) {
+  test::TempFolder folder;
+  // 1 MiB is read; rewritten with its line feed it would be one byte too large to be read again.
+  const std::string full(ConfigFile::maxBytes, '=');
+  const auto path = folder.write("settings.txt", full);
+  Settings settings(path);
+  ASSERT_EQ(settings.pairs(), (Pairs{{"", full.substr(1)}}));
+  settings.set("1", "rate");
+  EXPECT_EQ(settings.string("rate"), "1");  // in force for this run
+  EXPECT_EQ(folder.read("settings.txt"), full);
+  EXPECT_EQ(Settings(path).pairs(), (Pairs{{"", full.substr(1)}}));
 }
 
 TEST(Settings, LineBreaksInKeysAndValuesBecomeBlanks) {

@@ -13,7 +13,7 @@
 #include "platform/Uptime.h"
 #include "settings/ParamsStandard.h"
 #include "support/ByteInbox.h"
-#include "support/FakeOpenport.h"
+#include "support/OpenportFrames.h"
 #include "support/ManualClock.h"
 #include "support/ProcessThreads.h"
 
@@ -27,7 +27,7 @@ std::string asText(const Bytes& data) { return {data.begin(), data.end()}; }
 
 /// One channel-6 message as the cable frames it.
 std::string message(std::uint8_t status, std::uint32_t canID, const Bytes& data = {}) {
-  return test::FakeOpenport::message(OpenPort::iso15765Channel, status, canID, data);
+  return test::OpenportFrames::message(OpenPort::iso15765Channel, status, canID, data);
 }
 
 /// The transmit command the cable gets for `request` to CAN id 0x7E0, with sequence number `seq`.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/LogText.h"
+#include "support/OpenportFrames.h"
 
 namespace vantrel::test {
 namespace {
@@ -28,10 +29,6 @@ std::size_t dataLength(const std::vector<std::string_view>& words) {
   if (words[0].starts_with("att") && words.size() >= 2) return wholeNumber(words[1]);
   if (words[0].starts_with("atf") && words.size() >= 4) return wholeNumber(words[3]) * (words[1] == "3" ? 3 : 2);
   return 0;
-}
-
-void appendBigEndian32(std::string& bytes, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>(value >> shift));
 }
 
 /// Read here rather than through the cable code: the fake must not share the code it tests.
@@ -125,7 +122,7 @@ bool FakeOpenport::send(std::string_view bytes) { return device_.send(bytes); }
 
 bool FakeOpenport::sendRawFrames(const std::vector<CANFrame>& frames) {
   std::string bytes;
-  for (const CANFrame& frame : frames) bytes += rawFrame(frame);
+  for (const CANFrame& frame : frames) bytes += OpenportFrames::rawFrame(frame);
   return send(bytes);
 }
 
@@ -160,31 +157,6 @@ std::vector<Bytes> FakeOpenport::ecuRequests() const {
 }
 
 // Framing
-
-std::string FakeOpenport::message(int channel, std::uint8_t status, std::uint32_t canID, const Bytes& data,
-                                  std::uint32_t timeUS) {
-  std::string payload(1, static_cast<char>(status));
-  appendBigEndian32(payload, timeUS);
-  appendBigEndian32(payload, canID);
-  payload.append(data.begin(), data.end());
-  std::string bytes = "ar" + std::to_string(channel);
-  bytes.push_back(static_cast<char>(payload.size()));
-  return bytes + payload;
-}
-
-std::string FakeOpenport::rawFrame(const CANFrame& frame) {
-  return message(5, frame.extended ? 0x02 : 0x00, frame.id, frame.data, frame.timeUS);
-}
-
-std::string FakeOpenport::iso15765Reply(std::uint32_t canID, const Bytes& data, std::size_t pieceSize) {
-  if (data.size() <= 7) return message(6, 0x40, canID, data);
-  std::string bytes = message(6, 0x80, canID, {});
-  for (std::size_t at = 0; at < data.size(); at += pieceSize) {
-    const std::size_t end = std::min(at + pieceSize, data.size());
-    bytes += message(6, end == data.size() ? 0x40 : 0x00, canID, Bytes(data.begin() + at, data.begin() + end));
-  }
-  return bytes;
-}
 
 // The cable's side of the conversation
 
@@ -268,7 +240,7 @@ bool FakeOpenport::answer(FakeDevice& device, const Command& command) {
 void FakeOpenport::transmit(FakeDevice& device, const Command& command) {
   if (command.data.size() < 4) return;
   const std::uint32_t canID = bigEndian32At(command.data, 0);
-  device.send(message(6, 0x10, canID, {}));  // the cable's report of the frame it sent
+  device.send(OpenportFrames::message(6, 0x10, canID, {}));  // the cable's report of the frame it sent
 
   ECU ecu;
   {
@@ -288,7 +260,7 @@ void FakeOpenport::transmit(FakeDevice& device, const Command& command) {
 
 std::string FakeOpenport::framed(const Bytes& reply) const {
   std::lock_guard guard(lock_);
-  return iso15765Reply(replyID_, reply, pieceSize_);
+  return OpenportFrames::iso15765Reply(replyID_, reply, pieceSize_);
 }
 
 bool FakeOpenport::pause(double seconds) {

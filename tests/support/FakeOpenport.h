@@ -129,19 +129,6 @@ class FakeOpenport {
   /// Everything the program wrote, as it came.
   ByteInbox& received() { return device_.received(); }
 
-  // The cable's framing, also for tests that feed bytes to the receive parser directly.
-
-  /// One channel message: "ar" + the channel digit + the length byte + the payload (status, 4-byte
-  /// time stamp, 4-byte CAN id, data), all big-endian.
-  static std::string message(int channel, std::uint8_t status, std::uint32_t canID, const Bytes& data,
-                             std::uint32_t timeUS = 0);
-  /// A raw CAN frame of the tap as a channel-5 message (status 0x02 for a 29-bit identifier).
-  static std::string rawFrame(const CANFrame& frame);
-  /// An ECU reply as the cable frames it on channel 6: up to 7 bytes in one message with status
-  /// 0x40; longer, a message with status 0x80 and no data, then pieces of at most `pieceSize` bytes
-  /// with status 0x00, the last with 0x40.
-  static std::string iso15765Reply(std::uint32_t canID, const Bytes& data, std::size_t pieceSize = 70);
-
  private:
   void handle(FakeDevice& device, std::string_view chunk);
   /// Takes the next whole command (line and data) off the front of the buffer.

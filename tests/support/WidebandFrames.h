@@ -125,9 +125,9 @@ inline Bytes techEdgeFrame(std::uint16_t lambdaWord, int sensorState = 3, int he
 /// An ALM reply frame around `data`, with its checksum.
 inline Bytes ecotronsReply(const Bytes& data) {
   Bytes frame = {0x80, 0x8F, 0xEA, static_cast<std::uint8_t>(data.size())};
-  unsigned sum = 0x80 + 0x8F + 0xEA + static_cast<unsigned>(data.size());
-  for (const std::uint8_t byte : data) sum += byte;
-  frame = frame + data;
+  for (const std::uint8_t byte : data) frame.push_back(byte);
+  unsigned sum = 0;
+  for (const std::uint8_t byte : frame) sum += byte;
   frame.push_back(static_cast<std::uint8_t>(sum & 0xFF));
   return frame;
 }
