@@ -20,7 +20,7 @@ bool within(std::string_view part, std::string_view whole) {
 
 void textHelpers(Input input) {
   const std::string_view raw = text(input);
-  const std::string utf8 = TextEncoding::fromUTF8OrWindows1252(raw);
+  const std::string utf8 = TextEncoding::fromUTF8OrWindows1252(std::string(raw));
   check(TextEncoding::isValidUTF8(utf8), "decoded text is UTF-8");
   check(TextEncoding::isValidUTF8(TextEncoding::fromUTF8Lossy(raw)), "lossy decoding gives UTF-8");
   check(TextEncoding::isValidUTF8(TextEncoding::fromWindows1252(raw)), "Windows-1252 decoding gives UTF-8");
