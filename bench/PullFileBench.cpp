@@ -5,28 +5,12 @@
 #include <string>
 
 #include "BenchFolder.h"
+#include "SyntheticPull.h"
 #include "platform/NumberText.h"
 #include "replay/ListenLogRow.h"
 #include "replay/PullFile.h"
 
 namespace {
-
-/// A pull of `rows` rows at 25 Hz with a time column and `columns` value columns, every tenth
-/// value of a column missing, as the engine writes a channel that did not answer.
-std::string pullText(int rows, int columns) {
-  std::string text = "Time (sec)";
-  for (int k = 0; k < columns; ++k) text += ",Channel " + std::to_string(k) + " (unit)";
-  text += "\n";
-  for (int i = 0; i < rows; ++i) {
-    text += vantrel::NumberText::fixed(i * 0.04, 2);
-    for (int k = 0; k < columns; ++k) {
-      text += ',';
-      if ((i + k) % 10 != 0) text += vantrel::NumberText::general(1000.0 * k + (i % 997) * 0.37, 6);
-    }
-    text += "\n";
-  }
-  return text;
-}
 
 /// One hour at 25 rows a second by 60 columns. The memory counter is what the loaded pull holds
 /// for its rows and values, per cell.
@@ -38,7 +22,7 @@ void loadAnHourLongPull(benchmark::State& state) {
   }
   constexpr int rows = 90'000;
   constexpr int columns = 60;
-  const auto path = folder.write("pull-20240612-184501.csv", pullText(rows, columns));
+  const auto path = folder.write("pull-20240612-184501.csv", vantrel::bench::pullText(rows, columns));
   double bytesPerCell = 0;
   for (auto _ : state) {
     const auto pull = vantrel::PullFile::load(path);

@@ -34,22 +34,27 @@ std::optional<std::string> readFileBytes(const std::filesystem::path& path, std:
     ::close(descriptor);
     return failure(error, S_ISDIR(info.st_mode) ? EISDIR : ENOTSUP);
   }
-  std::string bytes;
-  // One allocation for the whole file: growing by doubling copies it and touches twice its pages.
-  bytes.reserve(std::min(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)), limit));
-  char chunk[65536];
+  // The whole file read straight into one allocation of its size: growing by doubling, or reading
+  // through a buffer, would copy it and touch twice its pages.
+  std::string bytes(std::min(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)), limit), '\0');
+  std::size_t filled = 0;
+  char chunk[65536];  // for what a growing file holds past its size
   int failed = 0;
-  while (bytes.size() < limit) {
-    const std::size_t wanted = std::min(sizeof chunk, limit - bytes.size());
-    const ssize_t count = ::read(descriptor, chunk, wanted);
+  while (filled < limit) {
+    const bool inPlace = filled < bytes.size();
+    char* into = inPlace ? bytes.data() + filled : chunk;
+    const std::size_t wanted = inPlace ? bytes.size() - filled : std::min(sizeof chunk, limit - filled);
+    const ssize_t count = ::read(descriptor, into, wanted);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {
       failed = errno;
       break;
     }
     if (count == 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(count));
+    if (!inPlace) bytes.append(chunk, static_cast<std::size_t>(count));
+    filled += static_cast<std::size_t>(count);
   }
+  bytes.resize(filled);
   ::close(descriptor);
   if (failed != 0) return failure(error, failed);
   return bytes;

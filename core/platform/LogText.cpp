@@ -1,6 +1,7 @@
 #include "platform/LogText.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/FileBytes.h"
@@ -63,21 +64,50 @@ bool sameIgnoringCase(char a, char b) { return asciiLower(a) == asciiLower(b); }
 
 }  // namespace
 
+std::string_view nextLine(std::string_view& text) {
+  // Only these bytes can begin a break, so the others are passed over without a closer look.
+  static constexpr auto mayBeginBreak = [] {
+    std::array<bool, 256> table{};
+    for (const unsigned char c : {0x0A, 0x0B, 0x0C, 0x0D, 0xC2, 0xE2}) table[c] = true;
+    return table;
+  }();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!mayBeginBreak[static_cast<unsigned char>(text[i])]) continue;
+    const std::size_t length = lineBreakLength(text, i);
+    if (length == 0) continue;
+    const std::string_view line = text.substr(0, i);
+    text.remove_prefix(i + length);
+    return line;
+  }
+  const std::string_view line = text;
+  text = {};
+  return line;
+}
+
+std::size_t endOfLastLineBreak(std::string_view text) {
+  for (std::size_t end = text.size(); end > 0; --end) {
+    // A break ends in one of these bytes; its first byte is at most two places before.
+    const std::size_t last = end - 1;
+    if (std::string_view("\n\v\f\r\x85\xA8\xA9").find(text[last]) == std::string_view::npos) continue;
+    for (std::size_t first = last >= 2 ? last - 2 : 0; first <= last; ++first) {
+      if (first + lineBreakLength(text, first) == end) return end;
+    }
+  }
+  return 0;
+}
+
 std::vector<std::string_view> splitLines(std::string_view text, bool keepEmpty) {
   std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t length = lineBreakLength(text, i);
-    if (length == 0) {
-      ++i;
-      continue;
-    }
-    if (keepEmpty || i > start) lines.push_back(text.substr(start, i - start));
-    i += length;
-    start = i;
+  if (text.empty()) {
+    if (keepEmpty) lines.emplace_back();
+    return lines;
   }
-  if (keepEmpty || start < text.size()) lines.push_back(text.substr(start));
+  const bool endsWithBreak = endOfLastLineBreak(text) == text.size();
+  while (!text.empty()) {
+    const std::string_view line = nextLine(text);
+    if (keepEmpty || !line.empty()) lines.push_back(line);
+  }
+  if (keepEmpty && endsWithBreak) lines.emplace_back();
   return lines;
 }
 
@@ -111,13 +141,18 @@ std::vector<std::string> splitCSV(std::string_view line) {
 
 std::vector<std::string_view> splitAtCommas(std::string_view line) {
   std::vector<std::string_view> fields;
+  splitAtCommas(line, fields);
+  return fields;
+}
+
+void splitAtCommas(std::string_view line, std::vector<std::string_view>& fields) {
+  fields.clear();
   std::size_t start = 0;
   for (std::size_t comma = line.find(','); comma != std::string_view::npos; comma = line.find(',', start)) {
     fields.push_back(line.substr(start, comma - start));
     start = comma + 1;
   }
   fields.push_back(line.substr(start));
-  return fields;
 }
 
 std::optional<std::string> readText(const std::filesystem::path& path) {

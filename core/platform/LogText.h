@@ -15,6 +15,14 @@ namespace vantrel {
 /// text ending in a break ends with an empty line.
 std::vector<std::string_view> splitLines(std::string_view text, bool keepEmpty = false);
 
+/// The first line of `text` as `splitLines` finds it, empty or not, with `text` moved past it and
+/// its break: a reader's way through a large text without a list of all its lines.
+std::string_view nextLine(std::string_view& text);
+
+/// Where the last line break of `text` ends (as `splitLines` knows them); 0 without one. A text
+/// whose last break ends at its size ends with a break: a line after it is unfinished.
+std::size_t endOfLastLineBreak(std::string_view text);
+
 /// The first non-empty line among the file's first 16384 bytes, untrimmed; read as UTF-8, else
 /// Windows-1252. None when the file cannot be opened or holds no line. Cheap on large files.
 std::optional<std::string> firstLine(const std::filesystem::path& path);
@@ -33,6 +41,9 @@ std::vector<std::string> splitCSV(std::string_view line);
 /// The fields of a line split at every comma, as slices of it: no quote handling, no trimming, empty
 /// fields kept, so n commas give n + 1 fields ("a,,\"b" gives "a", "", "\"b"; "" gives one "").
 std::vector<std::string_view> splitAtCommas(std::string_view line);
+
+/// `splitAtCommas` into `fields`, which is cleared first: a reader of many lines keeps one list.
+void splitAtCommas(std::string_view line, std::vector<std::string_view>& fields);
 
 /// The whole text of the file: UTF-8, else Windows-1252. None when the file cannot be read.
 std::optional<std::string> readText(const std::filesystem::path& path);

@@ -1,6 +1,7 @@
 #include "platform/NumberText.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -125,6 +126,42 @@ std::string plainText(const DecimalDigits& number) {
   return text;
 }
 
+/// The value of the common short form of a number in a file, "1234.567": digits with an optional
+/// fraction, 15 significant digits at most, 22 decimals at most. Both the digits read as a whole
+/// number and the power of ten are exact doubles then, so one division rounds exactly as from_chars
+/// would, several times faster. None for any other text, which takes the general path.
+std::optional<double> shortDecimal(std::string_view text) {
+  constexpr int maxSignificant = 15;
+  constexpr int maxDecimals = 22;
+  static constexpr auto powersOfTen = [] {
+    std::array<double, maxDecimals + 1> powers{};
+    double power = 1;
+    for (double& entry : powers) {
+      entry = power;
+      power *= 10;
+    }
+    return powers;
+  }();
+  std::uint64_t digits = 0;
+  int significant = 0;
+  int decimals = -1;  // none until the point
+  bool anyDigit = false;
+  for (const char c : text) {
+    if (c == '.' && decimals < 0) {
+      decimals = 0;
+      continue;
+    }
+    if (c < '0' || c > '9') return std::nullopt;
+    anyDigit = true;
+    if (decimals >= 0 && ++decimals > maxDecimals) return std::nullopt;
+    if (digits == 0 && c == '0') continue;  // a leading zero adds no significant digit
+    if (++significant > maxSignificant) return std::nullopt;
+    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (!anyDigit || text.back() == '.') return std::nullopt;
+  return static_cast<double>(digits) / powersOfTen[static_cast<std::size_t>(std::max(decimals, 0))];
+}
+
 }  // namespace
 
 std::string fixed(double value, int decimals) {
@@ -158,6 +195,7 @@ std::optional<double> parseDouble(std::string_view text) {
     negative = text.front() == '-';
     text.remove_prefix(1);
   }
+  if (const auto value = shortDecimal(text)) return negative ? -*value : *value;
   // from_chars would take a second sign itself; a text such as "--5" is not a number.
   if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
   auto format = std::chars_format::general;
