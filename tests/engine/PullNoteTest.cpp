@@ -12,6 +12,7 @@
 
 #include "engine/LoggerEngine.h"
 #include "platform/FileBytes.h"
+#include "support/Eventually.h"
 #include "support/ScopedTimeZone.h"
 #include "support/TempFolder.h"
 
@@ -470,16 +471,19 @@ class PullNoteTrace : public PullNoteFile {
 
 TEST_F(PullNoteTrace, ANoteThatCannotBeWrittenIsTraced) {
   const fs::path gone = folder_ / "gone" / pullName;
+  const std::string line = "  pull note pull-20240612-184501.note.txt could not be written: No such file or directory\n";
+  const auto traced = [&] {
+    std::size_t count = 0;
+    const std::string text = diary();
+    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+    return count;
+  };
   PullNote note(gone, started, bareContext(), {}, {}, {});
+  ASSERT_TRUE(test::eventually([&] { return traced() == 1; })) << diary();  // the first write
   note.add({{"rpm", 900}}, true, 1);
   note.finish(ended, 1, std::nullopt);
+  EXPECT_EQ(traced(), 2u) << diary();
   EXPECT_FALSE(fs::exists(PullNote::noteFile(gone)));
-  const std::string text = diary();
-  const std::string line = "  pull note pull-20240612-184501.note.txt could not be written: No such file or directory\n";
-  // Both writes, the first and the final one, are reported.
-  const std::size_t first = text.find(line);
-  ASSERT_NE(first, std::string::npos) << text;
-  EXPECT_NE(text.find(line, first + 1), std::string::npos) << text;
 }
 
 TEST_F(PullNoteTrace, AWrittenNoteTracesNothing) {
