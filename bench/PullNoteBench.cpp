@@ -60,9 +60,7 @@ void pullNoteAdd(benchmark::State& state) {
     time += 0.04;
     ++rows;
   }
-  state.PauseTiming();
-  note.reset();
-  state.ResumeTiming();
+  note.reset();  // the loop's timing has ended
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(pullNoteAdd)->UseRealTime();
