@@ -1,6 +1,11 @@
 #include "replay/LogSummary.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "platform/FileBytes.h"
 #include "platform/LocalTime.h"
+#include "platform/LogText.h"
 
 namespace vantrel {
 namespace {
@@ -23,7 +28,52 @@ int digitsValue(std::string_view text, std::size_t start, std::size_t count) {
   return value;
 }
 
+/// Whether a file that is no pull by name says it is a log by its first column.
+bool beginsWithTimeColumn(const std::filesystem::path& file) {
+  const auto line = firstLine(file);
+  if (!line) return false;
+  const std::size_t start = line->find_first_not_of("\" ");
+  if (start == std::string::npos) return false;
+  return LogText::startsWithIgnoringCase(std::string_view(*line).substr(start), "time");
+}
+
+bool isLog(const std::filesystem::directory_entry& entry) {
+  std::error_code error;
+  if (!entry.is_regular_file(error)) return false;
+  const std::filesystem::path& path = entry.path();
+  if (!LogText::equalIgnoringCase(path.extension().string(), ".csv")) return false;
+  const std::string name = path.filename().string();
+  return name.starts_with("pull") || name.starts_with("sim") || beginsWithTimeColumn(path);
+}
+
+/// The logs directly inside `folder`; nothing when it cannot be listed.
+void addLogs(const std::filesystem::path& folder, std::vector<std::filesystem::path>& logs) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder, error);
+  for (const std::filesystem::directory_iterator end; !error && entries != end; entries.increment(error)) {
+    if (isLog(*entries)) logs.push_back(entries->path());
+  }
+}
+
+std::chrono::system_clock::time_point logDate(const std::filesystem::path& file) {
+  if (const auto date = LogSummary::dateFromName(file.filename().string())) return *date;
+  return fileModificationTime(file).value_or(std::chrono::system_clock::time_point::min());
+}
+
 }  // namespace
+
+std::vector<std::filesystem::path> LogSummary::logFiles(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  addLogs(folder, files);
+  addLogs(folder / "accessport", files);
+  std::vector<std::pair<std::chrono::system_clock::time_point, std::filesystem::path>> dated;
+  dated.reserve(files.size());
+  for (auto& file : files) dated.emplace_back(logDate(file), std::move(file));
+  std::sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  files.clear();
+  for (auto& entry : dated) files.push_back(std::move(entry.second));
+  return files;
+}
 
 std::optional<std::chrono::system_clock::time_point> LogSummary::dateFromName(std::string_view name) {
   const std::size_t dash = name.find('-');

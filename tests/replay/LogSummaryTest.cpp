@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "support/ScopedTimeZone.h"
+#include "support/TempFolder.h"
 
 namespace vantrel {
 namespace {
@@ -55,6 +58,70 @@ TEST(LogSummaryDateFromName, ReadsTheStampAfterTheFirstDashInLocalTime) {
 TEST(LogSummaryDateFromName, FollowsTheLocalTimeZone) {
   const test::ScopedTimeZone utc("UTC");
   EXPECT_EQ(epochSeconds("pull-20240612-184501.csv"), 1718217901);
+}
+
+class LogFiles : public ::testing::Test {
+ protected:
+  /// Writes a file `hoursOld` hours old by its modification time.
+  void write(const std::string& name, const std::string& text, int hoursOld = 0) {
+    const auto file = folder_.write(name, text);
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(hoursOld));
+  }
+  /// The listed files, relative to the folder.
+  std::vector<std::string> listed() const {
+    std::vector<std::string> names;
+    for (const auto& file : LogSummary::logFiles(folder_.path())) {
+      names.push_back(file.lexically_relative(folder_.path()).string());
+    }
+    return names;
+  }
+
+  test::ScopedTimeZone utc_{"UTC"};
+  test::TempFolder folder_;
+};
+
+TEST_F(LogFiles, TakesPullsByNameAndOtherLogsByTheirFirstColumn) {
+  write("pull-20240612-184501.csv", "");  // by name alone, whatever it holds
+  write("sim-20240612-184502.csv", "x\n");
+  write("pull-notes.txt", "Time (sec)\n");  // not a CSV
+  write("PULL-20240612-184503.csv", "RPM\n");  // the name test keeps case
+  write("PULL-20240612-184504.csv", "Time (sec),RPM\n");
+  write("datalog1.csv", "\" \"Time (sec)\",RPM (RPM)\n");  // the quote and blanks are trimmed
+  write("listen-20240612-184505.CSV", "\n\nTIME,rpm\n");  // the first non-empty line counts
+  write("other.csv", "RPM,Time (sec)\n");
+  write("empty.csv", "");
+  std::filesystem::create_directory(folder_ / "pull-20240612-184506.csv");  // a folder is no log
+
+  std::vector<std::string> names = listed();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"PULL-20240612-184504.csv", "datalog1.csv", "listen-20240612-184505.CSV",
+                                             "pull-20240612-184501.csv", "sim-20240612-184502.csv"}));
+}
+
+TEST_F(LogFiles, LooksIntoTheAccessportFolderOnly) {
+  std::filesystem::create_directories(folder_ / "accessport" / "accessport");
+  std::filesystem::create_directory(folder_ / "for-tuner");
+  write("accessport/datalog3.csv", "Time (sec),AP Info:[x]\n");
+  write("accessport/accessport/datalog4.csv", "Time (sec)\n");
+  write("for-tuner/pull-20240612-184501-accessport.csv", "Time (sec)\n");
+  EXPECT_EQ(listed(), std::vector<std::string>{"accessport/datalog3.csv"});
+}
+
+TEST_F(LogFiles, NewestFirstByTheNamesDateElseTheModificationTime) {
+  // Now is 2024-06-12 in none of these: the name's date wins over a file's age.
+  write("pull-20240612-184501.csv", "", 1000);
+  write("pull-20240101-000000.csv", "", 0);
+  write("datalog-new.csv", "Time (sec)\n", 0);  // dated by its modification time, today
+  write("datalog-old.csv", "Time (sec)\n", 24 * 365 * 30);  // 30 years ago: before the pulls
+  write("pull-2024.csv", "", 24 * 365 * 10);  // no date in its name: 10 years ago
+  EXPECT_EQ(listed(), (std::vector<std::string>{"datalog-new.csv", "pull-20240612-184501.csv",
+                                                "pull-20240101-000000.csv", "pull-2024.csv", "datalog-old.csv"}));
+}
+
+TEST(LogFilesOfNoFolder, AreNone) {
+  const test::TempFolder folder;
+  EXPECT_TRUE(LogSummary::logFiles(folder / "missing").empty());
+  EXPECT_TRUE(LogSummary::logFiles(folder.write("pull-20240612-184501.csv", "")).empty());
 }
 
 }  // namespace
