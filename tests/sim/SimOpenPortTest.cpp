@@ -237,20 +237,11 @@ TEST_F(SimCable, InitReplyAnnouncesEveryStandardParameterButTwo) {
 }
 
 TEST_F(SimCable, SSM2ReadsAnswerFromTheSimulatedMemory) {
-  const ChannelValues v = engine->values(8);
-  const auto encoded = [&](std::string_view key) {
-    for (const ParamDef& p : ParamsStandard::all()) {
-      if (p.key == key) return SimEngine::encode(p, v.at(p.key));
-    }
-    return Bytes{};
-  };
-  const Bytes rpm = encoded("rpm");
-  ASSERT_EQ(rpm.size(), 2u);
   EXPECT_EQ(respond("A8 00 00 00 1C"), test::hexBytes("E8 AE"));        // the battery: 13.9 V
   EXPECT_EQ(respond("A8 00 FF 1F 10 FF 1F 11 FF 1F 12 FF 1F 13"), test::hexBytes("E8 41 2B 33 33"));
   EXPECT_EQ(respond("A8 00 00 00 00 12 34 56"), test::hexBytes("E8 00 00"));  // nothing lives there
-  EXPECT_EQ(respond("A8 00 00 00 0E 00 00 0F"), (Bytes{0xE8, rpm[0], rpm[1]}));
-  EXPECT_EQ(respond("A8 00 00 00 24"), (Bytes{0xE8, encoded("boost")[0]}));
+  EXPECT_EQ(respond("A8 00 00 00 0E 00 00 0F"), test::hexBytes("E8 46 43"));  // 4496.87 rpm as x/4: 17987
+  EXPECT_EQ(respond("A8 00 00 00 24"), test::hexBytes("E8 F5"));  // 17 psi as (x-128)*37/255: 245.16
   EXPECT_EQ(respond("A8 00 00 00 1C 00 00"), test::hexBytes("E8 AE"));  // a partial address is ignored
   EXPECT_EQ(respond("A8 00"), test::hexBytes("E8"));
   EXPECT_EQ(respond("A8"), test::hexBytes("E8"));
@@ -289,8 +280,6 @@ TEST_F(SimCable, LaterParametersTakeAnAddressFromEarlierOnes) {
 }
 
 TEST_F(SimCable, AnswersOBDIIModes) {
-  const double rpm = engine->values(8).at("rpm");
-  const auto whole = static_cast<int>(std::trunc(rpm * 4));
   struct Case {
     std::string_view request;
     Bytes reply;
@@ -299,7 +288,7 @@ TEST_F(SimCable, AnswersOBDIIModes) {
       {"01 01", test::hexBytes("41 01 81 07 65 01")},
       {"01 05", test::hexBytes("41 05 80")},  // 190 F is 87.8 C, plus 40
       {"01 0B", test::hexBytes("41 0B D9")},  // 31.5 psi is 217.2 kPa
-      {"01 0C", Bytes{0x41, 0x0C, static_cast<std::uint8_t>(whole >> 8), static_cast<std::uint8_t>(whole)}},
+      {"01 0C", test::hexBytes("41 0C 46 43")},  // 4496.87 rpm times 4, whole: 17987
       {"01 0F", test::hexBytes("41 0F 54")},  // 112 F is 44.4 C, plus 40
       {"01 33", test::hexBytes("41 33 64")},  // 14.5 psi is 99.97 kPa
       {"01 42", test::hexBytes("41 42 36 4C")},  // 13900 mV

@@ -120,8 +120,7 @@ TEST_P(SimCableThroughOpenPort, ALongReplyArrivesInPiecesAndJoins) {
 TEST_P(SimCableThroughOpenPort, AnswersOBDIIModes) {
   cable->handshake();
   cable->openISO15765(0x7E0, 0x7E8);
-  const auto rpm = static_cast<int>(std::trunc(engine->values().at("rpm") * 4));
-  EXPECT_EQ(ask("01 0C"), (Bytes{0x41, 0x0C, static_cast<std::uint8_t>(rpm >> 8), static_cast<std::uint8_t>(rpm)}));
+  EXPECT_EQ(ask("01 0C"), test::hexBytes("41 0C 46 43"));  // 4496.87 rpm times 4, whole: 17987
   EXPECT_EQ(ask("01 42"), test::hexBytes("41 42 36 4C"));
   EXPECT_EQ(ask("01 01"), test::hexBytes("41 01 81 07 65 01"));
   EXPECT_EQ(ask("03"), test::hexBytes("43 01 04 20"));
