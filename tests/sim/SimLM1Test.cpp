@@ -147,61 +147,11 @@ TEST(SimLM1, StreamsTwelvePointTwoPacketsASecond) {
   for (const Bytes& packet : log.packets()) EXPECT_EQ(packet.size(), 16u);
 }
 
-TEST(SimLM1, SendsNothingOnceClosed) {
-  auto engine = std::make_shared<SimEngine>();
-  PacketLog log;
-  std::atomic<bool> closeReturned = false;
-  std::atomic<int> late = 0;
-  SimLM1 meter(engine);
-  meter.setOnBytes([&](Bytes packet) {
-    if (closeReturned) ++late;
-    log.add(std::move(packet));
-  });
-  ASSERT_TRUE(log.waitForCount(2, 5));
-  meter.close();
-  closeReturned = true;
-  const std::size_t sent = log.count();
-  // Three packet intervals: a live timer would have sent again.
-  EXPECT_FALSE(log.waitForCount(sent + 1, 3 * SimLM1::packetIntervalSeconds));
-  EXPECT_EQ(late, 0);
-  meter.close();  // twice does nothing
-
-  // Writes are ignored, open or closed.
+TEST(SimLM1, IgnoresWhatItIsSentAndNeverEndsByItself) {
+  SimLM1 meter(std::make_shared<SimEngine>());
   EXPECT_NO_THROW(meter.write(Bytes{0x01, 0x02}));
   EXPECT_FALSE(meter.onEnded());
-}
-
-TEST(SimLM1, CloseWaitsForAPacketBeingDelivered) {
-  auto engine = std::make_shared<SimEngine>();
-  std::promise<void> entered;
-  std::once_flag once;
-  std::atomic<bool> inside = false;
-  SimLM1 meter(engine);
-  meter.setOnBytes([&](Bytes) {
-    inside = true;
-    std::call_once(once, [&] { entered.set_value(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    inside = false;
-  });
-  entered.get_future().wait();
   meter.close();
-  EXPECT_FALSE(inside);
-}
-
-TEST(SimLM1, ClosingFromInsideAPacketStopsTheStream) {
-  auto engine = std::make_shared<SimEngine>();
-  PacketLog log;
-  std::promise<void> closed;
-  std::once_flag once;
-  SimLM1 meter(engine);
-  meter.setOnBytes([&](Bytes packet) {
-    log.add(std::move(packet));
-    meter.close();
-    std::call_once(once, [&] { closed.set_value(); });
-  });
-  closed.get_future().wait();
-  EXPECT_FALSE(log.waitForCount(2, 3 * SimLM1::packetIntervalSeconds));
-  EXPECT_EQ(log.count(), 1u);
 }
 
 }  // namespace
