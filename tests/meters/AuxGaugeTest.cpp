@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "settings/Channel.h"
+#include "support/OilMappingRestored.h"
 #include "support/TempFolder.h"
 
 namespace vantrel {
@@ -14,11 +15,7 @@ namespace {
 const AuxChannel oilPsi{"oil_psi", 0, 0, 150, "Oil pressure", "psi"};
 const AuxChannel oilTemp{"oil_temp", 1, 120, 280, "Oil temp", "F"};
 
-/// Puts the built-in mapping back after a test that changes the process-wide one.
-class AuxGaugeMapping : public ::testing::Test {
- protected:
-  void TearDown() override { AuxGauge::setCurrent(AuxGauge::builtIn()); }
-};
+using AuxGaugeMapping = test::OilMappingRestored;
 
 TEST(AuxGauge, BuiltInText) {
   const std::string_view text = AuxGauge::defaultText();
