@@ -27,8 +27,37 @@ double distanceKm(double lat1, double lon1, double lat2, double lon2, double cos
   return std::hypot(dx, dy);
 }
 
+/// The service's bodies nest a handful of levels; one nested far deeper is no weather data, and
+/// building it would cost a value per level.
+constexpr int maxNesting = 64;
+
+/// Whether no array or object in `body` (read as JSON) opens more than `maxNesting` levels deep.
+bool nestedWithinLimit(std::string_view body) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const char c : body) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxNesting) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
 std::optional<Json> parseJson(const std::optional<std::string>& body) {
-  if (!body) return std::nullopt;
+  if (!body || !nestedWithinLimit(*body)) return std::nullopt;
   Json json = Json::parse(*body, nullptr, /*allow_exceptions=*/false);
   if (json.is_discarded()) return std::nullopt;
   return json;
