@@ -11,7 +11,6 @@
 
 #include "meters/AuxGauge.h"
 #include "settings/ParamsStandard.h"
-#include "support/AsOrdinaryUser.h"
 #include "support/OilMappingRestored.h"
 #include "support/TempFolder.h"
 #include "support/UnusableFile.h"
@@ -130,20 +129,14 @@ TEST(LogSet, AWindows1252FileIsReadAndKept) {
 }
 
 TEST(LogSet, AnUnusableFileIsNeverReadNorReplaced) {
-  for (const auto kind : test::UnusableFile::kinds) {
-    const test::UnusableFile file(kind, "logcolumns.txt", "rpm = off\n");
-    SCOPED_TRACE(file.what());
-    {
-      test::AsOrdinaryUser user(file.folder());
-      LogSet logSet(file.path());
-      EXPECT_TRUE(logSet.isOn("rpm"));
-      logSet.set("boost", false);  // holds for this run only
-      EXPECT_FALSE(logSet.isOn("boost"));
-      logSet.reset();
-      EXPECT_TRUE(logSet.isOn("boost"));
-    }
-    EXPECT_TRUE(file.untouched());
-  }
+  test::withEachUnusableFile("logcolumns.txt", "rpm = off\n", [](const test::UnusableFile& file) {
+    LogSet logSet(file.path());
+    EXPECT_TRUE(logSet.isOn("rpm"));
+    logSet.set("boost", false);  // holds for this run only
+    EXPECT_FALSE(logSet.isOn("boost"));
+    logSet.reset();
+    EXPECT_TRUE(logSet.isOn("boost"));
+  });
 }
 
 TEST_F(LogSetCatalog, CatalogListsEveryPossibleColumnWithItsTitle) {

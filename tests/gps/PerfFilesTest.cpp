@@ -9,7 +9,6 @@
 #include "gps/PerfMeter.h"
 #include "platform/LogText.h"
 #include "support/ScopedTimeZone.h"
-#include "support/AsOrdinaryUser.h"
 #include "support/TempFolder.h"
 #include "support/UnusableFile.h"
 
@@ -113,21 +112,15 @@ TEST_F(PerfFiles, AHandTypedWindows1252FileIsKept) {
 }
 
 TEST(PerfBests, AnUnusableFileIsNeverReadNorReplaced) {
-  for (const auto kind : test::UnusableFile::kinds) {
-    const test::UnusableFile file(kind, "perf.txt", "t60 = 4.5\n");
-    SCOPED_TRACE(file.what());
-    {
-      test::AsOrdinaryUser user(file.folder());
-      PerfMeter meter(file.folder().path(), std::nullopt, 75, 0);
-      EXPECT_TRUE(meter.snapshot().best.empty());
-      countedRun(meter);
-      EXPECT_FALSE(meter.snapshot().best.empty());  // kept in memory
-      meter.resetBests();
-    }
-    EXPECT_TRUE(file.untouched());
+  test::withEachUnusableFile("perf.txt", "t60 = 4.5\n", [](const test::UnusableFile& file) {
+    PerfMeter meter(file.folder().path(), std::nullopt, 75, 0);
+    EXPECT_TRUE(meter.snapshot().best.empty());
+    countedRun(meter);
+    EXPECT_FALSE(meter.snapshot().best.empty());  // kept in memory
+    meter.resetBests();
     // The run still reaches the run log beside it.
     EXPECT_TRUE(std::regex_match(lines(file.folder().read("perf.csv")).back(), rowPattern));
-  }
+  });
 }
 
 TEST_F(PerfFiles, ResetKeepsTheIgnoredRunAndTheRunUnderWay) {

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <string>
 
-#include "support/AsOrdinaryUser.h"
 #include "support/TempFolder.h"
 #include "support/UnusableFile.h"
 
@@ -32,18 +31,12 @@ TEST(ConfigFile, ReadsUTF8ElseWindows1252) {
 }
 
 TEST(ConfigFile, AnUnusableFileIsThereButNeverReadNorReplaced) {
-  for (const auto kind : test::UnusableFile::kinds) {
-    const test::UnusableFile file(kind, "gears.txt", "final = 3.9\n");
-    SCOPED_TRACE(file.what());
-    {
-      test::AsOrdinaryUser user(file.folder());
-      const ConfigFile::Contents contents = ConfigFile::read(file.path());
-      EXPECT_EQ(contents.text, std::nullopt);
-      EXPECT_FALSE(contents.missing);
-      EXPECT_EQ(ConfigFile::readOrStart(file.path(), "starter"), std::nullopt);
-    }
-    EXPECT_TRUE(file.untouched());
-  }
+  test::withEachUnusableFile("gears.txt", "final = 3.9\n", [](const test::UnusableFile& file) {
+    const ConfigFile::Contents contents = ConfigFile::read(file.path());
+    EXPECT_EQ(contents.text, std::nullopt);
+    EXPECT_FALSE(contents.missing);
+    EXPECT_EQ(ConfigFile::readOrStart(file.path(), "starter"), std::nullopt);
+  });
 }
 
 TEST(ConfigFile, ReadsAFileOfOneMebibyteAndTellsAMissingOne) {

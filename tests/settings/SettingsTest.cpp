@@ -5,7 +5,6 @@
 
 #include <thread>
 
-#include "support/AsOrdinaryUser.h"
 #include "support/TempFolder.h"
 #include "support/UnusableFile.h"
 
@@ -113,18 +112,12 @@ TEST(Settings, AMissingFileIsNotWrittenAtConstruction) {
 }
 
 TEST(Settings, AnUnusableFileIsNeverReadNorReplaced) {
-  for (const auto kind : test::UnusableFile::kinds) {
-    const test::UnusableFile file(kind, "settings.txt", "a=1\n");
-    SCOPED_TRACE(file.what());
-    {
-      test::AsOrdinaryUser user(file.folder());
-      Settings settings(file.path());
-      EXPECT_TRUE(settings.pairs().empty());
-      settings.set("2", "b");
-      EXPECT_EQ(settings.string("b"), "2");  // holds for this run only
-    }
-    EXPECT_TRUE(file.untouched());
-  }
+  test::withEachUnusableFile("settings.txt", "a=1\n", [](const test::UnusableFile& file) {
+    Settings settings(file.path());
+    EXPECT_TRUE(settings.pairs().empty());
+    settings.set("2", "b");
+    EXPECT_EQ(settings.string("b"), "2");  // holds for this run only
+  });
 }
 
 TEST(Settings, ConcurrentSetsLoseNothing) {

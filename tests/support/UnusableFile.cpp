@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "support/AsOrdinaryUser.h"
+
 namespace vantrel::test {
 namespace {
 
@@ -80,6 +82,19 @@ std::string_view UnusableFile::what() const {
   }
   if (folder_.read(path_) != contents_) return ::testing::AssertionFailure() << "the file's contents changed";
   return ::testing::AssertionSuccess();
+}
+
+void withEachUnusableFile(std::string_view fileName, const std::string& text,
+                          const std::function<void(const UnusableFile&)>& use) {
+  for (const UnusableFile::Kind kind : UnusableFile::kinds) {
+    const UnusableFile file(kind, fileName, text);
+    SCOPED_TRACE(file.what());
+    {
+      AsOrdinaryUser user(file.folder());
+      use(file);
+    }
+    EXPECT_TRUE(file.untouched());
+  }
 }
 
 }  // namespace vantrel::test

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,9 +13,9 @@
 namespace vantrel::test {
 
 /// Something at a file's path, in a fresh folder, that the file's reader cannot use. It is the
-/// user's, so a writer must never replace it. A test runs its reader and writer under
-/// `AsOrdinaryUser(folder())`, where file modes bind and the folder itself may be written, then
-/// asks whether the thing is `untouched`.
+/// user's, so a writer must never replace it. Readers and writers run under
+/// `AsOrdinaryUser(folder())`, where file modes bind and the folder itself may be written; then
+/// the thing must be `untouched`. `withEachUnusableFile` does all of it for every kind.
 class UnusableFile {
  public:
   enum class Kind { unreadable, folder, fifo, danglingLink, overTheCap };
@@ -39,5 +40,10 @@ class UnusableFile {
   std::filesystem::path path_;
   std::string contents_;
 };
+
+/// For each kind in turn, in a fresh folder: puts it at `fileName` (see `UnusableFile`), runs `use`
+/// on its path as an ordinary user, then expects it untouched. The trace names the kind.
+void withEachUnusableFile(std::string_view fileName, const std::string& text,
+                          const std::function<void(const UnusableFile&)>& use);
 
 }  // namespace vantrel::test
