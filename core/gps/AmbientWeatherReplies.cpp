@@ -9,6 +9,35 @@ namespace {
 
 constexpr std::size_t maxStationIdLength = 16;
 
+/// The service's bodies nest a handful of levels; one nested far deeper is no weather data, and
+/// building it would cost a value per level.
+constexpr int maxNesting = 64;
+
+/// Whether no array or object in `body` (read as JSON) opens more than `maxNesting` levels deep.
+bool nestedWithinLimit(std::string_view body) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const char c : body) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxNesting) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
 /// `json[key]` when `json` is an object holding `key`, else null.
 const Json& member(const Json& json, std::string_view key) {
   static const Json none;
@@ -125,6 +154,7 @@ std::optional<std::chrono::system_clock::time_point> parseTimestamp(std::string_
 }  // namespace
 
 std::optional<Json> parse(std::string_view body) {
+  if (!nestedWithinLimit(body)) return std::nullopt;
   Json json = Json::parse(body, nullptr, /*allow_exceptions=*/false);
   if (json.is_discarded()) return std::nullopt;
   return json;

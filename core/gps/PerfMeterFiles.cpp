@@ -78,8 +78,10 @@ std::string withCurrentHeader(const std::string& text) {
 void PerfMeter::loadBests() {
   const auto bytes = readFileBytes(path(), bestsByteLimit + 1);
   if (!bytes || bytes->size() > bestsByteLimit) {
+    // Only a file that is not there at all may be started; anything else at the path, even a
+    // link to nowhere, is the user's and stays as it is.
     std::error_code error;
-    bestsWritable_ = !fs::exists(path(), error) && !error;
+    bestsWritable_ = fs::symlink_status(path(), error).type() == fs::file_type::not_found;
     return;
   }
   const std::string text = TextEncoding::fromUTF8OrWindows1252(*bytes);

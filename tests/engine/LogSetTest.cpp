@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "meters/AuxGauge.h"
-#include "settings/ConfigFile.h"
 #include "settings/ParamsStandard.h"
+#include "support/OilMappingRestored.h"
 #include "support/TempFolder.h"
+#include "support/UnusableFile.h"
 
 namespace vantrel {
 namespace {
@@ -34,11 +35,7 @@ ParamDef parameter(std::string key, std::string name, std::string units) {
 const std::vector<ParamDef> twoParameters = {parameter("rpm", "Engine Speed", "rpm"),
                                              parameter("sidrive", "SI-DRIVE", "")};
 
-/// Puts the built-in oil-gauge mapping back after a test that changes the process-wide one.
-class LogSetCatalog : public ::testing::Test {
- protected:
-  void TearDown() override { AuxGauge::setCurrent(AuxGauge::builtIn()); }
-};
+using LogSetCatalog = test::OilMappingRestored;
 
 TEST(LogSet, NoFileFollowsTheDefaultsAndWritesNothing) {
   test::TempFolder folder;
@@ -131,21 +128,15 @@ TEST(LogSet, AWindows1252FileIsReadAndKept) {
   EXPECT_EQ(folder.read("logcolumns.txt"), header + "boost = off\ncaf\xC3\xA9 = off\nrpm = off\n");
 }
 
-TEST(LogSet, AFileThatCannotBeReadIsNeverReplaced) {
-  test::TempFolder folder;
-  const std::string huge = "rpm = off\n" + std::string(ConfigFile::maxBytes, '#');
-  const auto path = folder.write("logcolumns.txt", huge);
-  LogSet logSet(path);
-  EXPECT_TRUE(logSet.isOn("rpm"));
-  logSet.set("boost", false);  // holds for this run only
-  EXPECT_FALSE(logSet.isOn("boost"));
-  EXPECT_EQ(folder.read("logcolumns.txt"), huge);
-
-  // Something that is not a file at all (a folder) is left alone too.
-  std::filesystem::create_directory(folder / "folder");
-  LogSet onAFolder(folder / "folder");
-  onAFolder.reset();
-  EXPECT_TRUE(std::filesystem::is_directory(folder / "folder"));
+TEST(LogSet, AnUnusableFileIsNeverReadNorReplaced) {
+  test::withEachUnusableFile("logcolumns.txt", "rpm = off\n", [](const test::UnusableFile& file) {
+    LogSet logSet(file.path());
+    EXPECT_TRUE(logSet.isOn("rpm"));
+    logSet.set("boost", false);  // holds for this run only
+    EXPECT_FALSE(logSet.isOn("boost"));
+    logSet.reset();
+    EXPECT_TRUE(logSet.isOn("boost"));
+  });
 }
 
 TEST_F(LogSetCatalog, CatalogListsEveryPossibleColumnWithItsTitle) {

@@ -496,8 +496,19 @@ TEST_F(AmbientWeatherTest, AStationListOffTheServicesOriginIsNotRequested) {
 TEST_F(AmbientWeatherTest, OversizedOrMalformedBodiesFailTheChain) {
   const std::string points = pointsFixture(server.address(stationList)).dump();
   const std::size_t cap = AmbientWeatherSession::maxBodyBytes;
+  // The points object opens one level; brackets inside a text, even after an escaped quote, open none.
+  const auto nestedPoints = [&](int depth) {
+    Json deep = Json::array();
+    for (int level = 2; level < depth; ++level) deep = Json::array({deep});
+    Json body = pointsFixture(server.address(stationList));
+    body["deep"] = deep;
+    body["text"] = "\"" + std::string(100, '[');
+    return body.dump();
+  };
   const std::vector<std::pair<const char*, std::string>> bodies = {
       {"padded to the cap", points + std::string(cap - points.size(), ' ')},
+      {"nested 64 deep", nestedPoints(64)},
+      {"nested 65 deep", nestedPoints(65)},
       {"one byte over the cap", points + std::string(cap + 1 - points.size(), ' ')},
       {"nested a million deep", std::string(cap / 2, '[') + std::string(cap / 2, ']')},
       {"cut short", points.substr(0, points.size() / 2)},
@@ -510,7 +521,7 @@ TEST_F(AmbientWeatherTest, OversizedOrMalformedBodiesFailTheChain) {
     const std::size_t before = server.targets().size();
     auto weather = makeClient();
     updateAndSettle(*weather);
-    const bool whole = std::string(name) == "padded to the cap";
+    const bool whole = std::string(name) == "padded to the cap" || std::string(name) == "nested 64 deep";
     EXPECT_EQ(server.targets().size(), before + (whole ? 3 : 1));
     EXPECT_EQ(weather->current().has_value(), whole);
   }

@@ -10,6 +10,7 @@
 #include "platform/LogText.h"
 #include "support/ScopedTimeZone.h"
 #include "support/TempFolder.h"
+#include "support/UnusableFile.h"
 
 namespace vantrel {
 namespace {
@@ -110,20 +111,16 @@ TEST_F(PerfFiles, AHandTypedWindows1252FileIsKept) {
   EXPECT_EQ(bests(), comments + "caf\xC3\xA9 = 2\nt60 = 4.5\nr60130 = 7\nr40100 = 6\n");
 }
 
-TEST_F(PerfFiles, ABestsFileThatCannotBeReadIsLeftAlone) {
-  const std::string huge = std::string(2 << 20, '#') + "\nt60 = 4.5\n";
-  folder_.write("perf.txt", huge);
-  EXPECT_TRUE(meter().snapshot().best.empty());
-  countedRun(*meter_);
-  EXPECT_FALSE(meter_->snapshot().best.empty());  // kept in memory
-  EXPECT_EQ(bests(), huge);
-  EXPECT_TRUE(std::regex_match(lines(log()).back(), rowPattern));
-
-  std::filesystem::remove(folder_ / "perf.txt");
-  std::filesystem::create_directory(folder_ / "perf.txt");
-  countedRun(meter());
-  meter_->resetBests();
-  EXPECT_TRUE(std::filesystem::is_directory(folder_ / "perf.txt"));
+TEST(PerfBests, AnUnusableFileIsNeverReadNorReplaced) {
+  test::withEachUnusableFile("perf.txt", "t60 = 4.5\n", [](const test::UnusableFile& file) {
+    PerfMeter meter(file.folder().path(), std::nullopt, 75, 0);
+    EXPECT_TRUE(meter.snapshot().best.empty());
+    countedRun(meter);
+    EXPECT_FALSE(meter.snapshot().best.empty());  // kept in memory
+    meter.resetBests();
+    // The run still reaches the run log beside it.
+    EXPECT_TRUE(std::regex_match(lines(file.folder().read("perf.csv")).back(), rowPattern));
+  });
 }
 
 TEST_F(PerfFiles, ResetKeepsTheIgnoredRunAndTheRunUnderWay) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "settings/Channel.h"
+#include "support/OilMappingRestored.h"
 #include "support/TempFolder.h"
 
 namespace vantrel {
@@ -14,11 +15,7 @@ namespace {
 const AuxChannel oilPsi{"oil_psi", 0, 0, 150, "Oil pressure", "psi"};
 const AuxChannel oilTemp{"oil_temp", 1, 120, 280, "Oil temp", "F"};
 
-/// Puts the built-in mapping back after a test that changes the process-wide one.
-class AuxGaugeMapping : public ::testing::Test {
- protected:
-  void TearDown() override { AuxGauge::setCurrent(AuxGauge::builtIn()); }
-};
+using AuxGaugeMapping = test::OilMappingRestored;
 
 TEST(AuxGauge, BuiltInText) {
   const std::string_view text = AuxGauge::defaultText();
@@ -70,15 +67,24 @@ TEST(AuxGauge, ParseRejectsWhatItCannotUse) {
   EXPECT_TRUE(AuxGauge::parse("").channels.empty());
 }
 
+/// `actual` holds exactly the keys of `expected`, each within a billionth of its figure.
+void expectValues(const ChannelValues& actual, const ChannelValues& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (const auto& [key, value] : expected) {
+    ASSERT_TRUE(actual.contains(key)) << key;
+    EXPECT_NEAR(actual.at(key), value, 1e-9) << key;
+  }
+}
+
 TEST(AuxGauge, DecodeWords) {
+  // Oil pressure spans 0-150 psi and oil temperature 120-280 F over the words 0-1023:
+  // word 512 reads 75.0733 psi or 200.0782 F, word 7 reads 1.0264 psi or 121.0948 F.
   const std::vector<AuxChannel> builtIn = {oilPsi, oilTemp};
   const std::vector<int> words = {0, 512, 1023, 7};
-  EXPECT_EQ(AuxGauge::decode(words, builtIn, 0),
-            (ChannelValues{{"oil_psi", 0}, {"oil_temp", 512 * 160 / 1023.0 + 120}}));
-  EXPECT_EQ(AuxGauge::decode(words, builtIn, 1),
-            (ChannelValues{{"oil_psi", 512 * 150 / 1023.0}, {"oil_temp", 280}}));
-  EXPECT_EQ(AuxGauge::decode(words, builtIn, 2), (ChannelValues{{"oil_psi", 150}, {"oil_temp", 7 * 160 / 1023.0 + 120}}));
-  EXPECT_EQ(AuxGauge::decode(words, builtIn, 3), (ChannelValues{{"oil_psi", 7 * 150 / 1023.0}}));  // oil_temp past the end
+  expectValues(AuxGauge::decode(words, builtIn, 0), {{"oil_psi", 0}, {"oil_temp", 200.07820136852395}});
+  expectValues(AuxGauge::decode(words, builtIn, 1), {{"oil_psi", 75.073313782991202}, {"oil_temp", 280}});
+  expectValues(AuxGauge::decode(words, builtIn, 2), {{"oil_psi", 150}, {"oil_temp", 121.09481915933529}});
+  expectValues(AuxGauge::decode(words, builtIn, 3), {{"oil_psi", 1.0263929618768328}});  // oil_temp past the end
   EXPECT_EQ(AuxGauge::decode(words, builtIn, -5), ChannelValues{});
   EXPECT_EQ(AuxGauge::decode({}, builtIn, 0), ChannelValues{});
   EXPECT_EQ(AuxGauge::decode(words, {}, 0), ChannelValues{});

@@ -34,9 +34,6 @@ TEST(InnovateWideband, LM1Packets) {
       WidebandKind::innovate,
       {
           {"the simulated meter's 14.7 AFR packet", {good}, 14.7, 1.0, true, "ok", 1, "LM-1"},
-          {"split over two feeds",
-           {Bytes(good.begin(), good.begin() + 7), Bytes(good.begin() + 7, good.end())}, 14.7, 1.0, true, "ok", 1,
-           "LM-1"},
           {"garbage before and between packets",
            {ascii("noise") + good + Bytes{0x01, 0x7F, 0x00} + rich}, 11.76, 0.8, true, "ok", 2, "LM-1"},
           {"lambda word 0 is between states", {lm1Packet(0, 0)}, std::nullopt, std::nullopt, false,

@@ -52,8 +52,6 @@ TEST(EcotronsWideband, Replies) {
            "waiting for the meter", 0, "Ecotrons"},
           {"garbage before and between", {Bytes{0x80, 0x80, 0x8F, 0x00} + good + Bytes{0xEA, 0x13} + good}, 14.7, 1.0,
            true, "ok", 2, "Ecotrons"},
-          {"split over two feeds", {Bytes(good.begin(), good.begin() + 9), Bytes(good.begin() + 9, good.end())}, 14.7,
-           1.0, true, "ok", 1, "Ecotrons"},
       });
 }
 
@@ -116,9 +114,6 @@ TEST(FourteenPoint7Wideband, Answers) {
            "SLC PP2"},
           {"not a number", {slc(6, slcData(std::nanf("")))}, none, none, false, "not an SLC data packet (Ip nan)", 0,
            "SLC PP2"},
-          {"split over two feeds",
-           {slcIdentity(6) + Bytes(good.begin(), good.begin() + 10), Bytes(good.begin() + 10, good.end())},
-           14.7 * 0.9966, 0.9966, true, "ok, Ip 0.00", 1, "SLC PP2"},
           {"a wrong packet drops what came after it", {slc(6, slcData(99.0f) + good)}, none, none, false,
            "not an SLC data packet (Ip 99)", 0, "SLC PP2"},
       });

@@ -14,6 +14,11 @@ using namespace test::WidebandFrames;
 TEST(SerialWideband, EveryKindDecodesASplitFrameOnceWhenItsLastByteArrives) {
   for (const WidebandKind& kind : WidebandKind::all) {
     const MeterStream stream = goodStream(kind);
+    // What the decoder says of the frame fed whole: a cut anywhere must say the same.
+    const auto whole = Wideband::make(kind, "/dev/ttyUSB0");
+    whole->feed(stream.setup);
+    whole->feed(stream.frame);
+    ASSERT_TRUE(whole->good()) << kind.key;
     for (std::size_t cut = 1; cut < stream.frame.size(); ++cut) {
       SCOPED_TRACE(std::string(kind.key) + " cut at " + std::to_string(cut));
       test::ManualClock clock;
@@ -28,6 +33,9 @@ TEST(SerialWideband, EveryKindDecodesASplitFrameOnceWhenItsLastByteArrives) {
       EXPECT_EQ(decoder->frames(), framesBefore + 1);
       EXPECT_EQ(decoder->goodFrames(), 1);
       EXPECT_NEAR(decoder->afr().value_or(0), stream.afr, 1e-9);
+      EXPECT_EQ(decoder->lambda(), whole->lambda());
+      EXPECT_EQ(decoder->status(), whole->status());
+      EXPECT_EQ(decoder->name(), whole->name());
       EXPECT_EQ(decoder->lastFrameAt(), clock.now());
       EXPECT_EQ(decoder->bufferedBytes(), 0u);
       decoder->feed(Bytes{});

@@ -48,8 +48,6 @@ TEST(PLXWideband, Packets) {
            "PLX"},
           {"garbage before and between", {Bytes{0x41, 0x7F, 0x00, 0x40} + good + Bytes{0x3F, 0xFF} + good}, 14.7, 1.0,
            true, "ok", 2, "PLX"},
-          {"split over two feeds", {Bytes(good.begin(), good.begin() + 3), Bytes(good.begin() + 3, good.end())}, 14.7,
-           1.0, true, "ok", 1, "PLX"},
       });
 }
 
@@ -68,8 +66,6 @@ TEST(ZeitronixWideband, Packets) {
           {"warming up", {zeitronixPacket(0)}, none, none, false, "no reading yet (warming up?)", 1, "Zeitronix"},
           {"garbage before and between", {Bytes{0x01, 0x02, 0x00, 0x01, 0x03, 0xFF} + good + Bytes{0x02} + good},
            14.7, 1.0, true, "ok", 2, "Zeitronix"},
-          {"split over two feeds", {Bytes(good.begin(), good.begin() + 2), Bytes(good.begin() + 2, good.end())}, 14.7,
-           1.0, true, "ok", 1, "Zeitronix"},
       });
 }
 
@@ -100,8 +96,6 @@ TEST(TechEdgeWideband, Frames) {
            "Tech Edge"},
           {"garbage before and between", {Bytes{0xA5, 0x00, 0x5A, 0x00} + good + Bytes{0x13} + good}, 14.7, 1.0, true,
            "ok", 2, "Tech Edge"},
-          {"split over two feeds", {Bytes(good.begin(), good.begin() + 1), Bytes(good.begin() + 1, good.end())}, 14.7,
-           1.0, true, "ok", 1, "Tech Edge"},
       });
 }
 

@@ -273,7 +273,7 @@ TEST(WidebandDevice, ReadsTheSimulatedLM1AndStopsCleanly) {
   // The car held at the start of its cycle, so the air/fuel ratio is known.
   test::ManualClock carClock;
   const auto engine = std::make_shared<SimEngine>(carClock.clock());
-  const double afr = engine->values().find("afr")->second;
+  const double afr = 14.7;  // idle
   const double start = uptime();
   WidebandDevice device(std::make_unique<SimLM1>(engine), Wideband::make(WidebandKind::innovate, "sim"));
 

@@ -15,6 +15,7 @@
 #include "settings/ParamSet.h"
 #include "settings/ParamsStandard.h"
 #include "support/CommaDecimalLocale.h"
+#include "support/OilMappingRestored.h"
 
 namespace vantrel {
 namespace {
@@ -24,11 +25,7 @@ namespace {
 const double inf = std::numeric_limits<double>::infinity();
 const double nan = std::numeric_limits<double>::quiet_NaN();
 
-/// Puts the built-in oil-gauge mapping back after a test that changes the process-wide one.
-class ChannelsWithAuxMapping : public ::testing::Test {
- protected:
-  void TearDown() override { AuxGauge::setCurrent(AuxGauge::builtIn()); }
-};
+using ChannelsWithAuxMapping = test::OilMappingRestored;
 
 void expectNumberTexts() {
   struct TextCase {

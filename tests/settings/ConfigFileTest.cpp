@@ -1,12 +1,12 @@
 #include "settings/ConfigFile.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 
 #include "support/TempFolder.h"
+#include "support/UnusableFile.h"
 
 namespace vantrel {
 namespace {
@@ -30,32 +30,20 @@ TEST(ConfigFile, ReadsUTF8ElseWindows1252) {
   EXPECT_EQ(folder.read("empty.txt"), "");
 }
 
-TEST(ConfigFile, AFileThatCannotBeReadIsNeverReplaced) {
-  test::TempFolder folder;
-  // A folder in the file's place cannot be read; it is left as it is.
-  std::filesystem::create_directory(folder / "folder.txt");
-  EXPECT_EQ(ConfigFile::readOrStart(folder / "folder.txt", "x"), std::nullopt);
-  EXPECT_TRUE(std::filesystem::is_directory(folder / "folder.txt"));
+TEST(ConfigFile, AnUnusableFileIsThereButNeverReadNorReplaced) {
+  test::withEachUnusableFile("gears.txt", "final = 3.9\n", [](const test::UnusableFile& file) {
+    const ConfigFile::Contents contents = ConfigFile::read(file.path());
+    EXPECT_EQ(contents.text, std::nullopt);
+    EXPECT_FALSE(contents.missing);
+    EXPECT_EQ(ConfigFile::readOrStart(file.path(), "starter"), std::nullopt);
+  });
+}
 
-  // A file too large to be a hand-edited one is neither read nor replaced.
-  const std::string large(ConfigFile::maxBytes + 1, '#');
-  folder.write("large.txt", large);
-  EXPECT_EQ(ConfigFile::readOrStart(folder / "large.txt", "x"), std::nullopt);
-  EXPECT_EQ(folder.read("large.txt").size(), large.size());
-  const std::string largest(ConfigFile::maxBytes, '#');
+TEST(ConfigFile, ReadsAFileOfOneMebibyteAndTellsAMissingOne) {
+  test::TempFolder folder;
+  const std::string largest(1 << 20, '#');
   folder.write("largest.txt", largest);
   EXPECT_EQ(ConfigFile::readOrStart(folder / "largest.txt", "x")->size(), largest.size());
-
-  // A link to nowhere is not followed to create its target.
-  std::filesystem::create_symlink(folder / "nowhere" / "x.txt", folder / "link.txt");
-  EXPECT_EQ(ConfigFile::readOrStart(folder / "link.txt", "x"), std::nullopt);
-  EXPECT_FALSE(std::filesystem::exists(folder / "nowhere"));
-
-  // A named pipe would block a reader forever: it is there, but no file to read.
-  ASSERT_EQ(::mkfifo((folder / "pipe.txt").c_str(), 0600), 0);
-  const ConfigFile::Contents pipe = ConfigFile::read(folder / "pipe.txt");
-  EXPECT_FALSE(pipe.text.has_value());
-  EXPECT_FALSE(pipe.missing);
   EXPECT_TRUE(ConfigFile::read(folder / "absent.txt").missing);
 }
 

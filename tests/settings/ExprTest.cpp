@@ -190,21 +190,23 @@ TEST(Expr, CapsNestingAndSurvivesHugeTexts) {
     return std::string(static_cast<std::size_t>(levels), open) + "x" +
            (open == '(' ? std::string(static_cast<std::size_t>(levels), ')') : std::string());
   };
+  constexpr int cap = 256;  // the nesting the header promises
+  EXPECT_EQ(Expr::maxNesting, cap);
   // At the cap a text still works.
-  EXPECT_EQ(Expr(nested(Expr::maxNesting, '(')).evaluate(7), 7);
-  EXPECT_EQ(Expr(nested(Expr::maxNesting, '-')).evaluate(7), 7);
+  EXPECT_EQ(Expr(nested(cap, '(')).evaluate(7), 7);
+  EXPECT_EQ(Expr(nested(cap, '-')).evaluate(7), 7);
   std::string mixed;
-  for (int i = 0; i < Expr::maxNesting / 2; ++i) mixed += "-(";
-  EXPECT_EQ(Expr(mixed + "x" + std::string(Expr::maxNesting / 2, ')')).evaluate(7), 7);
+  for (int i = 0; i < cap / 2; ++i) mixed += "-(";
+  EXPECT_EQ(Expr(mixed + "x" + std::string(cap / 2, ')')).evaluate(7), 7);
   // The deepest evaluation stack the cap admits: every level keeps a sum's and a product's left
   // operand waiting, and so does the innermost sum.
   std::string deepest = "1+1*x";
-  for (int i = 0; i < Expr::maxNesting; ++i) deepest = "1+1*(" + deepest + ")";
-  EXPECT_EQ(Expr(deepest).evaluate(1), 2 + Expr::maxNesting);
+  for (int i = 0; i < cap; ++i) deepest = "1+1*(" + deepest + ")";
+  EXPECT_EQ(Expr(deepest).evaluate(1), 258);
 
   // One level more is malformed.
   for (const char open : {'(', '-'}) {
-    const Expr tooDeep(nested(Expr::maxNesting + 1, open));
+    const Expr tooDeep(nested(cap + 1, open));
     EXPECT_TRUE(tooDeep.malformed()) << open;
     EXPECT_EQ(tooDeep.evaluate(7), none) << open;
   }

@@ -152,7 +152,7 @@ TEST(ParamDef, DecodesReplyBytes) {
   EXPECT_EQ(standard("rpm").decode(Bytes{0x1F, 0x40}), 2000);
   EXPECT_EQ(standard("coolant").decode(Bytes{0x5A}), 122);
   EXPECT_EQ(standard("boost").decode(Bytes{0x80}), 0);
-  EXPECT_DOUBLE_EQ(standard("boost").decode(Bytes{0xFF}).value(), 127.0 * 37 / 255);
+  EXPECT_DOUBLE_EQ(standard("boost").decode(Bytes{0xFF}).value(), 18.427450980392155);  // 127 x 37 / 255
   // A reply of the wrong length gives no value.
   EXPECT_EQ(standard("rpm").decode(Bytes{0x1F}), none);
   EXPECT_EQ(standard("rpm").decode(Bytes{0x1F, 0x40, 0x00}), none);

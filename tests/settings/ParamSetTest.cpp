@@ -139,7 +139,7 @@ TEST(ParamSet, ReadsCustomEntries) {
 
   const auto example = custom.read(none, "ethanol2|Ethanol|%|FF1EE4|2|unsigned|x*100/65536|0.0|0|100|extra");
   ASSERT_EQ(example.size(), 1u);
-  EXPECT_EQ(example[0].decode(std::vector<std::uint8_t>{0x1B, 0x60}), 0x1B60 * 100.0 / 65536);
+  EXPECT_EQ(example[0].decode(std::vector<std::uint8_t>{0x1B, 0x60}), 10.693359375);  // 7008 x 100 / 65536
   EXPECT_EQ(example[0].gaugeMax, 100);
 }
 

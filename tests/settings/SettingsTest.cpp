@@ -7,6 +7,7 @@
 
 #include "settings/ConfigFile.h"
 #include "support/TempFolder.h"
+#include "support/UnusableFile.h"
 
 namespace vantrel {
 namespace {
@@ -130,29 +131,20 @@ TEST(Settings, LineBreaksInKeysAndValuesBecomeBlanks) {
   EXPECT_EQ(Settings(path).string("key name"), "one two three four");
 }
 
-TEST(Settings, MissingOrUnreadableFile) {
+TEST(Settings, AMissingFileIsNotWrittenAtConstruction) {
   test::TempFolder folder;
   Settings missing(folder / "settings.txt");
   EXPECT_TRUE(missing.pairs().empty());
-  EXPECT_FALSE(std::filesystem::exists(folder / "settings.txt"));  // nothing written at construction
+  EXPECT_FALSE(std::filesystem::exists(folder / "settings.txt"));
+}
 
-  // A folder where the file should be cannot be read, and is never replaced.
-  std::filesystem::create_directory(folder / "blocked.txt");
-  Settings blocked(folder / "blocked.txt");
-  blocked.set("1", "a");
-  EXPECT_EQ(blocked.string("a"), "1");
-  EXPECT_TRUE(std::filesystem::is_directory(folder / "blocked.txt"));
-
-  // Neither a named pipe nor a file too large to be the settings is read or replaced.
-  ASSERT_EQ(::mkfifo((folder / "pipe.txt").c_str(), 0600), 0);
-  Settings pipe(folder / "pipe.txt");
-  pipe.set("1", "a");
-  EXPECT_EQ(std::filesystem::status(folder / "pipe.txt").type(), std::filesystem::file_type::fifo);
-  const std::string large = "a = 1\n" + std::string(2 << 20, '#');
-  Settings huge(folder.write("huge.txt", large));
-  EXPECT_TRUE(huge.pairs().empty());
-  huge.set("2", "b");
-  EXPECT_EQ(folder.read("huge.txt"), large);
+TEST(Settings, AnUnusableFileIsNeverReadNorReplaced) {
+  test::withEachUnusableFile("settings.txt", "a=1\n", [](const test::UnusableFile& file) {
+    Settings settings(file.path());
+    EXPECT_TRUE(settings.pairs().empty());
+    settings.set("2", "b");
+    EXPECT_EQ(settings.string("b"), "2");  // holds for this run only
+  });
 }
 
 TEST(Settings, ConcurrentSetsLoseNothing) {

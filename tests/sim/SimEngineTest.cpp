@@ -17,8 +17,6 @@ namespace {
 
 constexpr double mph = 0.621371192;
 
-double wobble(double t) { return 6 * std::sin(7 * t); }
-
 ParamDef param(std::string_view expression, int length = 1, ParamDef::Kind kind = ParamDef::Kind::unsigned_) {
   return ParamDef("test", "Test", "test", 0x1C, length, std::nullopt, std::nullopt, "", expression, "0.00", kind,
                   std::nullopt, std::nullopt);
@@ -49,22 +47,23 @@ TEST(SimEngine, FollowsTheDriveCycleAtPinnedTimes) {
     double t;
     double rpm, boost, map, tps, timing, speed, afr;
   };
+  // The wobble is 6 sin 7t; each figure below was worked out apart from the product.
   const Case cases[] = {
-      // Mid-pull, p = 0.5.
-      {8, 4500 + wobble(8), 17, 31.5, 100, 16, 84 * mph, 11 + 0.3 * std::sin(4.5)},
-      // The pull begins at phase 5 exactly.
-      {5, 2500 + wobble(5), -2, 12.5, 100, 12, 0, 11},
-      // Phase 10: boost tapers as 18 - 2p.
-      {10, 2500 + 4000 * 5.0 / 6 + wobble(10), 18 - 10.0 / 6, 14.5 + 18 - 10.0 / 6, 100, 12 + 40.0 / 6,
-       std::round(87.5 / mph) * mph, 11 + 0.3 * std::sin(7.5)},
-      // The lift-off begins at phase 11 exactly, at 105 mph before rounding.
-      {11, 6500 + wobble(11), -11, 3.5, 0, 30, std::round(105 / mph) * mph, 20},
-      {12, 4000 + wobble(12), -11, 3.5, 0, 30, std::round(52.5 / mph) * mph, 20},
+      // Mid-pull, p = 0.5: 4500 + 6 sin 56; 52.5 mph is 84 km/h; 11 + 0.3 sin 4.5.
+      {8, 4496.870693987478, 17, 31.5, 100, 16, 52.195180128, 10.70674096470047},
+      // The pull begins at phase 5 exactly: 2500 + 6 sin 35.
+      {5, 2497.430903983023, -2, 12.5, 100, 12, 0, 11},
+      // Phase 10, p = 5/6: boost tapers to 18 - 5/3; 87.5 mph is 141 km/h.
+      {10, 5837.976677422681, 16.333333333333333, 30.833333333333333, 100, 18.666666666666667, 87.613338072,
+       11.281399993032421},
+      // The lift-off begins at phase 11 exactly, at 105 mph (169 km/h) before rounding.
+      {11, 6505.997120951484, -11, 3.5, 0, 30, 105.011731448, 20},
+      {12, 4004.39914192044, -11, 3.5, 0, 30, 52.195180128, 20},
       // Idle before and after the pull, in the next cycle, and before time zero.
-      {2, 850 + wobble(2), -9, 5.5, 3, 18, 0, 14.7},
-      {13, 850 + wobble(13), -9, 5.5, 3, 18, 0, 14.7},
-      {24, 4500 + wobble(24), 17, 31.5, 100, 16, 84 * mph, 11 + 0.3 * std::sin(4.5)},
-      {-8, 850 + wobble(-8), -9, 5.5, 3, 18, 0, 14.7},
+      {2, 855.9436441341692, -9, 5.5, 3, 18, 0, 14.7},
+      {13, 850.6359250705069, -9, 5.5, 3, 18, 0, 14.7},
+      {24, 4494.016960267356, 17, 31.5, 100, 16, 52.195180128, 10.70674096470047},
+      {-8, 853.1293060125215, -9, 5.5, 3, 18, 0, 14.7},
   };
   SimEngine engine;
   for (const Case& c : cases) {
@@ -86,16 +85,14 @@ TEST(SimEngine, FollowsTheDriveCycleAtPinnedTimes) {
 
 TEST(SimEngine, DerivesTheRestFromTheSegment) {
   SimEngine engine;
-  // Mid-pull: boost 17, wide open.
+  // Mid-pull: boost 17, wide open, rpm 4496.87: an air factor of 1.32.
   ChannelValues v = engine.values(8);
-  const double rpm = 4500 + wobble(8);
-  const double air = 0.3 + 0.06 * 17;
-  EXPECT_NEAR(v.at("maf"), air * rpm / 60, 1e-9);
-  EXPECT_NEAR(v.at("maf_v"), air * rpm / 60 / 80 + 1.4, 1e-9);
-  EXPECT_NEAR(v.at("load_ext"), air, 1e-12);
-  EXPECT_NEAR(v.at("inj_pw"), 4 + 0.9 * 17 + 1.8, 1e-9);
+  EXPECT_NEAR(v.at("maf"), 98.93115526772452, 1e-9);
+  EXPECT_NEAR(v.at("maf_v"), 2.6366394408465563, 1e-9);
+  EXPECT_NEAR(v.at("load_ext"), 1.32, 1e-12);
+  EXPECT_NEAR(v.at("inj_pw"), 21.1, 1e-9);
   EXPECT_NEAR(v.at("intake_temp"), 112, 1e-9);
-  EXPECT_NEAR(v.at("fuel_psi"), 1.6 * 17 + 38, 1e-9);
+  EXPECT_NEAR(v.at("fuel_psi"), 65.2, 1e-9);
   EXPECT_EQ(v.at("fuel_psi_f"), v.at("fuel_psi"));
   EXPECT_NEAR(v.at("req_torque"), 320, 1e-9);
   for (const auto& [key, value] : std::map<std::string, double>{{"wgdc", 60}, {"avcs_in_r", 25}, {"avcs_in_l", 25},
@@ -106,11 +103,11 @@ TEST(SimEngine, DerivesTheRestFromTheSegment) {
 
   // Idle: closed throttle, no boost, the short-term trim swings with sin(t) before the pull.
   v = engine.values(2);
-  EXPECT_NEAR(v.at("maf"), 0.3 * (850 + wobble(2)) / 60, 1e-9);
-  EXPECT_NEAR(v.at("inj_pw"), 0.12 + 1.8, 1e-9);
+  EXPECT_NEAR(v.at("maf"), 4.279718220670846, 1e-9);  // 0.3 x 855.94 rpm / 60
+  EXPECT_NEAR(v.at("inj_pw"), 1.92, 1e-9);
   EXPECT_NEAR(v.at("intake_temp"), 95, 1e-9);
   EXPECT_NEAR(v.at("fuel_psi"), 38, 1e-9);
-  EXPECT_NEAR(v.at("af_corr1"), 3 * std::sin(2.0), 1e-12);
+  EXPECT_NEAR(v.at("af_corr1"), 2.727892280477045, 1e-12);  // 3 sin 2
   for (const auto& [key, value] : std::map<std::string, double>{{"wgdc", 0}, {"avcs_in_r", 0}, {"avcs_ex_l", 0},
                                                                 {"tgv_l", 0.6}, {"tgv_r", 0.6}, {"tgv_ratio", 0}}) {
     EXPECT_EQ(v.at(key), value) << key;
@@ -130,9 +127,9 @@ TEST(SimEngine, KnocksBrieflyMidPullOnlyWhileAsked) {
   struct Case {
     double phase, timingBase, knock;
   };
-  for (const Case& c : {Case{8.29, 12 + 8 * 3.29 / 6, 0}, Case{8.31, 12 + 8 * 3.31 / 6, -1.4},
-                        Case{8.5, 16.0 + 2.0 / 3, -1.4}, Case{8.71, 12 + 8 * 3.71 / 6, -1.4},
-                        Case{8.73, 12 + 8 * 3.73 / 6, 0}, Case{2, 18, 0}, Case{12, 30, 0}}) {
+  for (const Case& c : {Case{8.29, 16.386666666666667, 0}, Case{8.31, 16.413333333333333, -1.4},
+                        Case{8.5, 16.666666666666667, -1.4}, Case{8.71, 16.946666666666667, -1.4},
+                        Case{8.73, 16.973333333333333, 0}, Case{2, 18, 0}, Case{12, 30, 0}}) {
     const ChannelValues v = engine.values(16 + c.phase);
     EXPECT_EQ(v.at("fb_knock"), c.knock) << c.phase;
     EXPECT_EQ(v.at("fbk"), c.knock) << c.phase;
@@ -147,7 +144,7 @@ TEST(SimEngine, KnocksBrieflyMidPullOnlyWhileAsked) {
   engine.setKnockDuringPull(false);
   EXPECT_FALSE(engine.knockDuringPull());
   EXPECT_EQ(engine.values(8.5).at("fbk"), 0);
-  EXPECT_NEAR(engine.values(8.5).at("ign_timing"), 16.0 + 2.0 / 3, 1e-9);
+  EXPECT_NEAR(engine.values(8.5).at("ign_timing"), 16.666666666666667, 1e-9);
 }
 
 TEST(SimEngine, SpeedIsAlwaysWholeKilometresPerHour) {
@@ -291,7 +288,8 @@ TEST(SimEngine, RamHoldsTheEthanolFloat) {
   EXPECT_EQ(ram, (std::map<std::uint32_t, std::uint8_t>{
                      {0xFF1F10, 0x41}, {0xFF1F11, 0x2B}, {0xFF1F12, 0x33}, {0xFF1F13, 0x33}}));
   const ParamDef ethanol = param("x", 4, ParamDef::Kind::float32);
-  EXPECT_NEAR(*ethanol.decode(Bytes{0x41, 0x2B, 0x33, 0x33}), SimEngine().values(0).at("ethanol"), 1e-6);
+  EXPECT_NEAR(*ethanol.decode(Bytes{0x41, 0x2B, 0x33, 0x33}), 10.7, 1e-6);
+  EXPECT_EQ(SimEngine().values(0).at("ethanol"), 10.7);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "link/OpenPort.h"
 #include "platform/Uptime.h"
 #include "settings/ParamsStandard.h"
+#include "sim/MidPullOBD.h"
 #include "support/ByteInbox.h"
 #include "support/OpenportFrames.h"
 #include "support/ManualClock.h"
@@ -237,20 +238,11 @@ TEST_F(SimCable, InitReplyAnnouncesEveryStandardParameterButTwo) {
 }
 
 TEST_F(SimCable, SSM2ReadsAnswerFromTheSimulatedMemory) {
-  const ChannelValues v = engine->values(8);
-  const auto encoded = [&](std::string_view key) {
-    for (const ParamDef& p : ParamsStandard::all()) {
-      if (p.key == key) return SimEngine::encode(p, v.at(p.key));
-    }
-    return Bytes{};
-  };
-  const Bytes rpm = encoded("rpm");
-  ASSERT_EQ(rpm.size(), 2u);
   EXPECT_EQ(respond("A8 00 00 00 1C"), test::hexBytes("E8 AE"));        // the battery: 13.9 V
   EXPECT_EQ(respond("A8 00 FF 1F 10 FF 1F 11 FF 1F 12 FF 1F 13"), test::hexBytes("E8 41 2B 33 33"));
   EXPECT_EQ(respond("A8 00 00 00 00 12 34 56"), test::hexBytes("E8 00 00"));  // nothing lives there
-  EXPECT_EQ(respond("A8 00 00 00 0E 00 00 0F"), (Bytes{0xE8, rpm[0], rpm[1]}));
-  EXPECT_EQ(respond("A8 00 00 00 24"), (Bytes{0xE8, encoded("boost")[0]}));
+  EXPECT_EQ(respond("A8 00 00 00 0E 00 00 0F"), test::hexBytes("E8 46 43"));  // 4496.87 rpm as x/4: 17987
+  EXPECT_EQ(respond("A8 00 00 00 24"), test::hexBytes("E8 F5"));  // 17 psi as (x-128)*37/255: 245.16
   EXPECT_EQ(respond("A8 00 00 00 1C 00 00"), test::hexBytes("E8 AE"));  // a partial address is ignored
   EXPECT_EQ(respond("A8 00"), test::hexBytes("E8"));
   EXPECT_EQ(respond("A8"), test::hexBytes("E8"));
@@ -289,33 +281,14 @@ TEST_F(SimCable, LaterParametersTakeAnAddressFromEarlierOnes) {
 }
 
 TEST_F(SimCable, AnswersOBDIIModes) {
-  const double rpm = engine->values(8).at("rpm");
-  const auto whole = static_cast<int>(std::trunc(rpm * 4));
-  struct Case {
-    std::string_view request;
-    Bytes reply;
-  };
-  const Case cases[] = {
-      {"01 01", test::hexBytes("41 01 81 07 65 01")},
-      {"01 05", test::hexBytes("41 05 80")},  // 190 F is 87.8 C, plus 40
-      {"01 0B", test::hexBytes("41 0B D9")},  // 31.5 psi is 217.2 kPa
-      {"01 0C", Bytes{0x41, 0x0C, static_cast<std::uint8_t>(whole >> 8), static_cast<std::uint8_t>(whole)}},
-      {"01 0F", test::hexBytes("41 0F 54")},  // 112 F is 44.4 C, plus 40
-      {"01 33", test::hexBytes("41 33 64")},  // 14.5 psi is 99.97 kPa
-      {"01 42", test::hexBytes("41 42 36 4C")},  // 13900 mV
-      {"01 45", test::hexBytes("41 45 FF")},
-      {"01 00", test::hexBytes("DE AD")},  // no answer
-      {"01", test::hexBytes("DE AD")},
-      {"03", test::hexBytes("43 01 04 20")},
-      {"07", test::hexBytes("47 01 03 01")},
-      {"0A", test::hexBytes("4A 00")},
-      {"09 06", test::hexBytes("49 06 01 6A 8E A8 EC")},
-      {"09 04", test::hexBytes("49 04 01 41 45 35 54 31 31 30 56 00 00 00 00 00 00 00 00")},
-      {"09 02", test::hexBytes("DE AD")},
-      {"09", test::hexBytes("7F 09 11")},
-      {"22 10 00", test::hexBytes("DE AD")},
-  };
-  for (const Case& c : cases) EXPECT_EQ(respond(c.request), c.reply) << c.request;
+  for (const test::OBDExchange& exchange : test::midPullOBD) {
+    const std::optional<Bytes> reply = port.respond(test::hexBytes(exchange.request));
+    if (exchange.reply.empty()) {
+      EXPECT_EQ(reply, std::nullopt) << exchange.request;
+    } else {
+      EXPECT_EQ(reply, test::hexBytes(exchange.reply)) << exchange.request;
+    }
+  }
   EXPECT_EQ(port.respond({}), std::nullopt);
 
   clock.set(2);  // idle: closed throttle
@@ -366,60 +339,6 @@ TEST_F(SimCable, CalibrationAnswersFollowTheSettings) {
   EXPECT_FALSE(port.answersMode09());
   EXPECT_EQ(respond("09 04"), test::hexBytes("7F 09 11"));
   EXPECT_EQ(respond("09 06"), test::hexBytes("7F 09 11"));
-}
-
-TEST_F(SimCable, AClosedCableRefusesWritesAndDeliversNothingMore) {
-  port.setReplyDelay(0.2);
-  std::atomic<bool> closeReturned = false;
-  std::atomic<int> lateDeliveries = 0;
-  port.setOnBytes([&](Bytes chunk) {
-    if (closeReturned) ++lateDeliveries;
-    inbox.append(chunk);
-  });
-  send(transmit(test::hexBytes("A8 00 00 00 1C"), 1));
-  ASSERT_TRUE(inbox.waitFor("aro 1\r\n"));
-  port.close();
-  closeReturned = true;
-
-  try {
-    send("ata 2\r\n");
-    FAIL() << "wrote to a closed cable";
-  } catch (const LinkError& error) {
-    EXPECT_EQ(error.kind(), LinkError::Kind::closed);
-    EXPECT_STREQ(error.what(), "serial port is closed");
-  }
-  // The reply that was already scheduled never arrives.
-  EXPECT_FALSE(inbox.waitFor(message(0x40, 0x7E8, test::hexBytes("E8 AE")), 0.4));
-  EXPECT_EQ(lateDeliveries, 0);
-  port.close();  // twice does nothing
-}
-
-TEST_F(SimCable, CloseWaitsForADeliveryUnderWay) {
-  std::promise<void> entered;
-  std::atomic<bool> inside = false;
-  port.setOnBytes([&](Bytes) {
-    inside = true;
-    entered.set_value();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    inside = false;
-  });
-  send("ata 1\r\n");
-  entered.get_future().wait();
-  port.close();
-  EXPECT_FALSE(inside);
-}
-
-TEST_F(SimCable, ClosingFromInsideADeliveryStopsTheRest) {
-  std::atomic<int> deliveries = 0;
-  port.setOnBytes([&](Bytes chunk) {
-    ++deliveries;
-    inbox.append(chunk);
-    port.close();
-  });
-  send(transmit(test::hexBytes("A8 00 00 00 1C"), 1));
-  ASSERT_TRUE(inbox.waitFor("aro 1\r\n"));
-  EXPECT_FALSE(inbox.waitFor("ar6", 0.2));
-  EXPECT_EQ(deliveries, 1);
 }
 
 TEST(SimOpenPort, DyingWithRepliesScheduledIsSafe) {

@@ -11,6 +11,7 @@
 #include "sim/SimOpenPort.h"
 #include "link/SessionFixtures.h"
 #include "settings/ParamsStandard.h"
+#include "sim/MidPullOBD.h"
 #include "support/ByteInbox.h"
 #include "support/ErrorText.h"
 #include "support/ManualClock.h"
@@ -120,15 +121,18 @@ TEST_P(SimCableThroughOpenPort, ALongReplyArrivesInPiecesAndJoins) {
 TEST_P(SimCableThroughOpenPort, AnswersOBDIIModes) {
   cable->handshake();
   cable->openISO15765(0x7E0, 0x7E8);
-  const auto rpm = static_cast<int>(std::trunc(engine->values().at("rpm") * 4));
-  EXPECT_EQ(ask("01 0C"), (Bytes{0x41, 0x0C, static_cast<std::uint8_t>(rpm >> 8), static_cast<std::uint8_t>(rpm)}));
-  EXPECT_EQ(ask("01 42"), test::hexBytes("41 42 36 4C"));
-  EXPECT_EQ(ask("01 01"), test::hexBytes("41 01 81 07 65 01"));
-  EXPECT_EQ(ask("03"), test::hexBytes("43 01 04 20"));
-  EXPECT_EQ(ask("07"), test::hexBytes("47 01 03 01"));
-  EXPECT_EQ(ask("0A"), test::hexBytes("4A 00"));
-  EXPECT_EQ(ask("09 04"), test::hexBytes("49 04 01 41 45 35 54 31 31 30 56 00 00 00 00 00 00 00 00"));
-  EXPECT_EQ(ask("09 06"), test::hexBytes("49 06 01 6A 8E A8 EC"));
+  for (const test::OBDExchange& exchange : test::midPullOBD) {
+    SCOPED_TRACE(exchange.request);
+    if (exchange.reply.empty()) {
+      EXPECT_EQ(errorText([&] { ask(exchange.request, 0.1); }),
+                "Openport did not answer `" + std::string(exchange.request) + "… (no ECU reply)`");
+    } else if (exchange.reply.starts_with("7F")) {
+      EXPECT_EQ(errorText([&] { ask(exchange.request); }),
+                "Openport protocol: ECU negative response " + std::string(exchange.reply));
+    } else {
+      EXPECT_EQ(ask(exchange.request), test::hexBytes(exchange.reply));
+    }
+  }
 
   // Mode 04 clears the stored and pending codes.
   EXPECT_EQ(ask("04"), test::hexBytes("44"));
@@ -137,11 +141,8 @@ TEST_P(SimCableThroughOpenPort, AnswersOBDIIModes) {
   EXPECT_EQ(ask("01 01"), test::hexBytes("41 01 00 07 65 01"));
 
   // Refusals and silence.
-  EXPECT_EQ(errorText([&] { ask("09"); }), "Openport protocol: ECU negative response 7F 09 11");
   sim->setAnswersMode09(false);
   EXPECT_EQ(errorText([&] { ask("09 04"); }), "Openport protocol: ECU negative response 7F 09 11");
-  EXPECT_EQ(errorText([&] { ask("22 10 00", 0.1); }), "Openport did not answer `22 10 00… (no ECU reply)`");
-  EXPECT_EQ(errorText([&] { ask("01 00", 0.1); }), "Openport did not answer `01 00… (no ECU reply)`");
   // The cable goes on answering after a request without a reply.
   EXPECT_EQ(ask("01 45"), test::hexBytes("41 45 FF"));
 }
