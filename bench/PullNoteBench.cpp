@@ -33,16 +33,26 @@ vantrel::ChannelValues wideSample() {
   return values;
 }
 
-void pullNoteAdd(benchmark::State& state) {
-  const vantrel::bench::BenchFolder folder;
-  if (!folder.valid()) {
-    state.SkipWithError("no temporary folder");
-    return;
+/// The pulls folder and the pull whose notes are made in it.
+struct PullsFolder {
+  vantrel::bench::BenchFolder folder;
+  std::filesystem::path csv = folder.path() / "pull-20240612-190000.csv";
+  vantrel::PullNote::Context context;
+
+  explicit PullsFolder(benchmark::State& state) {
+    if (folder.valid()) fillPullsFolder(folder);
+    else state.SkipWithError("no temporary folder");
   }
-  fillPullsFolder(folder);
-  const auto csv = folder.path() / "pull-20240612-190000.csv";
+  std::unique_ptr<vantrel::PullNote> note() const {
+    return std::make_unique<vantrel::PullNote>(csv, std::chrono::system_clock::now(), context, nullptr, nullptr,
+                                               nullptr);
+  }
+};
+
+void pullNoteAdd(benchmark::State& state) {
+  const PullsFolder pulls(state);
+  if (!pulls.folder.valid()) return;
   const vantrel::ChannelValues values = wideSample();
-  const vantrel::PullNote::Context context;
   constexpr int rowsPerNote = 250;  // ten seconds of rows: the first write is still searching
   std::unique_ptr<vantrel::PullNote> note;
   int rows = rowsPerNote;
@@ -51,8 +61,7 @@ void pullNoteAdd(benchmark::State& state) {
     if (rows == rowsPerNote) {
       state.PauseTiming();
       note.reset();
-      note = std::make_unique<vantrel::PullNote>(csv, std::chrono::system_clock::now(), context, nullptr, nullptr,
-                                                 nullptr);
+      note = pulls.note();
       rows = 0;
       state.ResumeTiming();
     }
@@ -67,17 +76,9 @@ BENCHMARK(pullNoteAdd)->UseRealTime();
 
 /// The first write on its own: the search of 1,000 files and the note's file, off the logger thread.
 void pullNoteFirstWrite(benchmark::State& state) {
-  const vantrel::bench::BenchFolder folder;
-  if (!folder.valid()) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
-  fillPullsFolder(folder);
-  const auto csv = folder.path() / "pull-20240612-190000.csv";
-  const vantrel::PullNote::Context context;
-  for (auto _ : state) {
-    vantrel::PullNote note(csv, std::chrono::system_clock::now(), context, nullptr, nullptr, nullptr);
-  }  // dropping the note waits for its first write
+  const PullsFolder pulls(state);
+  if (!pulls.folder.valid()) return;
+  for (auto _ : state) pulls.note();  // dropping the note waits for its first write
 }
 BENCHMARK(pullNoteFirstWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -415,11 +415,8 @@ class PullNoteMap : public PullNoteFile {
  protected:
   /// Writes an Accessport datalog last changed at 2024-06-12 18:45:30 UTC.
   fs::path datalog(const std::string& name, const std::string& info) {
-    fs::create_directories((folder_ / name).parent_path());
-    const auto file = folder_.write(name, "Time (sec),RPM (RPM),\"" + info + "\"\r\n0.000,812,0\r\n");
     const auto when = sys_days(year(2024) / 6 / 12) + hours(18) + minutes(45) + seconds(30);
-    fs::last_write_time(file, file_clock::from_sys(when));
-    return file;
+    return folder_.write(name, "Time (sec),RPM (RPM),\"" + info + "\"\r\n0.000,812,0\r\n", when);
   }
 };
 

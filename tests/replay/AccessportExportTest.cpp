@@ -17,9 +17,7 @@ const std::string stage2Info = "AP Info:[AP3-SUB-004 v1.7.4.0-17889][USDM 2015 W
 class DatalogBesideAPull : public ::testing::Test {
  protected:
   std::filesystem::path write(const std::string& name, const std::string& text, int hoursOld = 0) {
-    const auto file = folder_.write(name, text);
-    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(hoursOld));
-    return file;
+    return folder_.write(name, text, std::chrono::system_clock::now() - std::chrono::hours(hoursOld));
   }
 
   test::TempFolder folder_;
@@ -28,7 +26,6 @@ class DatalogBesideAPull : public ::testing::Test {
 TEST_F(DatalogBesideAPull, TheNewestLogWithAnInfoTitleWins) {
   write("pull-20240612-184501.csv", "Time (sec),RPM (rpm)\n0,800\n");
   write("datalog1.csv", "Time (sec),RPM (RPM),\"AP Info:[old][Reflash: Stock.ptm]\"\n0,800,0\n", 48);
-  std::filesystem::create_directory(folder_ / "accessport");
   const auto newest = write("accessport/datalog2.csv", "Time (sec),RPM (RPM),\"" + stage2Info + "\"\r\n0,800,0\r\n", 1);
   write("datalog3.csv", "Time (sec),RPM (RPM)\n0,800\n");  // newer, but no AP Info
 

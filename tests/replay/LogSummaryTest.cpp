@@ -64,8 +64,7 @@ class LogFiles : public ::testing::Test {
  protected:
   /// Writes a file `hoursOld` hours old by its modification time.
   void write(const std::string& name, const std::string& text, int hoursOld = 0) {
-    const auto file = folder_.write(name, text);
-    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(hoursOld));
+    folder_.write(name, text, std::chrono::system_clock::now() - std::chrono::hours(hoursOld));
   }
   /// The listed files, relative to the folder.
   std::vector<std::string> listed() const {
@@ -99,8 +98,6 @@ TEST_F(LogFiles, TakesPullsByNameAndOtherLogsByTheirFirstColumn) {
 }
 
 TEST_F(LogFiles, LooksIntoTheAccessportFolderOnly) {
-  std::filesystem::create_directories(folder_ / "accessport" / "accessport");
-  std::filesystem::create_directory(folder_ / "for-tuner");
   write("accessport/datalog3.csv", "Time (sec),AP Info:[x]\n");
   write("accessport/accessport/datalog4.csv", "Time (sec)\n");
   write("for-tuner/pull-20240612-184501-accessport.csv", "Time (sec)\n");

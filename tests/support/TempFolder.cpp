@@ -28,6 +28,13 @@ std::filesystem::path TempFolder::write(const std::filesystem::path& name, const
   return file;
 }
 
+std::filesystem::path TempFolder::write(const std::filesystem::path& name, const std::string& bytes,
+                                       std::chrono::system_clock::time_point modified) const {
+  const std::filesystem::path file = write(name, bytes);
+  std::filesystem::last_write_time(file, std::chrono::file_clock::from_sys(modified));
+  return file;
+}
+
 std::string TempFolder::read(const std::filesystem::path& name) const {
   std::ifstream in(path_ / name, std::ios::binary);
   std::ostringstream bytes;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,6 +20,10 @@ class TempFolder {
 
   /// Writes `bytes` to `name` inside the folder and returns its path.
   std::filesystem::path write(const std::filesystem::path& name, const std::string& bytes) const;
+
+  /// `write`, then sets the file's modification time to `modified`, for tests of what is newest.
+  std::filesystem::path write(const std::filesystem::path& name, const std::string& bytes,
+                              std::chrono::system_clock::time_point modified) const;
 
   /// The bytes of `name` inside the folder (or of an absolute path); empty when missing.
   std::string read(const std::filesystem::path& name) const;
