@@ -46,12 +46,7 @@ SiteIndex indexOf(const std::vector<SignaturePack>& packs) {
   return index;
 }
 
-int loadCount(const CodeSites::Loads& loads, std::uint32_t address) {
-  const auto found = loads.find(address | 0xFF000000);
-  return found == loads.end() ? 0 : static_cast<int>(found->second.size());
-}
-
-Finding findingOf(const KeyTemplate& key, const SiteIndex::Votes* votes, const CodeSites::Loads& loads) {
+Finding findingOf(const KeyTemplate& key, const SiteIndex::Votes* votes, const CodeSites::Loads& references) {
   const auto winner = votes ? tally(*votes) : std::nullopt;
   if (!winner) return {key.channel, 0, 0, Verdict::none, 0};
   const bool strong = isStrong(winner->votes, winner->total);
@@ -63,7 +58,7 @@ Finding findingOf(const KeyTemplate& key, const SiteIndex::Votes* votes, const C
   channel.confirmed = strong;
   channel.enabled = strong;
   return {std::move(channel), winner->votes, winner->total, strong ? Verdict::strong : Verdict::weak,
-          loadCount(loads, winner->address)};
+          loads(winner->address, references)};
 }
 
 }  // namespace
@@ -98,19 +93,22 @@ std::vector<Finding> find(const std::vector<SignaturePack>& packs, const RomImag
   if (templates.empty()) return {};
   const std::vector<std::uint8_t> masked = CodeSites::mask(image.bytes());
   const auto votes = indexOf(packs).build(image.bytes(), masked, 0, true);
-  const CodeSites::Loads loads = CodeSites::references(image.bytes());
+  const CodeSites::Loads references = CodeSites::references(image.bytes());
   std::vector<Finding> findings;
   findings.reserve(templates.size());
   for (const KeyTemplate& key : templates) {
     const auto found = votes.find(key.channel.key);
-    findings.push_back(findingOf(key, found == votes.end() ? nullptr : &found->second, loads));
+    findings.push_back(findingOf(key, found == votes.end() ? nullptr : &found->second, references));
   }
   return findings;
 }
 
-int loads(std::uint32_t address, const RomImage& image) {
-  return loadCount(CodeSites::references(image.bytes()), address);
+int loads(std::uint32_t address, const CodeSites::Loads& references) {
+  const auto found = references.find(address | 0xFF000000);
+  return found == references.end() ? 0 : static_cast<int>(found->second.size());
 }
+
+int loads(std::uint32_t address, const RomImage& image) { return loads(address, CodeSites::references(image.bytes())); }
 
 Profile makeProfile(const std::vector<Finding>& findings, const RomImage& image) {
   Profile profile;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "definitions/CodeSites.h"
 #include "definitions/Profile.h"
 #include "definitions/ProfileChannel.h"
 #include "definitions/RomImage.h"
@@ -65,6 +66,8 @@ std::vector<Finding> find(const std::vector<SignaturePack>& packs, const RomImag
 
 /// How many instructions of the image load the address (a 24-bit address gets 0xFF000000 or-ed in).
 int loads(std::uint32_t address, const RomImage& image);
+/// The same count from the image's loads (`CodeSites::references`), for callers that keep them.
+int loads(std::uint32_t address, const CodeSites::Loads& references);
 
 /// A calibration profile of the strong and weak findings' channels, in order (the weak ones
 /// switched off and unconfirmed): schema 1, ECU id "", the image's calibration id when it has one.

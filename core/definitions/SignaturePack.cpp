@@ -22,18 +22,6 @@ using Json = nlohmann::json;
 constexpr std::uint32_t lowestRamAddress = 0xFF0000;
 constexpr std::string_view notAPack = "not a signature pack: ";
 
-/// The sites of the loads at `offsets` in the masked image, each alike site once.
-std::vector<SignaturePack::Site> sitesAt(CodeSites::Code masked, const std::vector<std::size_t>& offsets) {
-  std::vector<SignaturePack::Site> sites;
-  for (const std::size_t offset : offsets) {
-    const auto window = CodeSites::siteWindow(masked, offset);
-    if (!window) continue;
-    SignaturePack::Site site{CodeSites::anchor(*window), CodeSites::digest(*window)};
-    if (std::find(sites.begin(), sites.end(), site) == sites.end()) sites.push_back(std::move(site));
-  }
-  return sites;
-}
-
 Json packJson(const SignaturePack& pack) {
   Json reference = {{"calID", pack.reference.calID}, {"source", pack.reference.source}};
   if (pack.reference.ecuID) reference["ecuID"] = *pack.reference.ecuID;
@@ -128,6 +116,20 @@ std::optional<std::uint32_t> SignaturePack::ramAddress(const ProfileChannel& cha
   return *value | 0xFF000000;
 }
 
+std::vector<SignaturePack::Site> SignaturePack::sitesOf(CodeSites::Code masked, const CodeSites::Loads& loads,
+                                                        std::uint32_t address) {
+  std::vector<Site> sites;
+  const auto found = loads.find(address);
+  if (found == loads.end()) return sites;
+  for (const std::size_t offset : found->second) {
+    const auto window = CodeSites::siteWindow(masked, offset);
+    if (!window) continue;
+    Site site{CodeSites::anchor(*window), CodeSites::digest(*window)};
+    if (std::find(sites.begin(), sites.end(), site) == sites.end()) sites.push_back(std::move(site));
+  }
+  return sites;
+}
+
 SignaturePack::Made SignaturePack::make(const RomImage& image, const std::vector<ProfileChannel>& channels,
                                         std::optional<std::string> ecuID, std::string source) {
   const CodeSites::Loads loads = CodeSites::references(image.bytes());
@@ -138,9 +140,7 @@ SignaturePack::Made SignaturePack::make(const RomImage& image, const std::vector
   for (const ProfileChannel& channel : channels) {
     if (signedKeys.contains(channel.key)) continue;
     std::vector<Site> sites;
-    if (const auto address = ramAddress(channel)) {
-      if (const auto found = loads.find(*address); found != loads.end()) sites = sitesAt(masked, found->second);
-    }
+    if (const auto address = ramAddress(channel)) sites = sitesOf(masked, loads, *address);
     if (sites.empty()) {
       made.unsignedChannels.push_back(channel);
     } else {

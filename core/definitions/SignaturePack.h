@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "definitions/CodeSites.h"
 #include "definitions/ProfileChannel.h"
 #include "definitions/RomImage.h"
 
@@ -61,6 +62,11 @@ struct SignaturePack {
   /// The channel's RAM address: its address text read whole as hexadecimal (an optional leading
   /// "+", no "0x", no blanks), from FF0000 to FFFFFF, with 0xFF000000 or-ed in; none otherwise.
   static std::optional<std::uint32_t> ramAddress(const ProfileChannel& channel);
+
+  /// The sites of the loads of a RAM address (0xFFFFxxxx) in a masked image whose loads are given:
+  /// each load's window that has one (at least `CodeSites::minDistinct` byte values), in ascending
+  /// offset order, each alike site once. None when nothing loads the address.
+  static std::vector<Site> sitesOf(CodeSites::Code masked, const CodeSites::Loads& loads, std::uint32_t address);
 
   /// The pack of a reference image: each channel, in order, with the sites of every load of its RAM
   /// address that has a window (masked, at least `CodeSites::minDistinct` byte values), each site
