@@ -10,50 +10,17 @@
 #include <vector>
 
 #include "definitions/CodeSites.h"
+#include "support/SyntheticCalibrations.h"
 #include "support/SyntheticRom.h"
 
 namespace vantrel {
 namespace {
 
 using test::SyntheticRom;
+using test::SyntheticCalibrations;
 using ::testing::ElementsAre;
 using Seed = AtlasBuilder::Seed;
 using Site = SignaturePack::Site;
-
-/// Half-megabyte ROMs of several calibrations of one program. A test shares routines between them:
-/// each ROM's copy sits at its own offsets with its own pool distances and branch displacements, and
-/// loads that ROM's address, as another calibration's ROM holds the same code.
-class Calibrations {
- public:
-  explicit Calibrations(std::size_t count) {
-    for (std::size_t rom = 0; rom < count; ++rom) {
-      roms_.emplace_back(SyntheticRom::halfMegabyte, static_cast<std::uint32_t>(rom + 1));
-      offsets_.push_back(0x10000 + 0x106 * rom);
-    }
-  }
-
-  /// Plants each routine in each ROM named, loading the 24-bit address given for that ROM.
-  Calibrations& share(const std::vector<std::uint32_t>& routines,
-                      const std::map<std::size_t, std::uint32_t>& addresses) {
-    for (const std::uint32_t routine : routines) {
-      for (const auto& [rom, address] : addresses) {
-        roms_[rom].plant(offsets_[rom], SyntheticRom::routine(routine), 0xFF000000 | address,
-                         static_cast<std::uint8_t>(16 + 2 * rom), static_cast<std::uint8_t>(3 * rom));
-        offsets_[rom] += 0x400;
-      }
-    }
-    return *this;
-  }
-
-  Seed seed(std::size_t rom, std::string calID, std::map<std::string, std::uint32_t> addresses,
-            std::vector<std::string> ecuIDs = {}) const {
-    return {std::move(calID), std::move(ecuIDs), roms_[rom].image(), std::move(addresses)};
-  }
-
- private:
-  std::vector<SyntheticRom> roms_;
-  std::vector<std::size_t> offsets_;
-};
 
 /// The site every copy of a routine has, worked out from the routine alone.
 Site siteOf(std::uint32_t routine) {
@@ -117,7 +84,7 @@ class ThreeCalibrations : public testing::Test {
                                [this](const std::string& line) { log.push_back(line); });
   }
 
-  Calibrations rom{3};
+  SyntheticCalibrations rom{3};
   std::vector<Seed> seeds;
   std::vector<std::string> log;
 };
@@ -187,7 +154,7 @@ TEST_F(ThreeCalibrations, ThePackHoldsEveryCalibrationsSitesUnderTheTemplates) {
 }
 
 TEST(AtlasBuilder, ASeedAloneHasNoneToVoteForIt) {
-  Calibrations rom(1);
+  SyntheticCalibrations rom(1);
   rom.share({1, 2, 3}, {{0, 0xFF7C64}}).share({4}, {{0, 0xFF6000}});
   std::vector<std::string> log;
   const auto result = AtlasBuilder::build({rom.seed(0, "CAL0", {{"dam_ext", 0xFF7C64}, {"fbk", 0xFF6000}})}, 6,
@@ -217,7 +184,7 @@ TEST(AtlasBuilder, NoSeedsBuildAnEmptyAtlasInOneRound) {
 TEST(AtlasBuilder, AStrongContradictionCorrectsASeedAndAWeakOneLeavesItOut) {
   // Nine routines load the first calibration's "dam_ext" at FF7C64; a tenth, and one of its own,
   // load the seed's FF7C00. Of its "fbk" routines three load FF6050 and one the seed's FF6000.
-  Calibrations rom(4);
+  SyntheticCalibrations rom(4);
   rom.share({1, 2, 3, 4, 5, 6, 7, 8, 9}, {{0, 0xFF7C64}, {1, 0xFF7D00}, {2, 0xFF7E00}, {3, 0xFF7F00}})
       .share({10}, {{0, 0xFF7C00}, {1, 0xFF7D00}, {2, 0xFF7E00}, {3, 0xFF7F00}})
       .share({20}, {{0, 0xFF7C00}})
@@ -242,7 +209,7 @@ TEST(AtlasBuilder, AStrongContradictionCorrectsASeedAndAWeakOneLeavesItOut) {
 }
 
 TEST(AtlasBuilder, CorrectionsComeByCalibrationThenKeyAndALaterAlikeIdReplacesAnEntry) {
-  Calibrations rom(5);
+  SyntheticCalibrations rom(5);
   const auto byRom = [](std::uint32_t base) {
     std::map<std::size_t, std::uint32_t> addresses;
     for (std::size_t at = 0; at < 5; ++at) addresses[at] = base + 0x10 * static_cast<std::uint32_t>(at);
