@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 #include <string_view>
 
 #include "engine/GaugeLag.h"
@@ -60,6 +61,29 @@ class Stretches {
 /// Whether `has` holds every key the rule reads: its own and its conditions'.
 bool hasEveryKey(const DangerRule& rule, const auto& has) {
   return has(rule.key) && std::ranges::all_of(rule.ifs, [&](const DangerRule::Cond& cond) { return has(cond.key); });
+}
+
+/// The channels a lag window is consulted on for `rules`: the conditions of the rules whose own key
+/// lags. A window holding only these judges every rule exactly as one holding whole samples.
+std::set<std::string, std::less<>> windowKeys(std::span<const DangerRule> rules, const GaugeLag& lag) {
+  std::set<std::string, std::less<>> keys;
+  for (const DangerRule& rule : rules) {
+    if (!lag.lags(rule.key)) continue;
+    for (const DangerRule::Cond& cond : rule.ifs) keys.insert(cond.key);
+  }
+  return keys;
+}
+
+/// Makes `kept` hold the values of `keys` that `values` has, reusing its entries.
+void keepOnly(const ChannelValues& values, const std::set<std::string, std::less<>>& keys, ChannelValues& kept) {
+  for (const std::string& key : keys) {
+    const auto found = values.find(key);
+    if (found != values.end()) {
+      kept.insert_or_assign(key, found->second);
+    } else {
+      kept.erase(key);
+    }
+  }
 }
 
 }  // namespace
@@ -179,12 +203,17 @@ std::size_t ReplaySource::firstRowAtOrAfter(double sinceFirst) const {
 std::vector<ReplaySource::Warning> ReplaySource::warnings(std::span<const DangerRule> rules, double gap) const {
   if (rules.empty() || t_.empty()) return {};
   GaugeLag lag(laggingKeys());
+  // Whole rows in the window would judge the same, at the cost of copying every channel of every row.
+  const auto judgedOverWindow = windowKeys(rules, lag);
   EngineRunTime runTime;
   Stretches stretches;
+  RowReader rows(*this);
+  ChannelValues windowed;
   for (std::size_t i = 0; i < t_.size(); ++i) {
-    ChannelValues values = rowValues(i);
+    ChannelValues& values = rows.read(i);
     runTime.addTo(values, t_[i]);
-    lag.add(values, t_[i]);
+    keepOnly(values, judgedOverWindow, windowed);
+    lag.add(windowed, t_[i]);
     const double elapsed = t_[i] - t_.front();
     for (const DangerRule& rule : rules) {
       if (rule.fires(values, &lag)) stretches.fired(rule, elapsed, gap);
@@ -220,8 +249,9 @@ std::vector<ReplaySource::KeyEntry> ReplaySource::keyEntries(std::span<const Dan
   // One pass over the rows settles every kind whose rules could be judged: the first row that
   // carries all the channels of one of them shows the kind had data and never fired.
   auto unsettled = [&] { return std::ranges::any_of(checkable, [](const auto& judged) { return !judged.empty(); }); };
+  RowReader rows(*this);
   for (std::size_t i = 0; i < t_.size() && unsettled(); ++i) {
-    ChannelValues values = rowValues(i);
+    ChannelValues& values = rows.read(i);
     values.insert_or_assign(std::string(EngineRunTime::key), 0);
     const auto inRow = [&](std::string_view key) { return values.contains(key); };
     for (std::size_t e = 0; e < entries.size(); ++e) {
