@@ -29,23 +29,26 @@ constexpr double shortestWindow = 1e-9;
 /// Runs of one rule text that are still growing while the recording is scanned.
 class Stretches {
  public:
-  /// `rule` fired at `elapsed`: its open stretch grows when it ended at most `gap` ago; otherwise
-  /// that stretch is finished and a new one opens.
-  void fired(const DangerRule& rule, double elapsed, double gap) {
+  /// `rule` fired in row `row` at `elapsed`: its open stretch grows when it ended at most `gap`
+  /// ago; otherwise that stretch is finished and a new one opens. Rules of one text firing in one
+  /// row count the row once.
+  void fired(const DangerRule& rule, std::size_t row, double elapsed, double gap) {
     const auto [open, opened] = open_.try_emplace(rule.source);
-    ReplaySource::Warning& stretch = open->second;
-    if (!opened && gap >= elapsed - stretch.end) {
-      stretch.end = elapsed;
-      ++stretch.rows;
+    Stretch& stretch = open->second;
+    if (!opened && stretch.lastRow == row) return;
+    stretch.lastRow = row;
+    if (!opened && gap >= elapsed - stretch.warning.end) {
+      stretch.warning.end = elapsed;
+      ++stretch.warning.rows;
       return;
     }
-    if (!opened) finished_.push_back(std::move(stretch));
-    stretch = {elapsed, elapsed, rule.key, rule.source, 1};
+    if (!opened) finished_.push_back(std::move(stretch.warning));
+    stretch.warning = {elapsed, elapsed, rule.key, rule.source, 1};
   }
 
   /// Every stretch, the open ones finished, by start and then by kind.
   std::vector<ReplaySource::Warning> warnings() && {
-    for (auto& [text, stretch] : open_) finished_.push_back(std::move(stretch));
+    for (auto& [text, stretch] : open_) finished_.push_back(std::move(stretch.warning));
     std::ranges::stable_sort(finished_, [](const ReplaySource::Warning& a, const ReplaySource::Warning& b) {
       if (a.start != b.start) return a.start < b.start;
       return DangerKinds::rawValue(a.kind()) < DangerKinds::rawValue(b.kind());
@@ -54,7 +57,12 @@ class Stretches {
   }
 
  private:
-  std::map<std::string, ReplaySource::Warning, std::less<>> open_;  ///< by rule text
+  struct Stretch {
+    ReplaySource::Warning warning;
+    std::size_t lastRow = 0;
+  };
+
+  std::map<std::string, Stretch, std::less<>> open_;  ///< by rule text
   std::vector<ReplaySource::Warning> finished_;
 };
 
@@ -216,7 +224,7 @@ std::vector<ReplaySource::Warning> ReplaySource::warnings(std::span<const Danger
     lag.add(windowed, t_[i]);
     const double elapsed = t_[i] - t_.front();
     for (const DangerRule& rule : rules) {
-      if (rule.fires(values, &lag)) stretches.fired(rule, elapsed, gap);
+      if (rule.fires(values, &lag)) stretches.fired(rule, i, elapsed, gap);
     }
   }
   return std::move(stretches).warnings();

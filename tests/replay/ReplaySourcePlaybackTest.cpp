@@ -296,12 +296,11 @@ TEST_F(ReplayFile, WarningsComeByStartThenByKind) {
 
 TEST_F(ReplayFile, RulesOfOneTextShareTheirWarnings) {
   const auto source = open(pull("Time (sec),Feedback Knock (deg)", {"0,-1", "1,-3", "2,0"}));
-  const auto shared = source.warnings(rules("fbk < -0.5\nfbk < -0.5 # again\nfbk < -2"), 1.5);
-  ASSERT_EQ(shared.size(), 2u);
-  EXPECT_EQ(shared[0].rule, "fbk < -0.5");
-  EXPECT_EQ(shared[0].end, 1);
-  EXPECT_EQ(shared[1].rule, "fbk < -2");
-  EXPECT_EQ(shared[1].start, 1);
+  // A row counts once however many rules of the text fire in it.
+  EXPECT_EQ(source.warnings(rules("fbk < -0.5\nfbk < -0.5 # again\nfbk < -2"), 1.5), (Warnings{
+                                                                                       {0, 1, "fbk", "fbk < -0.5", 2},
+                                                                                       {1, 1, "fbk", "fbk < -2", 1},
+                                                                                   }));
 }
 
 TEST_F(ReplayFile, NoRulesNoWarnings) {
@@ -342,12 +341,10 @@ TEST_F(LaggingGauge, TheLaggingChannelsAreThoseOfTheOilMappingInForce) {
   const auto source = revving();
   AuxGauge::setCurrent({{"coolant", 0, 0, 300, "Coolant", "F"}});
   EXPECT_EQ(ReplaySource::laggingKeys(), (std::set<std::string, std::less<>>{"coolant"}));
-  const auto found = source.warnings(watched, 1.5);
-  ASSERT_EQ(found.size(), 2u);
-  EXPECT_EQ(found[0].key, "oil_psi");
-  EXPECT_EQ(found[0].start, 0.375);
-  EXPECT_EQ(found[1].key, "coolant");
-  EXPECT_EQ(found[1].start, 0.625);
+  EXPECT_EQ(source.warnings(watched, 1.5), (Warnings{
+                                               {0.375, 0.75, "oil_psi", "oil_psi < 20 if rpm > 3000", 4},
+                                               {0.625, 0.75, "coolant", "coolant > 200 if rpm > 3000", 2},
+                                           }));
 }
 
 /// The warnings fire on exactly the rows where a live session's danger set would: the same run
