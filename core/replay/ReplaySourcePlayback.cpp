@@ -211,7 +211,8 @@ std::size_t ReplaySource::firstRowAtOrAfter(double sinceFirst) const {
 std::vector<ReplaySource::Warning> ReplaySource::warnings(std::span<const DangerRule> rules, double gap) const {
   if (rules.empty() || t_.empty()) return {};
   GaugeLag lag(laggingKeys());
-  // Whole rows in the window would judge the same, at the cost of copying every channel of every row.
+  // The window keeps only the channels it is consulted on: whole rows would judge the same, but
+  // copying every channel of every row into it would double the cost of the scan.
   const auto judgedOverWindow = windowKeys(rules, lag);
   EngineRunTime runTime;
   Stretches stretches;
