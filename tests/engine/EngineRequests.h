@@ -87,4 +87,18 @@ class HeldCycle {
 using RecordAnswers = Answers<LoggerEngine::RecordResult>;
 using VerifyAnswers = Answers<LoggerEngine::VerifyResult>;
 
+/// The one outcome of a record request, waited for; an error "no answer" when none came.
+inline LoggerEngine::RecordResult recorded(LoggerEngine& engine, bool on) {
+  RecordAnswers answers;
+  engine.setRecord(on, answers.completion());
+  const std::vector<LoggerEngine::RecordResult> results = answers.wait();
+  if (results.size() != 1) return {.file = std::nullopt, .error = Error("no answer")};
+  return results.front();
+}
+
+/// Waits until the open pull has at least `rows` rows; false on time-out.
+inline bool rowsWritten(const LoggerEngine& engine, long rows) {
+  return eventually([&] { return engine.status().rows >= rows; }, 20);
+}
+
 }  // namespace vantrel::test

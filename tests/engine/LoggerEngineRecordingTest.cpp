@@ -30,6 +30,8 @@ using Phase = LoggerEngine::Phase;
 using Result = LoggerEngine::RecordResult;
 using test::HeldCycle;
 using test::RecordAnswers;
+using test::recorded;
+using test::rowsWritten;
 
 const std::string notConnected = "not connected to the car";
 
@@ -56,20 +58,6 @@ class Recording : public test::SimulatedSession {
     auto engine = started(watch);
     EXPECT_TRUE(watch.reached(Phase::live()));
     return engine;
-  }
-
-  /// The one outcome of a record request, waited for.
-  static Result recorded(LoggerEngine& engine, bool on) {
-    RecordAnswers answers;
-    engine.setRecord(on, answers.completion());
-    const std::vector<Result> results = answers.wait();
-    EXPECT_EQ(results.size(), 1u);
-    return results.empty() ? Result{.file = std::nullopt, .error = Error("no answer")} : results.front();
-  }
-
-  /// Waits until the open pull has at least `rows` rows.
-  static bool rowsWritten(const LoggerEngine& engine, long rows) {
-    return test::eventually([&] { return engine.status().rows >= rows; }, 20);
   }
 };
 
