@@ -15,9 +15,12 @@
 #include "engine/PullNote.h"
 #include "engine/SimulatedSession.h"
 #include "link/OpenPort.h"
+#include "meters/AFRSource.h"
 #include "platform/FileBytes.h"
 #include "platform/LogText.h"
 #include "replay/PullFile.h"
+#include "sim/SimEngine.h"
+#include "sim/SimGPS.h"
 #include "support/KilledChild.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/TextLines.h"
@@ -107,6 +110,27 @@ TEST_F(Recording, RecordsAPullAndItsNote) {
   EXPECT_EQ(note.find("ended: not yet"), std::string::npos);
   EXPECT_EQ(note.find("stopped by itself"), std::string::npos);
   EXPECT_TRUE(watch.published([&](const auto& status) { return status.recording == file && status.rows > 0; }));
+}
+
+TEST_F(Recording, WithAGPSSourceThePullHasItsColumnsAndTheNoteNamesTheMeters) {
+  auto gps = std::make_shared<SimGPS>(std::make_shared<SimEngine>());
+  const auto engine = started(watch, gps);
+  ASSERT_TRUE(watch.reached(Phase::live()));
+  const Result start = recorded(*engine, true);
+  ASSERT_TRUE(start.file);
+  ASSERT_TRUE(rowsWritten(*engine, 3));
+  ASSERT_TRUE(recorded(*engine, false).file);
+  const std::string header = test::lines(readFileBytes(*start.file).value_or("")).at(0);
+  EXPECT_NE(header.find(",GPS Latitude (deg),"), std::string::npos) << header;
+
+  const std::vector<std::string> note = test::lines(PullNote::read(*start.file).value_or(""));
+  const auto has = [&](const std::string& line) { return std::find(note.begin(), note.end(), line) != note.end(); };
+  EXPECT_TRUE(has("wideband: " + engine->wideband()->description()));
+  // The GPS meter's status line as it was when the note was written.
+  EXPECT_TRUE(std::any_of(note.begin(), note.end(), [](const std::string& line) {
+    return line.starts_with("gps: ") && line != "gps: none attached";
+  }));
+  EXPECT_TRUE(has("oil gauge: none attached"));  // no own cable, and the simulated LM-1 sends no aux words
 }
 
 TEST_F(Recording, TwoStartsBeforeOneCycleOpenOnePull) {
