@@ -56,6 +56,18 @@ class Recording : public test::SimulatedSession {
  protected:
   Recording() { config.pollHz = 0; }  // cycles back to back: a hundred rows come quickly
 
+  /// The outcomes of two record requests that meet in one cycle.
+  static std::vector<Result> inOneCycle(LoggerEngine& engine, bool first, bool second) {
+    RecordAnswers answers;
+    {
+      HeldCycle hold(engine);
+      EXPECT_TRUE(hold.held());
+      engine.setRecord(first, answers.completion());
+      engine.setRecord(second, answers.completion());
+    }
+    return answers.wait(2);
+  }
+
   /// A live engine.
   std::shared_ptr<LoggerEngine> live() {
     auto engine = started(watch);
@@ -135,14 +147,7 @@ TEST_F(Recording, WithAGPSSourceThePullHasItsColumnsAndTheNoteNamesTheMeters) {
 
 TEST_F(Recording, TwoStartsBeforeOneCycleOpenOnePull) {
   const auto engine = live();
-  RecordAnswers answers;
-  {
-    HeldCycle hold(*engine);
-    ASSERT_TRUE(hold.held());
-    engine->setRecord(true, answers.completion());
-    engine->setRecord(true, answers.completion());
-  }
-  const std::vector<Result> results = answers.wait(2);
+  const std::vector<Result> results = inOneCycle(*engine, true, true);
   ASSERT_EQ(results.size(), 2u);
   ASSERT_TRUE(results[0].file);
   EXPECT_EQ(results[1].file, results[0].file);
@@ -156,14 +161,9 @@ TEST_F(Recording, TwoStartsBeforeOneCycleOpenOnePull) {
 
 TEST_F(Recording, AStartAndAStopBeforeOneCycleOnlyStop) {
   const auto engine = live();
-  RecordAnswers answers;
-  {
-    HeldCycle hold(*engine);
-    ASSERT_TRUE(hold.held());
-    engine->setRecord(true, answers.completion());
-    engine->setRecord(false, answers.completion());
-  }
-  for (const Result& result : answers.wait(2)) {
+  const std::vector<Result> results = inOneCycle(*engine, true, false);
+  ASSERT_EQ(results.size(), 2u);
+  for (const Result& result : results) {
     EXPECT_TRUE(result.ok());
     EXPECT_EQ(result.file, std::nullopt);
   }
