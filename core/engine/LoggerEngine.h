@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "gps/GpsFreshness.h"
 #include "link/TwinCheck.h"
 #include "meters/AuxChannel.h"
+#include "meters/WidebandKind.h"
 #include "platform/Error.h"
 #include "settings/Channel.h"
 #include "settings/Gears.h"
@@ -295,9 +297,10 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   static std::optional<std::array<std::uint8_t, 5>> parseECUID(std::string_view text);
 
   /// Opens the wideband on `port` as `config` describes it: the simulated LM-1 over `sim` (or a
-  /// simulated ECU of its own) for a simulated session, else the serial meter of the configured
-  /// kind. Throws the serial port's `LinkError`, or `BadWideband` for a kind this build does not
-  /// know or cannot drive yet (the CAN wideband).
+  /// simulated ECU of its own) for a simulated session; for the kind "can" (in any letter case) a
+  /// CAN wideband read through the slcan adapter on `port`, its reader thread running; else the
+  /// serial meter of the configured kind. Throws the serial port's `LinkError`, or `BadWideband`
+  /// for a kind this build does not know or a port that is no slcan adapter.
   static std::shared_ptr<AFRSource> startWideband(const std::string& port, const Config& config,
                                                   std::shared_ptr<SimEngine> sim);
 
@@ -352,6 +355,31 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   /// meters, publishes the final phase and lets go of the cable lock.
   void teardown(std::shared_ptr<OpenPort> cable, std::unique_lock<std::mutex>& cableHold);
 
+  // The sensor search (LoggerEngineMeters.cpp)
+
+  /// Starts the "sensor search" thread when there is a wideband or an oil gauge to look for.
+  void startSensorSearch();
+  /// The search's body: passes over the USB serial ports until nothing is wanted any more or the
+  /// search is to end. `kind` is the wideband to look for (none: the oil gauge only); `excluded`
+  /// the ports the session holds or was told to use.
+  void sensorSearch(std::optional<WidebandKind> kind, const std::set<std::string>& excluded);
+  /// Listens for an oil gauge on `candidates` and takes over the first one heard.
+  void findOilGauge(const std::vector<std::string>& candidates);
+  /// Listens for a wideband of `kind` on `candidates` and takes over the first one heard.
+  void findWideband(const WidebandKind& kind, const std::vector<std::string>& candidates);
+  /// Under the engine lock: the session runs and its teardown has not ended the search.
+  bool searchGoesOn() const;
+  /// Sleeps up to `seconds`, waking when the search is to end; false then.
+  bool searchSleep(double seconds);
+  /// Runs `install` under one hold of the engine lock, only while the search goes on; false when
+  /// the search is to end (the caller then stops the device it found).
+  bool installFound(const std::function<void()>& install);
+  /// Traces the meter found and tells `onPortFound`.
+  void reportFound(const std::string& what, const std::string& port, const std::string& key);
+  /// Ends the search and waits a bounded time for its thread, so no port of the search stays open
+  /// past the teardown and nothing is installed after it.
+  void endSensorSearch();
+
   // The poll loop (LoggerEnginePoll.cpp)
 
   /// Polls until the session is stopped or the cable is lost.
@@ -400,6 +428,11 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   std::optional<std::string> openportPath_;
   GpsFreshness gpsFresh_;
   double t0_ = 0;
+
+  // The sensor search's: the flags under the engine lock.
+  bool searchEnded_ = false;  // the teardown ended the search
+  bool searchDone_ = false;   // the search's body has returned
+  std::thread searchThread_;
 
   std::thread thread_;
 };
