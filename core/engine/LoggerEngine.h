@@ -46,6 +46,8 @@ class WidebandDevice;
 /// claims the cable, finds and opens the Openport (or the simulated cable), checks the battery,
 /// opens the SSM2 session, the wideband and the oil gauge, goes live and runs the poll cycle until
 /// it is stopped or the cable is lost; then it tears the session down and lets go of the cable.
+/// Next to it the sensor search ("sensor search") listens on the other USB serial ports for a
+/// meter that was not heard where the settings put it.
 ///
 /// A session is started with a `Config` and publishes its `Status`; both are plain values. The
 /// engine also keeps the process's diary, "session.log" in the data folder (`log`, `trace`), and
@@ -210,7 +212,7 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   using StatusCallback = std::function<void(const Status& status)>;
   /// Given each line of the cable's wire trace while the engine connects (and later runs jobs).
   using TraceCallback = std::function<void(const std::string& line)>;
-  /// Given a settings key and the device path a meter was found on.
+  /// Given a settings key and the device path a meter was found on, on the "sensor search" thread.
   using PortFoundCallback = std::function<void(const std::string& key, const std::string& path)>;
 
   /// The diary's file name in the data folder.

@@ -103,6 +103,10 @@ void LoggerEngine::startSensorSearch() {
 
 void LoggerEngine::sensorSearch(std::optional<WidebandKind> kind, const std::set<std::string>& excluded) {
   if (!searchSleep(SensorSearch::startDelay)) return;
+  const auto goesOn = [this] {
+    std::lock_guard guard(lock_);
+    return searchGoesOn();
+  };
   SensorSearch::Rescan rescan;
   while (true) {
     std::shared_ptr<AFRSource> wideband;
@@ -126,7 +130,7 @@ void LoggerEngine::sensorSearch(std::optional<WidebandKind> kind, const std::set
       rescan.scanned(candidates, now);
       if (wantOil) findOilGauge(candidates);
       // Afresh: a port may have come or gone while the oil gauge was listened for.
-      if (wantWideband) findWideband(*kind, SensorSearch::candidatePorts(leaveOut));
+      if (wantWideband && goesOn()) findWideband(*kind, SensorSearch::candidatePorts(leaveOut));
     }
     if (!searchSleep(SensorSearch::pause)) return;
   }

@@ -151,7 +151,10 @@ TEST_F(MeterSession, WithEveryMeterHeardTheSearchEndsWithoutOpeningAPort) {
   const test::SearchPorts ports({spare.path()});
   test::OpenWatch opens({spare.path()});
   start();
-  ASSERT_TRUE(watch.reached(Phase::live()));
+  ASSERT_TRUE(test::eventually([] {
+    const std::vector<std::string> threads = test::threadNames();
+    return std::find(threads.begin(), threads.end(), "sensor search") != threads.end();
+  }));
   EXPECT_TRUE(test::waitUntilNoThreadNamed("sensor search", 10));
   EXPECT_EQ(opens.opens(spare.path()), 0);
   EXPECT_TRUE(found().empty());
