@@ -373,11 +373,18 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   bool searchGoesOn() const;
   /// Sleeps up to `seconds`, waking when the search is to end; false then.
   bool searchSleep(double seconds);
-  /// Runs `install` under one hold of the engine lock, only while the search goes on; false when
-  /// the search is to end (the caller then stops the device it found).
-  bool installFound(const std::function<void()>& install);
-  /// Traces the meter found and tells `onPortFound`.
-  void reportFound(const std::string& what, const std::string& port, const std::string& key);
+  /// How the trace names a meter the search heard, and the settings key its port is saved under.
+  struct Found {
+    std::string heard;  ///< "the wideband"
+    std::string name;   ///< "the Innovate wideband"
+    std::string key;    ///< "wideband_port"
+  };
+  /// Opens the meter heard on `port` with `open` and, while the search goes on, puts it in `slot`
+  /// and stops the one it replaces (else stops the new one); traces the outcome and tells
+  /// `onPortFound`.
+  template <typename Source>
+  void takeOver(std::shared_ptr<Source>& slot, const std::function<std::shared_ptr<Source>()>& open,
+                const std::string& port, const Found& found);
   /// Ends the search and waits a bounded time for its thread, so no port of the search stays open
   /// past the teardown and nothing is installed after it.
   void endSensorSearch();

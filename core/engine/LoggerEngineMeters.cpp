@@ -141,20 +141,8 @@ void LoggerEngine::findOilGauge(const std::vector<std::string>& candidates) {
       SensorSearch::firstPort(candidates, WidebandKind::innovate.baud, SensorSearch::listenMs, SensorSearch::isMTSChain,
                               [this](double seconds) { return searchSleep(seconds); });
   if (!port) return;
-  std::shared_ptr<WidebandDevice> device;
-  try {
-    device = startOilGauge(*port);
-  } catch (const std::exception& error) {
-    log("sensor search: the oil gauge was heard on " + *port + " but would not open: " + error.what());
-    return;
-  }
-  std::shared_ptr<WidebandDevice> previous;
-  if (!installFound([&] { previous = std::exchange(auxDevice_, device); })) {
-    device->stop();
-    return;
-  }
-  if (previous) previous->stop();
-  reportFound("the oil gauge", *port, "aux_port");
+  takeOver<WidebandDevice>(auxDevice_, [&] { return startOilGauge(*port); }, *port,
+                           {"the oil gauge", "the oil gauge", "aux_port"});
 }
 
 void LoggerEngine::findWideband(const WidebandKind& kind, const std::vector<std::string>& candidates) {
@@ -163,20 +151,35 @@ void LoggerEngine::findWideband(const WidebandKind& kind, const std::vector<std:
       [&kind](std::span<const std::uint8_t> bytes) { return SensorSearch::hearsKind(bytes, kind); },
       [this](double seconds) { return searchSleep(seconds); });
   if (!port) return;
-  std::shared_ptr<AFRSource> device;
+  takeOver<AFRSource>(wideband_, [&] { return serialMeter(*port, kind.baud, kind); }, *port,
+                      {"the wideband", "the " + std::string(kind.name) + " wideband", "wideband_port"});
+}
+
+template <typename Source>
+void LoggerEngine::takeOver(std::shared_ptr<Source>& slot, const std::function<std::shared_ptr<Source>()>& open,
+                            const std::string& port, const Found& found) {
+  std::shared_ptr<Source> device;
   try {
-    device = serialMeter(*port, kind.baud, kind);
+    device = open();
   } catch (const std::exception& error) {
-    log("sensor search: the wideband was heard on " + *port + " but would not open: " + error.what());
+    log("sensor search: " + found.heard + " was heard on " + port + " but would not open: " + error.what());
     return;
   }
-  std::shared_ptr<AFRSource> previous;
-  if (!installFound([&] { previous = std::exchange(wideband_, device); })) {
+  bool installed = false;
+  std::shared_ptr<Source> previous;
+  {
+    std::lock_guard guard(lock_);
+    // Checked in the same hold as the hand-over: once the teardown has begun, nothing is installed.
+    installed = searchGoesOn();
+    if (installed) previous = std::exchange(slot, device);
+  }
+  if (!installed) {
     device->stop();
     return;
   }
   if (previous) previous->stop();
-  reportFound("the " + std::string(kind.name) + " wideband", *port, "wideband_port");
+  log("sensor search: " + found.name + " is on " + port + "; saved as " + found.key);
+  if (onPortFound_) onPortFound_(found.key, port);
 }
 
 bool LoggerEngine::searchGoesOn() const { return running_ && !searchEnded_; }
@@ -184,18 +187,6 @@ bool LoggerEngine::searchGoesOn() const { return running_ && !searchEnded_; }
 bool LoggerEngine::searchSleep(double seconds) {
   std::unique_lock guard(lock_);
   return !changed_.wait_for(guard, std::chrono::duration<double>(seconds), [this] { return !searchGoesOn(); });
-}
-
-bool LoggerEngine::installFound(const std::function<void()>& install) {
-  std::lock_guard guard(lock_);
-  if (!searchGoesOn()) return false;
-  install();
-  return true;
-}
-
-void LoggerEngine::reportFound(const std::string& what, const std::string& port, const std::string& key) {
-  log("sensor search: " + what + " is on " + port + "; saved as " + key);
-  if (onPortFound_) onPortFound_(key, port);
 }
 
 void LoggerEngine::endSensorSearch() {

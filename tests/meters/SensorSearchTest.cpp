@@ -77,7 +77,8 @@ class FirstPort : public testing::Test {
  protected:
   FirstPort() { lm1.stream(simLM1Packet(147, 14.7), 0.05); }
 
-  std::optional<std::string> firstPort(const Paths& paths, const WidebandScan::Sleep& sleep = WidebandScan::sleepThrough) {
+  std::optional<std::string> firstPort(const Paths& paths,
+                                       const WidebandScan::Sleep& sleep = WidebandScan::sleepThrough) {
     return SensorSearch::firstPort(paths, 19200, 300, SensorSearch::isMTSChain, sleep);
   }
 
