@@ -48,8 +48,8 @@ class SensorSearch {
 
   /// Listens to each path in turn at `baud` for `listenMs` and returns the first whose bytes pass
   /// `test`; a port that will not open or sends nothing is passed over. `sleep` times each
-  /// listening; once it says to end, no further port is tried and the result is
-  /// none. Blocks the calling thread for up to one listening per path.
+  /// listening; once it says to end, no further port is tried and the result is none. Blocks the
+  /// calling thread for up to one listening per path.
   static std::optional<std::string> firstPort(const std::vector<std::string>& paths, int baud, int listenMs,
                                               const Test& test,
                                               const WidebandScan::Sleep& sleep = WidebandScan::sleepThrough);

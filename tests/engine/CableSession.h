@@ -42,6 +42,7 @@ class CableSession : public testing::Test {
   void start() {
     engine = LoggerEngine::make(config);
     watch.attach(*engine);
+    engine->setOnPortFound(onPortFound);
     engine->start();
   }
 
@@ -70,6 +71,7 @@ class CableSession : public testing::Test {
   std::atomic<bool> silent = false;
   FakeOpenport fake;
   LoggerEngine::Config config;
+  LoggerEngine::PortFoundCallback onPortFound;  // given to the engine by `start`
   EngineWatch watch;
   std::shared_ptr<LoggerEngine> engine;
 };

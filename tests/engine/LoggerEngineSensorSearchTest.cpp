@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -32,21 +33,18 @@ constexpr double oilTemp = 120 + 320.0 / 3;
 
 class MeterSession : public test::CableSession {
  protected:
-  MeterSession() { config.sensorSearch = true; }
-
-  void start() {
-    engine = LoggerEngine::make(config);
-    watch.attach(*engine);
-    engine->setOnPortFound([this](const std::string& key, const std::string& path) {
-      std::lock_guard guard(lock_);
-      found_.emplace_back(key, path);
-    });
-    engine->start();
+  MeterSession() {
+    config.sensorSearch = true;
+    // The reports outlive this fixture's members: the base fixture stops the engine after they are gone.
+    onPortFound = [reports = reports_](const std::string& key, const std::string& path) {
+      std::lock_guard guard(reports->lock);
+      reports->found.emplace_back(key, path);
+    };
   }
 
   Found found() const {
-    std::lock_guard guard(lock_);
-    return found_;
+    std::lock_guard guard(reports_->lock);
+    return reports_->found;
   }
 
   /// Waits for the diary to hold `line`.
@@ -71,8 +69,11 @@ class MeterSession : public test::CableSession {
   const test::FakeUSBNodes noUSB{{}};  // no modem on this machine can be the cable
 
  private:
-  mutable std::mutex lock_;
-  Found found_;
+  struct Reports {
+    std::mutex lock;
+    Found found;
+  };
+  const std::shared_ptr<Reports> reports_ = std::make_shared<Reports>();
 };
 
 TEST_F(MeterSession, AnLM1WidebandGivesTheSamplesTheirAFR) {
