@@ -45,9 +45,12 @@ std::shared_ptr<LoggerEngine> LoggerEngine::make(Config config) {
 LoggerEngine::LoggerEngine(Token, Config config) : config_(std::move(config)) {}
 
 LoggerEngine::~LoggerEngine() {
-  if (!thread_.joinable()) return;
-  if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
-  else thread_.join();
+  // The last owner may be either thread itself, which cannot join itself.
+  for (std::thread* thread : {&searchThread_, &thread_}) {
+    if (!thread->joinable()) continue;
+    if (thread->get_id() == std::this_thread::get_id()) thread->detach();
+    else thread->join();
+  }
 }
 
 void LoggerEngine::start() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "link/Verify.h"
 #include "meters/AuxChannel.h"
 #include "meters/CANFrame.h"
+#include "meters/WidebandKind.h"
 #include "platform/Error.h"
 #include "settings/Channel.h"
 #include "settings/Gears.h"
@@ -48,6 +50,8 @@ class WidebandDevice;
 /// claims the cable, finds and opens the Openport (or the simulated cable), checks the battery,
 /// opens the SSM2 session, the wideband and the oil gauge, goes live and runs the poll cycle until
 /// it is stopped or the cable is lost; then it tears the session down and lets go of the cable.
+/// Next to it the sensor search ("sensor search") listens on the other USB serial ports for a
+/// meter that was not heard where the settings put it.
 ///
 /// A session is started with a `Config` and publishes its `Status`; both are plain values. The
 /// engine also keeps the process's diary, "session.log" in the data folder (`log`, `trace`), and
@@ -250,7 +254,7 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   using StatusCallback = std::function<void(const Status& status)>;
   /// Given each line of the cable's wire trace while the engine connects (and later runs jobs).
   using TraceCallback = std::function<void(const std::string& line)>;
-  /// Given a settings key and the device path a meter was found on.
+  /// Given a settings key and the device path a meter was found on, on the "sensor search" thread.
   using PortFoundCallback = std::function<void(const std::string& key, const std::string& path)>;
 
   /// The diary's file name in the data folder.
@@ -375,9 +379,10 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   static std::optional<std::array<std::uint8_t, 5>> parseECUID(std::string_view text);
 
   /// Opens the wideband on `port` as `config` describes it: the simulated LM-1 over `sim` (or a
-  /// simulated ECU of its own) for a simulated session, else the serial meter of the configured
-  /// kind. Throws the serial port's `LinkError`, or `BadWideband` for a kind this build does not
-  /// know or cannot drive yet (the CAN wideband).
+  /// simulated ECU of its own) for a simulated session; for the kind "can" (in any letter case) a
+  /// CAN wideband read through the slcan adapter on `port`, its reader thread running; else the
+  /// serial meter of the configured kind. Throws the serial port's `LinkError`, or `BadWideband`
+  /// for a kind this build does not know or a port that is no slcan adapter.
   static std::shared_ptr<AFRSource> startWideband(const std::string& port, const Config& config,
                                                   std::shared_ptr<SimEngine> sim);
 
@@ -431,6 +436,38 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   /// Ends the session: resets and closes `cable` (the session's own when there is one), stops the
   /// meters, publishes the final phase and lets go of the cable lock.
   void teardown(std::shared_ptr<OpenPort> cable, std::unique_lock<std::mutex>& cableHold);
+
+  // The sensor search (LoggerEngineMeters.cpp)
+
+  /// Starts the "sensor search" thread when there is a wideband or an oil gauge to look for.
+  void startSensorSearch();
+  /// The search's body: passes over the USB serial ports until nothing is wanted any more or the
+  /// search is to end. `kind` is the wideband to look for (none: the oil gauge only); `excluded`
+  /// the ports the session holds or was told to use.
+  void sensorSearch(std::optional<WidebandKind> kind, const std::set<std::string>& excluded);
+  /// Listens for an oil gauge on `candidates` and takes over the first one heard.
+  void findOilGauge(const std::vector<std::string>& candidates);
+  /// Listens for a wideband of `kind` on `candidates` and takes over the first one heard.
+  void findWideband(const WidebandKind& kind, const std::vector<std::string>& candidates);
+  /// Under the engine lock: the session runs and its teardown has not ended the search.
+  bool searchGoesOn() const;
+  /// Sleeps up to `seconds`, waking when the search is to end; false then.
+  bool searchSleep(double seconds);
+  /// How the trace names a meter the search heard, and the settings key its port is saved under.
+  struct Found {
+    std::string heard;  ///< "the wideband"
+    std::string name;   ///< "the Innovate wideband"
+    std::string key;    ///< "wideband_port"
+  };
+  /// Opens the meter heard on `port` with `open` and, while the search goes on, puts it in `slot`
+  /// and stops the one it replaces (else stops the new one); traces the outcome and tells
+  /// `onPortFound`.
+  template <typename Source>
+  void takeOver(std::shared_ptr<Source>& slot, const std::function<std::shared_ptr<Source>()>& open,
+                const std::string& port, const Found& found);
+  /// Ends the search and waits a bounded time for its thread, so no port of the search stays open
+  /// past the teardown and nothing is installed after it.
+  void endSensorSearch();
 
   // The poll loop (LoggerEnginePoll.cpp)
 
@@ -516,6 +553,11 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   std::optional<std::string> openportPath_;
   GpsFreshness gpsFresh_;
   double t0_ = 0;
+
+  // The sensor search's: the flags under the engine lock.
+  bool searchEnded_ = false;  // the teardown ended the search
+  bool searchDone_ = false;   // the search's body has returned
+  std::thread searchThread_;
 
   std::thread thread_;
 };

@@ -137,7 +137,7 @@ void LoggerEngine::connect(std::shared_ptr<OpenPort>& cable) {
   }
   if (!config_.simulate) {
     openOilGauge();
-    // The sensor search for unconfigured meters starts here once it is built.
+    if (config_.sensorSearch) startSensorSearch();
   }
   {
     std::lock_guard guard(lock_);
@@ -280,6 +280,7 @@ void LoggerEngine::teardown(std::shared_ptr<OpenPort> cable, std::unique_lock<st
   if (session_) cable = session_->port();
   if (cable) cable->reset();
 
+  endSensorSearch();  // before the meters are taken: the search installs none after this
   std::shared_ptr<AFRSource> wideband;
   std::shared_ptr<WidebandDevice> auxDevice;
   {

@@ -38,20 +38,6 @@ std::optional<Finding> judge(const WidebandKind& kind, std::span<const std::uint
   return std::nullopt;
 }
 
-/// Listens to `path` at `speed` for `listenMs`; the error's text when the port will not open.
-std::variant<Bytes, std::string> listen(const std::string& path, int speed, int listenMs) {
-  const auto capture = std::make_shared<Capture>();
-  try {
-    SerialPort port(path, speed);
-    port.setOnBytes([capture](Bytes chunk) { capture->append(chunk); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(listenMs, 0)));
-  } catch (const std::exception& error) {
-    return std::string(error.what());
-  }
-  // The port's destructor has closed it and ended its reader: the capture is complete.
-  return capture->got();
-}
-
 }  // namespace
 
 void Capture::append(std::span<const std::uint8_t> chunk) {
@@ -62,6 +48,24 @@ void Capture::append(std::span<const std::uint8_t> chunk) {
 Bytes Capture::got() const {
   std::lock_guard guard(lock_);
   return got_;
+}
+
+bool sleepThrough(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  return true;
+}
+
+std::variant<Bytes, std::string> listen(const std::string& path, int speed, int listenMs, const Sleep& sleep) {
+  const auto capture = std::make_shared<Capture>();
+  try {
+    SerialPort port(path, speed);
+    port.setOnBytes([capture](Bytes chunk) { capture->append(chunk); });
+    sleep(std::max(listenMs, 0) / 1000.0);
+  } catch (const std::exception& error) {
+    return std::string(error.what());
+  }
+  // The port's destructor has closed it and ended its reader: the capture is complete.
+  return capture->got();
 }
 
 std::vector<std::string> candidatePorts() {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "link/ByteLink.h"
@@ -72,8 +73,20 @@ using LineSink = std::function<void(const std::string& line)>;
 /// The device paths to scan.
 using PortList = std::function<std::vector<std::string>()>;
 
+/// Sleeps up to the seconds given; false when the caller's work is to end now, which may cut the
+/// sleep short.
+using Sleep = std::function<bool(double seconds)>;
+/// The calling thread's plain sleep; always true.
+bool sleepThrough(double seconds);
+
 /// The USB serial ports, /dev/ttyUSB* and /dev/ttyACM*, sorted by path.
 std::vector<std::string> candidatePorts();
+
+/// Opens `path` at `speed`, gathers what it sends while `sleep` sleeps `listenMs` milliseconds, and
+/// closes it again. The open error's text when the port
+/// will not open.
+std::variant<Bytes, std::string> listen(const std::string& path, int speed, int listenMs,
+                                       const Sleep& sleep = sleepThrough);
 
 /// Listens to every port of `ports` for `listenMs` milliseconds at each speed of `rates` and
 /// returns the findings in the order found, telling `line` the outcome of every port and speed.

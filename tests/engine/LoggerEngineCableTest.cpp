@@ -6,6 +6,7 @@
 #include <atomic>
 #include <regex>
 
+#include "engine/CableSession.h"
 #include "engine/EngineRequests.h"
 #include "engine/EngineWatch.h"
 #include "engine/LoggerEngine.h"
@@ -30,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using Phase = LoggerEngine::Phase;
 using Status = LoggerEngine::Status;
+using test::CableSession;
 using test::EngineWatch;
 using test::FakeOpenport;
 
@@ -37,58 +39,6 @@ const std::string liveText = "Openport 2.0  ISO15765 500k  (COBB \u00B7 13 car c
 const std::string usbPowerText =
     "OBD pin 16 reads 5.99 V \u2014 the cable is on USB power only. Plug it into the car and turn the key on.";
 const std::string noCableAdvice = ". Plug it in (and take out its microSD card if it shows up as a disk).";
-
-class CableSession : public testing::Test {
- protected:
-  CableSession() {
-    config.openportPath = fake.path();
-    config.sensorSearch = false;
-    fake.setECU(test::simulatedECU(sim, [this](const Bytes&, std::optional<Bytes> reply) {
-      return silent ? std::nullopt : reply;
-    }));
-  }
-
-  ~CableSession() override {
-    if (engine) {
-      engine->stop();
-      engine->wait(10);
-    }
-  }
-
-  void start() {
-    engine = LoggerEngine::make(config);
-    watch.attach(*engine);
-    engine->start();
-  }
-
-  /// The session's failure text, once it failed.
-  std::string failure() {
-    EXPECT_TRUE(engine->wait(10));
-    const Status status = engine->status();
-    EXPECT_EQ(status.phase.kind, Phase::Kind::failed);
-    EXPECT_EQ(status.hz, 0);
-    return status.phase.message;
-  }
-
-  /// The diary's messages, without their time stamps.
-  std::vector<std::string> diary() const {
-    std::vector<std::string> messages;
-    const std::string text = readFileBytes(home.path() / "Documents" / "Vantrel Log" / "session.log").value_or("");
-    for (const std::string_view line : splitLines(text)) {
-      if (line.size() > 25) messages.emplace_back(line.substr(25));
-    }
-    return messages;
-  }
-
-  test::ScopedHome home;
-  test::ManualClock clock;  // the simulated car idles
-  std::shared_ptr<SimOpenPort> sim = std::make_shared<SimOpenPort>(std::make_shared<SimEngine>(clock.clock()));
-  std::atomic<bool> silent = false;
-  FakeOpenport fake;
-  LoggerEngine::Config config;
-  EngineWatch watch;
-  std::shared_ptr<LoggerEngine> engine;
-};
 
 TEST_F(CableSession, GoesLiveOnTheOpenportAndKeepsADiary) {
   start();

@@ -1,14 +1,22 @@
-// The meters a session opens: the wideband of each kind and the oil gauge.
+// The meters a session opens: the wideband of each kind (serial, CAN, simulated) and the oil gauge.
 
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <algorithm>
+
 #include "engine/LoggerEngine.h"
+#include "link/SerialPort.h"
 #include "meters/AFRSource.h"
+#include "meters/CANWideband.h"
 #include "meters/WidebandDevice.h"
+#include "platform/DataFolder.h"
+#include "platform/FileBytes.h"
 #include "sim/SimEngine.h"
 #include "support/ErrorText.h"
 #include "support/Eventually.h"
+#include "support/FakeSlcan.h"
+#include "support/ProcessThreads.h"
 #include "support/PtyMeter.h"
 #include "support/PtyPair.h"
 #include "support/TempFolder.h"
@@ -39,11 +47,40 @@ TEST_F(WidebandStart, UnknownKindsNameEveryAcceptedValue) {
   EXPECT_EQ(failure("can "), "wideband \"can \" is not a meter this build knows " + acceptedKinds);
 }
 
-TEST_F(WidebandStart, TheCANWidebandIsRefusedClearlyInAnyCase) {
-  for (const char* kind : {"can", "CAN", "Can"}) {
-    EXPECT_EQ(failure(kind),
-              "the CAN wideband on " + meter.path() + " cannot be used yet: this build has no CAN wideband reader");
+TEST_F(WidebandStart, ACANWidebandNeedsAnAdapterThatGivesItsVersion) {
+  test::PtyPair silent;
+  for (const char* kind : {"can", "CAN"}) {
+    config.widebandKind = kind;
+    EXPECT_EQ(errorText([&] { LoggerEngine::startWideband(silent.path(), config, nullptr); }),
+              silent.path() + " is not an slcan adapter (no version reply)");
   }
+  EXPECT_NO_THROW(SerialPort(silent.path(), 115200));  // the refused adapter's port was let go of
+}
+
+TEST_F(WidebandStart, ACANWidebandReadsItsMeterThroughTheSlcanAdapter) {
+  LoggerEngine::setTraceToFile(true);
+  ASSERT_TRUE(createDataFolder());
+  test::FakeSlcan adapter(500);
+  adapter.stream({{0, 0x2B1, false, {0x00, 0x04, 0x00}}}, 100);  // a Haltech frame: lambda 1.000
+  config.widebandKind = "Can";
+  config.canFormat = "  ";  // blank: the layout is picked by the identifiers heard
+  config.canKbps = 500;
+  const std::shared_ptr<AFRSource> wideband = LoggerEngine::startWideband(adapter.path(), config, nullptr);
+  const auto* can = dynamic_cast<const CANWideband*>(wideband.get());
+  ASSERT_NE(can, nullptr);
+  EXPECT_EQ(can->formatKey(), "auto");
+  EXPECT_EQ(can->adapterPath(), adapter.path());
+  EXPECT_TRUE(test::eventually([&] { return wideband->reading().valid; }));
+  EXPECT_DOUBLE_EQ(*wideband->reading().afr, 14.7);
+  EXPECT_TRUE(wideband->description().starts_with("CAN wideband (Haltech) via slcan adapter on " + adapter.path()));
+  const std::vector<std::string> threads = test::threadNames();
+  EXPECT_NE(std::find(threads.begin(), threads.end(), "wideband can"), threads.end());
+  // Its trace lines go to the session's diary.
+  EXPECT_TRUE(test::eventually([&] {
+    const std::string diary = readFileBytes(home.path() / "Documents" / "Vantrel Log" / "session.log").value_or("");
+    return diary.find("wideband: CAN Haltech") != std::string::npos;
+  }));
+  wideband->stop();
 }
 
 TEST_F(WidebandStart, ASerialKindOpensItsMeterOnThePort) {
