@@ -4,7 +4,8 @@
 
 #include "support/app/AppTestEnvironment.h"
 
-// The model's tests run under a plain QCoreApplication: the model needs no window.
+// The tests of the model and of the Bluetooth central run under a plain QCoreApplication: they
+// need no window.
 int main(int argc, char** argv) {
   vantrel::test::AppTestEnvironment environment;
   QCoreApplication application(argc, argv);
