@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "bluetooth/QtBluetoothCentral.h"
 #include "model/AppModel.h"
 #include "model/Clock.h"
 #include "model/QtMainExecutor.h"
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
                            .executor = executor,
                            .resources = vantrel::resourceFolder(),
                            .dashboard = std::make_unique<vantrel::NullWebDashboard>(),
-                           .makeGps = {}});
+                           .makeCentral = vantrel::QtBluetoothCentral::make});
 
   vantrel::MainWindow window;
   widgets.setWindow(&window);

@@ -1,6 +1,7 @@
 #include "model/AppModel.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include "gps/AmbientWeather.h"
 #include "gps/GpsSource.h"
 #include "link/PollTiers.h"
+#include "model/Clock.h"
+#include "model/MainExecutor.h"
 #include "platform/Error.h"
 #include "platform/LogText.h"
 
@@ -164,9 +167,24 @@ void AppModel::toggleGps() {
   if (state_.gps) {
     state_.gps->stop();
     assign(&State::gps, std::shared_ptr<GpsSource>(), Aspect::switches);
-  } else if (services_.makeGps) {
-    assign(&State::gps, services_.makeGps(), Aspect::switches);
+  } else if (services_.makeCentral) {
+    assign(&State::gps, makeDragy(), Aspect::switches);
   }
+}
+
+std::shared_ptr<GpsSource> AppModel::makeDragy() {
+  const std::optional<std::string> known = settings_->string("dragy_uuid");
+  // 10 asks the meter for 10 fixes a second; every other rate for 25.
+  const int hz = settings_->int_("dragy_hz", 25) == 10 ? 10 : 25;
+  // The meter tells its choice on its own queue; the setting is written here, on the main thread.
+  auto remember = [&executor = services_.executor, model = QPointer<AppModel>(this)](const std::string& id) {
+    executor.post([model, id] {
+      if (model) model->settings_->set(id, "dragy_uuid");
+    });
+  };
+  DragyGPS::Surroundings surroundings{.clock = [&clock = services_.clock] { return clock.steadySeconds(); }};
+  return std::make_shared<DragyGPS>(services_.makeCentral, known, hz, std::nullopt, std::move(remember),
+                                    std::move(surroundings));
 }
 
 void AppModel::onTick() {

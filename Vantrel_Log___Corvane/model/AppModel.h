@@ -21,6 +21,7 @@
 #include "engine/GaugeLag.h"
 #include "engine/LoggerEngine.h"
 #include "engine/Sample.h"
+#include "gps/DragyGPS.h"
 #include "gps/PerfMeter.h"
 #include "link/DTC.h"
 #include "link/Verify.h"
@@ -97,8 +98,9 @@ class AppModel final : public QObject {
     MainExecutor& executor;
     std::filesystem::path resources;         ///< the application's resource folder
     std::unique_ptr<WebDashboard> dashboard;  ///< the phone dashboard server, not yet listening
-    /// Makes the GPS source the GPS switch starts; none, or one giving none, means no GPS here.
-    std::function<std::shared_ptr<GpsSource>()> makeGps;
+    /// Makes the Bluetooth LE central the GPS switch's meter driver runs on; none means no
+    /// Bluetooth GPS here.
+    DragyGPS::CentralFactory makeCentral;
   };
 
   /// The tracked state, in the order the model declares it.
@@ -233,6 +235,7 @@ class AppModel final : public QObject {
   void readConnectionChoices();
   void readPage();
   void startDashboard();
+  std::shared_ptr<GpsSource> makeDragy();
   void replaceNotes(std::string_view fileName, const std::vector<std::string>& notes);
 
   // Stores `value` and signals `aspect`, only when it differs from what is stored.

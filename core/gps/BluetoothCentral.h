@@ -90,6 +90,9 @@ class BluetoothCentral {
     virtual void valueUpdated(const std::string& peripheral, const BluetoothCharacteristic& characteristic,
                               const std::optional<Bytes>& value, ValueKind kind,
                               const std::optional<BluetoothError>& error) = 0;
+    /// A line for the driver's trace about what the radio decided on its own (a link setting it
+    /// refused, a scan it had to start again).
+    virtual void note(const std::string& text) = 0;
   };
 
   virtual ~BluetoothCentral() = default;

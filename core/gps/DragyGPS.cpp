@@ -219,6 +219,10 @@ void DragyGPS::valueUpdated(const std::string& peripheral, const BluetoothCharac
                [this, characteristic, value, kind, error] { handleValue(characteristic, value, kind, error); });
 }
 
+void DragyGPS::note(const std::string& text) {
+  queue_->async([this, text] { logLine(text); });
+}
+
 void DragyGPS::onPeripheral(const std::string& id, std::function<void()> work) {
   // A meter given up for another, or dropped by a stop, may still report; only ours counts.
   queue_->async([this, id, work = std::move(work)] {
@@ -273,7 +277,7 @@ void DragyGPS::handleStateChange(BluetoothState state) {
   logLine("Bluetooth state " + std::to_string(static_cast<int>(state)));
   switch (state) {
     case BluetoothState::unauthorized:
-      setStatus("GPS: Bluetooth permission denied");
+      setStatus("GPS: Bluetooth permission denied - this user may not use the Bluetooth service");
       break;
     case BluetoothState::poweredOff:
       setStatus("GPS: Bluetooth is off");

@@ -133,6 +133,7 @@ class DragyGPS final : public GpsSource, private BluetoothCentral::Delegate {
   void valueUpdated(const std::string& peripheral, const BluetoothCharacteristic& characteristic,
                     const std::optional<Bytes>& value, ValueKind kind,
                     const std::optional<BluetoothError>& error) override;
+  void note(const std::string& text) override;
 
   /// Runs `work` on the queue, only while `peripheral` is the meter being linked.
   void onPeripheral(const std::string& id, std::function<void()> work);

@@ -43,13 +43,7 @@ class DragyGPSTest : public ::testing::Test {
   }
 
   /// Waits until the driver has handled every event, and those its handling set off.
-  void settle() {
-    std::size_t seen = 0;
-    do {
-      seen = central->events();
-      gps->sync();
-    } while (central->events() != seen);
-  }
+  void settle() { central->settle(*gps); }
 
   void advance(double seconds) {
     delays.advance(seconds, [this] { settle(); });

@@ -37,7 +37,7 @@ TEST_F(DragyGPSTest, BluetoothOffSaysSoAndScansOnlyOnceItComesOn) {
 
 TEST_F(DragyGPSTest, UnusableRadioStates) {
   const std::pair<BluetoothState, std::string> cases[] = {
-      {BluetoothState::unauthorized, "GPS: Bluetooth permission denied"},
+      {BluetoothState::unauthorized, "GPS: Bluetooth permission denied - this user may not use the Bluetooth service"},
       {BluetoothState::unsupported, "GPS: Bluetooth unavailable"},
       {BluetoothState::resetting, "GPS: Bluetooth unavailable"},
       {BluetoothState::unknown, "GPS: Bluetooth unavailable"},
@@ -49,6 +49,15 @@ TEST_F(DragyGPSTest, UnusableRadioStates) {
     EXPECT_EQ(gps->status(), status);
   }
   EXPECT_TRUE(central->calls().empty());
+}
+
+TEST_F(DragyGPSTest, TheRadiosOwnNotesGoToTheTraceAndLeaveTheStatus) {
+  make();
+  powerOn();
+  central->note("the radio kept its default link");
+  settle();
+  EXPECT_TRUE(logged("the radio kept its default link"));
+  EXPECT_EQ(gps->status(), "GPS: looking for the Dragy…");
 }
 
 TEST_F(DragyGPSTest, NoMeterHeardGivesTheHintAfter15Seconds) {

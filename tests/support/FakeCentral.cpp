@@ -107,6 +107,19 @@ void FakeCentral::sendValue(const std::string& id, const std::string& key, Bytes
   counted();
 }
 
+void FakeCentral::note(const std::string& text) {
+  delegate_.note(text);
+  counted();
+}
+
+void FakeCentral::settle(DragyGPS& driver) const {
+  std::size_t seen = 0;
+  do {
+    seen = events();
+    driver.sync();
+  } while (events() != seen);
+}
+
 // MARK: what the driver asked
 
 std::vector<std::string> FakeCentral::calls() const {

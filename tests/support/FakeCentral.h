@@ -9,6 +9,10 @@
 
 #include "gps/BluetoothCentral.h"
 
+namespace vantrel {
+class DragyGPS;
+}
+
 namespace vantrel::test {
 
 /// A scripted Bluetooth LE central: the test sets the radio's state and the meters around it, and
@@ -54,6 +58,12 @@ class FakeCentral final : public BluetoothCentral {
   /// A value from meter `id` on `characteristic`, as a notification unless told otherwise.
   void sendValue(const std::string& id, const std::string& characteristic, Bytes value,
                  ValueKind kind = ValueKind::notification);
+
+  /// A line the radio wants in the driver's trace.
+  void note(const std::string& text);
+
+  /// Waits until `driver` has handled every event sent so far, and those its handling set off.
+  void settle(DragyGPS& driver) const;
 
   // MARK: what the driver asked
 

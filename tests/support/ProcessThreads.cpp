@@ -16,6 +16,16 @@ std::string currentThreadName() {
   return name;
 }
 
+std::size_t openDescriptorCount() {
+  std::error_code error;
+  std::size_t count = 0;
+  for (std::filesystem::directory_iterator open("/proc/self/fd", error), end; !error && open != end;
+       open.increment(error)) {
+    ++count;
+  }
+  return count;
+}
+
 std::vector<std::string> threadNames() {
   std::vector<std::string> names;
   std::error_code error;

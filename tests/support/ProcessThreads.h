@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,9 @@ std::string currentThreadName();
 
 /// The kernel names of this process's threads right now (what `top -H` shows).
 std::vector<std::string> threadNames();
+
+/// How many file descriptors this process holds open right now.
+std::size_t openDescriptorCount();
 
 /// Waits until no thread of this process carries `kernelName`; false when one still does after
 /// `timeoutSeconds`. Shows that a worker has really ended rather than spinning on.

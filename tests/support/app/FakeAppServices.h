@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "model/AppModel.h"
+#include "support/FakeCentral.h"
 #include "support/app/FakeDesktop.h"
 #include "support/app/ManualExecutor.h"
 #include "support/app/RecordingDashboard.h"
@@ -19,8 +20,10 @@ struct FakeAppServices {
   SettableClock clock;
   ManualExecutor executor;
   std::shared_ptr<RecordingDashboard::Record> dashboard = std::make_shared<RecordingDashboard::Record>();
-  /// How many GPS sources the model asked for; none is made.
+  /// How many Bluetooth centrals the model asked for, and the latest: a scripted one that stays
+  /// valid while the GPS source it serves lives.
   int gpsRequests = 0;
+  FakeCentral* central = nullptr;
 
   AppModel::Services services() {
     return {.prompter = prompter,
@@ -31,9 +34,11 @@ struct FakeAppServices {
             .executor = executor,
             .resources = {},
             .dashboard = std::make_unique<RecordingDashboard>(dashboard),
-            .makeGps = [this]() -> std::shared_ptr<GpsSource> {
+            .makeCentral = [this](BluetoothCentral::Delegate& delegate) -> std::unique_ptr<BluetoothCentral> {
               ++gpsRequests;
-              return nullptr;
+              auto made = std::make_unique<FakeCentral>(delegate);
+              central = made.get();
+              return made;
             }};
   }
 };
