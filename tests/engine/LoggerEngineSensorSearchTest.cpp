@@ -47,6 +47,12 @@ class MeterSession : public test::CableSession {
     return reports_->found;
   }
 
+  /// The reports once the first has come: the search traces a find before it reports it.
+  Found foundOnce() const {
+    test::eventually([&] { return !found().empty(); }, 5);
+    return found();
+  }
+
   /// Waits for the diary to hold `line`.
   bool traced(const std::string& line, double timeout = 15) const {
     return test::eventually(
@@ -113,7 +119,7 @@ TEST_F(MeterSession, TheSearchFindsTheWidebandOnAnotherPortAndTakesItOver) {
   test::OpenWatch opens({fake.path(), configured.path()});
 
   ASSERT_TRUE(traced("sensor search: the Innovate wideband is on " + lm1.path() + "; saved as wideband_port"));
-  EXPECT_EQ(found(), (Found{{"wideband_port", lm1.path()}}));
+  EXPECT_EQ(foundOnce(), (Found{{"wideband_port", lm1.path()}}));
   const auto* device = dynamic_cast<const WidebandDevice*>(engine->wideband().get());
   ASSERT_NE(device, nullptr);
   EXPECT_EQ(device->port(), lm1.path());
@@ -135,7 +141,7 @@ TEST_F(MeterSession, TheSearchFindsTheOilGaugeAndItsReadingsFollow) {
   const test::SearchPorts ports({silent.path(), gauge.path()});
   start();
   ASSERT_TRUE(traced("sensor search: the oil gauge is on " + gauge.path() + "; saved as aux_port"));
-  EXPECT_EQ(found(), (Found{{"aux_port", gauge.path()}}));
+  EXPECT_EQ(foundOnce(), (Found{{"aux_port", gauge.path()}}));
   const std::optional<Sample> sample = sampleWith("oil_psi");
   ASSERT_TRUE(sample);
   EXPECT_DOUBLE_EQ(sample->values.at("oil_psi"), oilPsi);

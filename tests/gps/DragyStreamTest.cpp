@@ -158,7 +158,9 @@ TEST_F(DragyStreamTest, HeadsAloneGiveAWeakFixUntilPositionsGiveASpeed) {
     const UBX::Bytes frame = NavPVT::plausible(tow).frame();
     stream(UBX::Bytes(frame.begin(), frame.begin() + 60));
     advance(0.1);
-    if (i == 0) EXPECT_EQ(gps->status(), "GPS: 14 sats, WEAK FIX");
+    if (i == 0) {
+      EXPECT_EQ(gps->status(), "GPS: 14 sats, WEAK FIX");
+    }
   }
   EXPECT_TRUE(gps->status().ends_with(" Hz, speed from position")) << gps->status();
 }
