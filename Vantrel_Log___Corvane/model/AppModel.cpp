@@ -12,6 +12,7 @@
 #include "gps/AmbientWeather.h"
 #include "gps/GpsSource.h"
 #include "link/PollTiers.h"
+#include "model/DesktopOpener.h"
 #include "platform/Error.h"
 #include "platform/LogText.h"
 
@@ -180,6 +181,14 @@ void AppModel::onTick() {
 void AppModel::prepareForTermination() {
   Q_ASSERT(onMainThread());
   // Nothing runs yet that must be stopped before the process ends: sessions and meters come later.
+}
+
+void AppModel::openBundledText(std::string_view name) {
+  const std::filesystem::path document = services_.resources / (std::string(name) + ".txt");
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(document, error)) return;
+  // Whether the desktop found a program for it is the desktop's to show.
+  services_.desktop.open(document);
 }
 
 }  // namespace vantrel

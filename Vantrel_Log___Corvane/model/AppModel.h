@@ -226,6 +226,10 @@ class AppModel final : public QObject {
   /// the meters are stopped here.
   void prepareForTermination();
 
+  /// Opens the document "<name>.txt" that comes with the program in the desktop's program for
+  /// text. A document the program lacks opens nothing and is not reported.
+  void openBundledText(std::string_view name);
+
  signals:
   void changed(vantrel::AppModel::Aspects aspects);
 

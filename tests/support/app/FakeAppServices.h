@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
 #include "model/AppModel.h"
@@ -21,6 +22,8 @@ struct FakeAppServices {
   std::shared_ptr<RecordingDashboard::Record> dashboard = std::make_shared<RecordingDashboard::Record>();
   /// How many GPS sources the model asked for; none is made.
   int gpsRequests = 0;
+  /// The application's resource folder as the model sees it.
+  std::filesystem::path resources;
 
   AppModel::Services services() {
     return {.prompter = prompter,
@@ -29,7 +32,7 @@ struct FakeAppServices {
             .desktop = desktop,
             .clock = clock,
             .executor = executor,
-            .resources = {},
+            .resources = resources,
             .dashboard = std::make_unique<RecordingDashboard>(dashboard),
             .makeGps = [this]() -> std::shared_ptr<GpsSource> {
               ++gpsRequests;
