@@ -52,12 +52,6 @@ class ListenModel final : public QObject {
   void changed();
 
  private:
-  template <class T>
-  void assign(T& field, T value) {
-    if (field == value) return;
-    field = std::move(value);
-    emit changed();
-  }
 
   Phase phase_ = Phase::off;
   bool tapping_ = false;

@@ -2,6 +2,7 @@
 
 #include <QStandardPaths>
 
+#include "model/AssignIfChanged.h"
 #include "platform/AppInfo.h"
 
 namespace vantrel {
@@ -61,23 +62,27 @@ void SuiteState::write(const QString& key, const QVariant& value) {
 }
 
 void SuiteState::setSection(SuiteSection section) {
-  assign(section_, section);
+  if (assignIfChanged(section_, section)) emit changed();
   write(sectionKey, QString::fromUtf8(rawValue(section).data(), static_cast<qsizetype>(rawValue(section).size())));
 }
 
 void SuiteState::setShowHelp(bool show) {
-  assign(showHelp_, show);
+  if (assignIfChanged(showHelp_, show)) emit changed();
   write(helpKey, show);
 }
 
 void SuiteState::setIntroEnabled(bool enabled) {
-  assign(introEnabled_, enabled);
+  if (assignIfChanged(introEnabled_, enabled)) emit changed();
   write(introKey, enabled);
 }
 
-void SuiteState::setShowIntro(bool show) { assign(showIntro_, show); }
+void SuiteState::setShowIntro(bool show) {
+  if (assignIfChanged(showIntro_, show)) emit changed();
+}
 
-void SuiteState::setIntroIsLaunch(bool launch) { assign(introIsLaunch_, launch); }
+void SuiteState::setIntroIsLaunch(bool launch) {
+  if (assignIfChanged(introIsLaunch_, launch)) emit changed();
+}
 
 void SuiteState::toggleHelp() { setShowHelp(!showHelp_); }
 

@@ -60,12 +60,6 @@ class SuiteState final : public QObject {
   void changed();
 
  private:
-  template <class T>
-  void assign(T& field, T value) {
-    if (field == value) return;
-    field = value;
-    emit changed();
-  }
   void write(const QString& key, const QVariant& value);
 
   QSettings defaults_;
