@@ -19,8 +19,10 @@ struct FakeAppServices {
   SettableClock clock;
   ManualExecutor executor;
   std::shared_ptr<RecordingDashboard::Record> dashboard = std::make_shared<RecordingDashboard::Record>();
-  /// How many GPS sources the model asked for; none is made.
+  /// How many GPS sources the model asked for.
   int gpsRequests = 0;
+  /// What the model gets when it asks for a GPS source; none by default.
+  std::shared_ptr<GpsSource> gpsToMake;
 
   AppModel::Services services() {
     return {.prompter = prompter,
@@ -33,7 +35,7 @@ struct FakeAppServices {
             .dashboard = std::make_unique<RecordingDashboard>(dashboard),
             .makeGps = [this]() -> std::shared_ptr<GpsSource> {
               ++gpsRequests;
-              return nullptr;
+              return gpsToMake;
             }};
   }
 };
