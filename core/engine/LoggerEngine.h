@@ -459,6 +459,9 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   /// Writes the cycle's sample to `writer`, the open pull, and to its note; ends the recording
   /// when the pull can no longer be written.
   void recordSample(PullWriter& writer, const Sample& sample);
+  /// Closes `writer`, taken from the engine already, finishes the note with `reason` for its end
+  /// and publishes the recording's end.
+  void endPull(PullWriter& writer, const std::optional<std::string>& reason);
 
   // Requests (LoggerEngineRequests.cpp)
 

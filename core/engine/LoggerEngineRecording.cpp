@@ -106,38 +106,20 @@ LoggerEngine::RecordResult LoggerEngine::stopRecording() {
   }
   if (!writer) return {};
 
-  writer->close();
   const std::optional<std::string> fault = writeFault(*writer);
-  if (note_) {
-    note_->finish(Clock::now(), writer->rowCount(), fault);
-    note_.reset();
-  }
-
+  endPull(*writer, fault);
   const std::string name = fileNameOf(*writer);
-  if (!writer->isStarted()) {
-    log("recording " + name + " ended with no rows: no file");
-    publish([](Status& status) {
-      status.recording.reset();
-      status.recordStarted.reset();
-      status.rows = 0;
-    });
+  if (!writer->madeFile()) {
+    log("recording " + name + " ended with no rows: no file" + (fault ? " - " + *fault : ""));
     return {};
   }
-  const long rows = writer->rowCount();
-  log("saved " + name + ", " + std::to_string(rows) + " rows" + (fault ? " - " + *fault : ""));
-  publish([&](Status& status) {
-    status.recording.reset();
-    status.recordStarted.reset();
-    status.lastSaved = writer->url();
-    status.rows = rows;
-    if (fault) status.recordFault = fault;
-  });
+  log("saved " + name + ", " + std::to_string(writer->rowCount()) + " rows" + (fault ? " - " + *fault : ""));
   return {.file = writer->url(), .error = std::nullopt};
 }
 
 void LoggerEngine::recordSample(PullWriter& writer, const Sample& sample) {
   writer.append(sample.values, sample.replyOK, sample.time);
-  if (!note_ && writer.isStarted() && !writer.writeError()) note_ = makeNote(writer, *session_);
+  if (!note_ && writer.madeFile() && !writer.writeError()) note_ = makeNote(writer, *session_);
   if (note_) note_->add(sample.values, sample.replyOK, sample.time);
   if (!writer.writeError()) return;
 
@@ -148,17 +130,24 @@ void LoggerEngine::recordSample(PullWriter& writer, const Sample& sample) {
     std::lock_guard guard(lock_);
     failed = std::move(writer_);
   }
-  failed->close();
+  endPull(*failed, std::string("writing failed: ") + failed->writeError()->what());
+}
+
+void LoggerEngine::endPull(PullWriter& writer, const std::optional<std::string>& reason) {
+  writer.close();
   if (note_) {
-    note_->finish(Clock::now(), failed->rowCount(), std::string("writing failed: ") + failed->writeError()->what());
+    note_->finish(Clock::now(), writer.rowCount(), reason);
     note_.reset();
   }
+  // Only a file that exists is named as saved: a pull whose file could not even be made leaves
+  // the last saved one as it was.
+  const std::optional<std::string> fault = writeFault(writer);
   publish([&](Status& status) {
     status.recording.reset();
     status.recordStarted.reset();
-    status.lastSaved = failed->url();
-    status.rows = failed->rowCount();
-    status.recordFault = writeFault(*failed);
+    status.rows = writer.madeFile() ? writer.rowCount() : 0;
+    if (writer.madeFile()) status.lastSaved = writer.url();
+    if (fault) status.recordFault = fault;
   });
 }
 
