@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "engine/PullNote.h"
 #include "engine/PullWriter.h"
 #include "gps/GpsSource.h"
 #include "link/ECUSession.h"

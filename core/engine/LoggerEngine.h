@@ -22,6 +22,8 @@
 #include "engine/Sample.h"
 #include "gps/GpsFreshness.h"
 #include "link/TwinCheck.h"
+#include "link/Verify.h"
+#include "meters/CANFrame.h"
 #include "meters/AuxChannel.h"
 #include "platform/Error.h"
 #include "settings/Channel.h"
@@ -37,6 +39,8 @@ class GpsSource;
 class LogSet;
 class OpenPort;
 class PerfMeter;
+class PullNote;
+class PullWriter;
 class SimEngine;
 class WidebandDevice;
 
@@ -202,6 +206,44 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   class NotConnected;
   class BadWideband;
 
+  /// What a record request came to: the pull's file (none when no pull was opened, or the one that
+  /// ended had no rows), or the error that kept the recording from starting.
+  struct RecordResult {
+    std::optional<std::filesystem::path> file;
+    std::optional<Error> error;
+
+    bool ok() const { return !error; }
+  };
+
+  /// The rows of a VERIFY run, or its error.
+  struct VerifyResult {
+    std::vector<Verify::Row> rows;
+    std::optional<Error> error;
+
+    bool ok() const { return !error; }
+  };
+
+  /// Copies of the latest sample and of the extremes, taken together.
+  struct Snapshot {
+    std::optional<Sample> latest;  ///< none before the first cycle and after the session
+    Extremes extremes;
+  };
+
+  /// Given the outcome of a record request, on the logger thread (or at once on the caller's
+  /// thread when no session runs).
+  using RecordCompletion = std::function<void(const RecordResult& result)>;
+  /// Given the outcome of a VERIFY run, like a record completion.
+  using VerifyCompletion = std::function<void(const VerifyResult& result)>;
+  /// Work on the cable, run on the logger thread between two ECU reads with the session's cable.
+  /// A job that cannot run because no session is live (none runs when it is submitted, or the
+  /// session ends before its turn) is called once with no cable: its `NotConnected` outcome.
+  using Job = std::function<void(OpenPort* cable)>;
+  /// Given each frame of an open raw CAN tap, on the cable's reader thread.
+  using FrameHandler = std::function<void(const CANFrame& frame)>;
+  /// Told how an open request of the tap ended, on the logger thread: none once it is open, else
+  /// the error (`NotConnected` when the session ended before the tap's turn).
+  using TapCallback = std::function<void(const std::optional<Error>& failure)>;
+
   /// Given every cycle's sample, on the logger thread.
   using SampleCallback = std::function<void(const Sample& sample)>;
   /// Given a copy of the status each time the engine publishes it, on the logger thread.
@@ -288,6 +330,44 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   /// The GPS source the poll cycle reads from its next cycle on; none for no GPS. Any thread.
   void setGps(std::shared_ptr<GpsSource> gps);
 
+  // Requests for the logger thread. Any thread; each returns at once. Requests made while the
+  // session connects wait for its first cycle. A request to an engine whose session is not wanted
+  // (never started, stopped, or ended) is answered at once on the caller's thread with
+  // `NotConnected`; one still queued when the session ends is answered with it by the teardown,
+  // so every completion is called exactly once.
+
+  /// Asks the next cycle to start recording (`on`: the open pull's file when one is open already)
+  /// or to stop it. The last request before a cycle wins; every completion given since the last
+  /// cycle gets its outcome.
+  void setRecord(bool on, RecordCompletion completion = nullptr);
+
+  /// A pull is open.
+  bool isRecording() const;
+
+  /// Forgets every minimum, maximum and held danger flag.
+  void resetExtremes();
+
+  /// The latest sample and the extremes, copied under one hold of the engine lock.
+  Snapshot snapshot() const;
+
+  /// Asks the next cycle to run VERIFY. A completion still waiting is replaced and never called.
+  void requestVerify(VerifyCompletion completion);
+
+  /// Queues `job` for the next cycle; jobs run in the order submitted, with the cable's wire trace
+  /// going to the trace callback.
+  void submit(Job job);
+
+  /// Opens LISTEN's raw CAN tap on the session's cable at 500 kbit/s in the next cycle; its frames
+  /// then reach `onFrame` and `canOpen` turns true. `onOpened` hears how the open ended. Throws
+  /// `NotConnected` when no session is wanted.
+  void openTap(FrameHandler onFrame, TapCallback onOpened = nullptr);
+
+  /// Closes the raw CAN tap in the next cycle. Never fails; without a session there is no tap.
+  void closeTap();
+
+  /// A raw CAN tap opened by this engine is open on its cable.
+  bool canOpen() const;
+
   // Operations of the engine type
 
   /// The five bytes of an ECU id written as exactly ten hexadecimal digits (either case), blanks
@@ -367,6 +447,33 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
     std::lock_guard guard(lock_);
     return field;
   }
+  // Recording (LoggerEngineRecording.cpp)
+
+  /// Opens a pull of the session's columns, or gives the open one's file.
+  RecordResult startRecording();
+  /// Closes the open pull and finishes its note: the saved file, or none when no pull was open or
+  /// it ended without a row. Never fails.
+  RecordResult stopRecording();
+  /// The note of the open pull, whose file exists.
+  std::unique_ptr<PullNote> makeNote(const PullWriter& writer, const ECUSession& session);
+  /// Writes the cycle's sample to `writer`, the open pull, and to its note; ends the recording
+  /// when the pull can no longer be written.
+  void recordSample(PullWriter& writer, const Sample& sample);
+  /// Closes `writer`, taken from the engine already, finishes the note with `reason` for its end
+  /// and publishes the recording's end.
+  void endPull(PullWriter& writer, const std::optional<std::string>& reason);
+
+  // Requests (LoggerEngineRequests.cpp)
+
+  /// Serves what other threads queued since the last cycle: the record request, the jobs and
+  /// VERIFY. Gives the GPS source the cycle reads.
+  std::shared_ptr<GpsSource> serveRequests();
+  /// Takes every request still queued, clearing the tap and the session's `running` with the same
+  /// hold, and answers them with `NotConnected`.
+  void answerUnserved();
+  /// Runs `work` with the cable's wire trace going to the trace callback.
+  void traced(const std::function<void(OpenPort& cable)>& work);
+
   /// Changes the status under the engine lock with `change` and publishes a copy.
   void publish(const std::function<void(Status& status)>& change);
   /// Sleeps `seconds`, waking early when the session is stopped.
@@ -393,9 +500,17 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   std::optional<Sample> latest_;
   Extremes extremes_;
   std::vector<std::string> switchedOffLines_;
+  std::unique_ptr<PullWriter> writer_;  // the open pull
+  std::optional<std::chrono::system_clock::time_point> recordPressed_;
+  std::optional<bool> wantRecord_;
+  std::vector<RecordCompletion> recordDone_;
+  VerifyCompletion pendingVerify_;
+  std::vector<Job> jobs_;
+  bool canOpen_ = false;
 
   // The logger thread's own: never touched by another thread while the session runs.
   std::unique_ptr<ECUSession> session_;
+  std::unique_ptr<PullNote> note_;  // the open pull's, from its first row on
   std::optional<TwinCheck> twin_;
   std::optional<std::string> openportPath_;
   GpsFreshness gpsFresh_;

@@ -276,7 +276,7 @@ void LoggerEngine::fail(const std::string& text) {
 }
 
 void LoggerEngine::teardown(std::shared_ptr<OpenPort> cable, std::unique_lock<std::mutex>& cableHold) {
-  // Recording, once it exists, is stopped here first.
+  stopRecording();
   if (session_) cable = session_->port();
   if (cable) cable->reset();
 
@@ -295,9 +295,8 @@ void LoggerEngine::teardown(std::shared_ptr<OpenPort> cable, std::unique_lock<st
   {
     std::lock_guard guard(lock_);
     wideband_.reset();
-    running_ = false;
-    latest_.reset();
   }
+  answerUnserved();
   publish([](Status& status) {
     if (status.phase.kind != Phase::Kind::failed) {
       status.phase = Phase::idle();

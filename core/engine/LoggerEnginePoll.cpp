@@ -9,6 +9,7 @@
 
 #include "engine/GaugeLag.h"
 #include "engine/LoggerEngine.h"
+#include "engine/PullWriter.h"
 #include "gps/AmbientWeather.h"
 #include "gps/GpsKeys.h"
 #include "gps/GpsSource.h"
@@ -73,7 +74,7 @@ void LoggerEngine::pollLoop() {
     std::lock_guard guard(lock_);
     switchedOffLines_.clear();
   }
-  // Recording, once it exists, starts here when `autoRecord` is on in a real session.
+  if (config_.autoRecord && !config_.simulate) startRecording();
   if (!isRunning()) return;
 
   double due = t0_;  // when the current cycle was due to start
@@ -84,12 +85,7 @@ void LoggerEngine::pollLoop() {
     const double cycleStart = uptime();
     if (cycleStart - due > catchUpSeconds) due = cycleStart;
 
-    std::shared_ptr<GpsSource> gps;
-    {
-      std::lock_guard guard(lock_);
-      gps = gps_;
-      // Requests other threads queue for the cable (recording, jobs, VERIFY) are taken here too.
-    }
+    const std::shared_ptr<GpsSource> gps = serveRequests();
 
     ChannelValues values;
     try {
@@ -202,13 +198,15 @@ void LoggerEngine::completeCycle(PollState& state, ChannelValues values, double 
   }
 
   sample.values = std::move(values);
+  PullWriter* writer = nullptr;  // only this thread closes it
   {
     std::lock_guard guard(lock_);
+    writer = writer_.get();
     state.lag.add(sample.values, sample.time);
     extremes_.update(sample.values, config_.rules, &state.lag);
     latest_ = sample;
   }
-  // The open pull, once recording exists, gets its row here.
+  if (writer) recordSample(*writer, sample);
   if (onSample_) onSample_(sample);
 
   if (state.times.size() >= rateSamples) state.times.pop_front();
@@ -218,6 +216,7 @@ void LoggerEngine::completeCycle(PollState& state, ChannelValues values, double 
     const auto discarded = static_cast<long>(session_->port()->discardedReplies());
     publish([&](Status& status) {
       status.hz = hz;
+      if (writer_) status.rows = writer_->totalRows();
       status.afrStatus = state.afrStatus;
       status.afrName = state.afrName;
       status.discardedReplies = discarded;

@@ -201,6 +201,7 @@ void PullWriter::flush() {
     std::error_code error;
     handle_ = createNewFile(url_, error);
     if (error) keep(Error("cannot create " + url_.string() + ": " + error.message()));
+    else madeFile_ = true;
   }
   if (!writeError_ && fileBytes_ == 0) write(headerLine_);
   if (!writeError_ && write(pending_)) rowCount_ += rows_;

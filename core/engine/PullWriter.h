@@ -81,8 +81,11 @@ class PullWriter {
   /// Rows written, and rows in hand: the count the engine publishes while recording.
   long totalRows() const { return rowCount_ + rows_; }
 
-  /// A file was opened, or an attempt to write one failed.
-  bool isStarted() const { return static_cast<bool>(handle_) || writeError_.has_value(); }
+  /// The file was made (it stays made once closed).
+  bool madeFile() const { return madeFile_; }
+
+  /// The file was made, or an attempt to write one failed.
+  bool isStarted() const { return madeFile_ || writeError_.has_value(); }
 
   /// Formats one row of the sample's values, reply flag and time, and writes it at once (the
   /// first row after the header). Never fails: after a write error the row is dropped.
@@ -114,6 +117,7 @@ class PullWriter {
   std::vector<Column> columns_;
   std::string headerLine_;
   FileHandle handle_;
+  bool madeFile_ = false;
   double start_ = 0;
   std::string pending_;
   long rows_ = 0;

@@ -121,6 +121,12 @@ std::optional<std::pair<double, double>> rangeOf(std::string_view key) {
   return std::nullopt;
 }
 
+std::set<std::string, std::less<>> keys(const std::vector<AuxChannel>& channels) {
+  std::set<std::string, std::less<>> keys;
+  for (const AuxChannel& channel : channels) keys.insert(channel.key);
+  return keys;
+}
+
 void setCurrent(std::vector<AuxChannel> channels) {
   CurrentMapping& mapping = currentMapping();
   std::lock_guard guard(mapping.lock);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,6 +51,10 @@ std::vector<AuxChannel> current();
 /// The gauge range (lo, hi) of the first channel of `key` in the mapping in force, looked up under
 /// its lock without copying the mapping; none when no channel has that key.
 std::optional<std::pair<double, double>> rangeOf(std::string_view key);
+
+/// The keys of `channels`: the oil gauge's channels, whose danger rules are judged over a lag
+/// window because the gauge trails the engine.
+std::set<std::string, std::less<>> keys(const std::vector<AuxChannel>& channels);
 
 /// Replaces the mapping in force; readers see either the old list or the new one whole.
 void setCurrent(std::vector<AuxChannel> channels);

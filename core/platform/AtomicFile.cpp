@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/Error.h"
 #include "platform/FileBytes.h"
 
 namespace vantrel {
@@ -66,6 +67,16 @@ std::error_code writeFileAtomically(const fs::path& path, std::string_view conte
   }
   syncFolder(target.parent_path());
   return {};
+}
+
+void writeFileCreatingFolders(const fs::path& path, std::string_view contents) {
+  const fs::path folder = path.parent_path();
+  std::error_code error;
+  if (!folder.empty()) fs::create_directories(folder, error);
+  if (error) throw Error("cannot create folder " + folder.string() + ": " + error.message());
+  if (const auto failed = writeFileAtomically(path, contents)) {
+    throw Error("cannot write " + path.string() + ": " + failed.message());
+  }
 }
 
 AtomicFile::AtomicFile(fs::path path, std::optional<mode_t> mode, std::optional<std::size_t> maxBytes)

@@ -20,6 +20,10 @@ namespace vantrel {
 std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view contents,
                                     std::optional<mode_t> mode = std::nullopt);
 
+/// `writeFileAtomically` into a folder that is first created with any missing parents. Throws
+/// `vantrel::Error` "cannot create folder <folder>: <reason>" or "cannot write <file>: <reason>".
+void writeFileCreatingFolders(const std::filesystem::path& path, std::string_view contents);
+
 /// One file that the program rewrites whole. Saves through one instance are serialised, and each
 /// save renders the content when its turn comes, so a slower, older save can never land after a
 /// newer one. When the file's reader takes at most `maxBytes`, a larger text is never written: a

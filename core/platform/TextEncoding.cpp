@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace vantrel::TextEncoding {
 namespace {
@@ -52,6 +53,23 @@ constexpr std::array<std::uint16_t, 32> windows1252High = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+/// The code point of the well-formed UTF-8 sequence of `length` bytes at the start of `bytes`.
+std::uint32_t codePointAt(std::string_view bytes, std::size_t length) {
+  constexpr std::uint8_t leadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  std::uint32_t codePoint = static_cast<std::uint8_t>(bytes[0]) & leadBits[length];
+  for (std::size_t i = 1; i < length; ++i) codePoint = (codePoint << 6) | (static_cast<std::uint8_t>(bytes[i]) & 0x3F);
+  return codePoint;
+}
+
+/// The Windows-1252 byte of a code point; none when the code page has none.
+std::optional<char> windows1252Byte(std::uint32_t codePoint) {
+  if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF)) return static_cast<char>(codePoint);
+  for (std::size_t i = 0; i < windows1252High.size(); ++i) {
+    if (windows1252High[i] == codePoint) return static_cast<char>(0x80 + i);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool isValidUTF8(std::string_view bytes) {
@@ -69,6 +87,20 @@ std::string fromWindows1252(std::string_view bytes) {
   for (const char c : bytes) {
     const auto byte = static_cast<std::uint8_t>(c);
     appendCodePoint(out, byte >= 0x80 && byte < 0xA0 ? windows1252High[byte - 0x80] : byte);
+  }
+  return out;
+}
+
+std::optional<std::string> toWindows1252(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const std::size_t length = sequenceLength(text);
+    if (length == 0) return std::nullopt;
+    const auto byte = windows1252Byte(codePointAt(text, length));
+    if (!byte) return std::nullopt;
+    out.push_back(*byte);
+    text.remove_prefix(length);
   }
   return out;
 }

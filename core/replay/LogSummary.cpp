@@ -1,11 +1,14 @@
 #include "replay/LogSummary.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "platform/FileBytes.h"
 #include "platform/LocalTime.h"
 #include "platform/LogText.h"
+#include "platform/NumberText.h"
+#include "replay/Accessport.h"
 
 namespace vantrel {
 namespace {
@@ -60,7 +63,97 @@ std::chrono::system_clock::time_point logDate(const std::filesystem::path& file)
   return fileModificationTime(file).value_or(std::chrono::system_clock::time_point::min());
 }
 
+/// The columns a summary reads, each found by its aliases in order.
+struct SummaryColumns {
+  std::optional<std::size_t> time, rpm, boost, afr, knock;
+
+  explicit SummaryColumns(const std::vector<std::string>& header)
+      : time(LogText::firstPresent(header, {"Time ("})),
+        rpm(LogText::firstPresent(header, {"RPM ("})),
+        boost(LogText::firstPresent(header, {"Boost (COBB", "Manifold Rel Pressure", "Boost (MAP", "Boost (psi"})),
+        afr(LogText::firstPresent(header, {"AF Sensor #1 Ratio", "AF Sens 1 Ratio"})),
+        knock(LogText::firstPresent(header, {"Feedback Knock (", "Feedback Knock? (FF8514"})) {}
+};
+
+/// The finite number in the column's field of a line, when the column exists and the line reaches it.
+std::optional<double> figure(const std::vector<std::string_view>& fields, std::optional<std::size_t> column) {
+  if (!column || *column >= fields.size()) return std::nullopt;
+  return NumberText::parseFiniteDouble(fields[*column]);
+}
+
+/// Whether `value` should replace `current` as the running largest (or smallest) figure.
+bool beyond(double value, double current, bool largest) {
+  return std::isnan(current) || (largest ? value > current : value < current);
+}
+
+/// The next non-empty line of `text`, with `text` moved past it; none at the end.
+std::optional<std::string_view> nextNonEmptyLine(std::string_view& text) {
+  while (!text.empty()) {
+    const std::string_view line = nextLine(text);
+    if (!line.empty()) return line;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+LogSummary LogSummary::make(const std::filesystem::path& file) {
+  LogSummary summary;
+  summary.url = file;
+  summary.when = dateFromName(summary.name());
+  if (!summary.when) summary.when = fileModificationTime(file);
+
+  const auto text = LogText::readText(file);
+  if (!text) {
+    summary.error = "unreadable";
+    return summary;
+  }
+  std::string_view rest = *text;
+  const auto headerLine = nextNonEmptyLine(rest);
+  if (!headerLine) {
+    summary.error = "empty";
+    return summary;
+  }
+  std::vector<std::string> header;
+  for (const std::string_view title : LogText::splitAtCommas(*headerLine)) {
+    header.emplace_back(title);
+    if (!summary.source) summary.source = Accessport::describe(title);
+  }
+  const SummaryColumns columns(header);
+
+  std::optional<double> firstTime, lastTime;
+  std::vector<std::string_view> fields;
+  while (const auto line = nextNonEmptyLine(rest)) {
+    ++summary.rows;
+    LogText::splitAtCommas(*line, fields);
+    if (const auto time = figure(fields, columns.time)) {
+      lastTime = time;
+      if (!firstTime) firstTime = time;
+    }
+    if (const auto rpm = figure(fields, columns.rpm); rpm && beyond(*rpm, summary.maxRpm, true)) summary.maxRpm = *rpm;
+    if (const auto boost = figure(fields, columns.boost); boost && beyond(*boost, summary.maxBoost, true)) {
+      summary.maxBoost = *boost;
+    }
+    if (const auto afr = figure(fields, columns.afr); afr && *afr > 0 && beyond(*afr, summary.minAfr, false)) {
+      summary.minAfr = *afr;
+    }
+    if (const auto knock = figure(fields, columns.knock); knock && *knock < summary.minKnock) summary.minKnock = *knock;
+  }
+  if (firstTime) summary.seconds = *lastTime - *firstTime;
+  return summary;
+}
+
+std::string LogSummary::line() const {
+  std::string text = when ? LocalTime::text(*when, "%Y-%m-%d %H:%M:%S") : name();
+  // Rounded as a floating-point whole number, so even an absurd span prints its digits.
+  text += ", " + LogText::number(0, false, std::round(seconds) + 0.0) + " s, ";
+  text += std::to_string(rows) + " rows, max ";
+  text += LogText::number(0, true, maxRpm) + " rpm, ";
+  text += LogText::number(1, false, maxBoost) + " psi, lowest AFR ";
+  text += LogText::number(2, false, minAfr);
+  text += minKnock < 0 ? ", knock " + fixedText(1, minKnock) + " deg" : std::string(", no knock");
+  return text;
+}
 
 std::vector<std::filesystem::path> LogSummary::logFiles(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> files;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/DangerKind.h"
+#include "engine/DangerRule.h"
 #include "platform/Error.h"
 #include "settings/ChannelValues.h"
 #include "settings/ParamDef.h"
@@ -33,9 +35,64 @@ class ReplayError : public Error {
 /// unreadable times are skipped, unreadable values are missing, and time running backwards is
 /// described once while the rows stay as written.
 ///
+/// Playback runs over the loaded rows like a live session: a position in recording time that the
+/// display tick advances at a chosen speed, the rows crossed since the last tick, a scan of the
+/// whole recording for danger-rule warnings with the live session's own rule, window and run-time
+/// code, the danger kinds' standing for the flag key, and the scrub bar's background trace.
+///
 /// Read once, never re-read; used from one thread at a time.
 class ReplaySource {
  public:
+  /// One stretch of the recording during which one danger rule fired.
+  struct Warning {
+    double start = 0;       ///< seconds since the first row of the first row that fired it
+    double end = 0;         ///< seconds since the first row of the last row that fired it
+    std::string key;        ///< the rule's channel key
+    std::string rule;       ///< the rule's line as written (`DangerRule::source`)
+    std::size_t rows = 0;   ///< how many rows of the stretch fired it
+
+    /// `DangerKinds::forKey` of the key.
+    DangerKind kind() const { return DangerKinds::forKey(key); }
+
+    bool operator==(const Warning&) const = default;
+  };
+
+  /// How one danger kind stands over the recording.
+  struct Standing {
+    enum class Case : std::uint8_t {
+      flags,     ///< its rules could be judged: `count` warnings (0 when they never fired)
+      noData,    ///< its rules' channels are columns of the file, but no row carries all of them
+      noColumn,  ///< no rule of the kind has all its channels in the file
+    };
+    Case is = Case::flags;
+    std::size_t count = 0;  ///< the warnings, for `flags`; 0 otherwise
+
+    static Standing flags(std::size_t count) { return {Case::flags, count}; }
+    static Standing noData() { return {Case::noData, 0}; }
+    static Standing noColumn() { return {Case::noColumn, 0}; }
+
+    bool operator==(const Standing&) const = default;
+  };
+
+  /// One chip of the flag key.
+  struct KeyEntry {
+    DangerKind kind = DangerKind::other;
+    Standing standing;
+
+    bool operator==(const KeyEntry&) const = default;
+  };
+
+  /// One row that playback passed: its time as written in the file and its values.
+  struct Crossed {
+    double time = 0;
+    ChannelValues values;
+
+    bool operator==(const Crossed&) const = default;
+  };
+
+  /// A forward move of more than this many rows in one step feeds only the row it lands on.
+  static constexpr std::size_t maxRowsCrossed = 5000;
+
   /// A title of older pulls and the current title that now names the same channel.
   struct OlderTitle {
     std::string_view older;
@@ -129,7 +186,63 @@ class ReplaySource {
   /// whether the value is at least 0.5.
   bool replyOK(std::size_t index) const;
 
-  // Playback state, kept by replay playback.
+  // Playback. Position is recording time since the first row, always between 0 and `duration`.
+
+  /// The playback multipliers the replay controls step through: 0.25, 0.5, 1, 2, 4, 8, 16.
+  static std::span<const double> speeds();
+
+  /// The last row's time minus the first's; 0 with fewer than two rows.
+  double duration() const;
+
+  /// Moves `position` to `seconds`, held between 0 and `duration` (not-a-number gives 0).
+  void seek(double seconds);
+
+  /// One tick of `step` seconds; whether playback goes on. Paused: nothing changes, true. Playing:
+  /// `position` grows by `step` times `speed`; at or past `duration` it stops there, `playing`
+  /// becomes false and the answer is false.
+  bool advance(double step);
+
+  /// Finds the row for `position` (the last row whose time is at or before the first row's time
+  /// plus `position`; of several rows with one time, the last), keeps it in `index`, and gives its
+  /// values. Moving forward costs only the rows passed; a move back searches again from row 0.
+  ChannelValues currentRow();
+
+  /// The rows playback passed since the previous call, oldest first, each with its time and values:
+  /// every row after the previous current row up to the new one, when that is a forward move of at
+  /// most `maxRowsCrossed` rows; otherwise (paused, moved back, or jumped far ahead) the current row
+  /// alone. Never empty.
+  std::vector<Crossed> rowsCrossed();
+
+  /// The time of the current row as written in the file.
+  double currentTime() const;
+
+  /// "minutes:seconds" of a time in seconds, the fraction dropped and a negative time as 0: 75.9
+  /// gives "1:15", 3600 gives "60:00". A time that is not a number or infinitely large gives
+  /// "--:--"; one too large for whole seconds in 64 bits still gives its minutes in full.
+  static std::string clockText(double seconds);
+
+  /// The scrub bar's background trace over the window from `start` to `end` (seconds since the
+  /// first row; `end` by default and at most `duration`, `start` 0 when negative): the largest
+  /// engine speed (else road speed) of the rows in each bucket, scaled by the file's largest so
+  /// each lies from 0 to 1. At most `buckets` buckets and at least 2, but no more than about one
+  /// per two rows in the window. Empty for fewer than 2 buckets or a file with neither channel.
+  std::vector<double> sparkline(int buckets, double start, std::optional<double> end = std::nullopt);
+
+  /// Every stretch of the recording during which a rule fired, by start and then by kind. Each row
+  /// is judged as a live sample is: with its engine run time and over the oil gauge's lag window
+  /// (`laggingKeys`). A rule firing again within `gap` seconds of its stretch's last row extends
+  /// the stretch; rules with the same text share stretches.
+  std::vector<Warning> warnings(std::span<const DangerRule> rules, double gap) const;
+
+  /// The flag key: for each danger kind that has a rule, in kind order, how it stands given the
+  /// `warnings` found for those rules. "run_s" counts as a channel of every file.
+  std::vector<KeyEntry> keyEntries(std::span<const DangerRule> rules, std::span<const Warning> warnings) const;
+
+  /// The keys whose danger rules judge their conditions over the lag window: the channels of the
+  /// oil-gauge mapping in force. A replay's own window uses the same.
+  static std::set<std::string, std::less<>> laggingKeys();
+
+  // Playback state.
   double position = 0;  ///< seconds of recording time since the first row
   bool playing = true;
   double speed = 1;             ///< the playback multiplier
@@ -138,6 +251,16 @@ class ReplaySource {
 
  private:
   class Reader;
+
+  /// Moves `index` to the row for `position`.
+  void findCurrentRow();
+  /// The column the scrub bar traces: the first "rpm", else the first "speed".
+  std::optional<std::size_t> traceColumn() const;
+  /// The largest value of a column; 0 when it has none.
+  double columnPeak(std::size_t column) const;
+  /// The first row whose time since the first row is not less than `sinceFirst`; the row count
+  /// when there is none.
+  std::size_t firstRowAtOrAfter(double sinceFirst) const;
 
   std::filesystem::path url_;
   std::vector<std::optional<std::string>> keys_;

@@ -6,8 +6,10 @@
 #include <atomic>
 #include <regex>
 
+#include "engine/EngineRequests.h"
 #include "engine/EngineWatch.h"
 #include "engine/LoggerEngine.h"
+#include "engine/PullNote.h"
 #include "meters/AFRSource.h"
 #include "platform/FileBytes.h"
 #include "platform/LogText.h"
@@ -25,6 +27,7 @@
 namespace vantrel {
 namespace {
 
+namespace fs = std::filesystem;
 using Phase = LoggerEngine::Phase;
 using Status = LoggerEngine::Status;
 using test::EngineWatch;
@@ -254,6 +257,97 @@ TEST_F(CableSession, AnUnknownWidebandFailsTheSession) {
   start();
   EXPECT_EQ(failure(), "wideband \"Bosch\" is not a meter this build knows (innovate, aem, plx, zeitronix, techedge, "
                        "ecotrons, 14point7, apsx, can)");
+}
+
+// Recording and the raw CAN tap on the cable
+
+TEST_F(CableSession, RecordingIsKeptInTheDiaryAndAStartWithoutARowSavesNothing) {
+  config.pollHz = 0;
+  start();
+  ASSERT_TRUE(watch.reached(Phase::live()));
+  const LoggerEngine::RecordResult first = test::recorded(*engine, true);
+  ASSERT_TRUE(first.file);
+  ASSERT_TRUE(test::rowsWritten(*engine, 3));
+  ASSERT_EQ(test::recorded(*engine, false).file, first.file);
+  const long rows = engine->status().rows;
+  // A real session's note carries the twin check.
+  EXPECT_NE(PullNote::read(*first.file).value_or("").find("\r\ncobb twin check: "), std::string::npos);
+
+  // With the ECU silent no row can be written: a recording started and stopped meanwhile makes no file.
+  silent = true;
+  ASSERT_TRUE(test::eventually([&] { return engine->status().lastError.has_value(); }));
+  const LoggerEngine::RecordResult second = test::recorded(*engine, true);
+  ASSERT_TRUE(second.file);
+  EXPECT_NE(second.file, first.file);
+  EXPECT_EQ(test::recorded(*engine, false).file, std::nullopt);
+  const Status status = engine->status();
+  EXPECT_EQ(status.lastSaved, first.file);
+  EXPECT_EQ(status.rows, 0);
+  EXPECT_EQ(status.recording, std::nullopt);
+  EXPECT_FALSE(fs::exists(*second.file));
+
+  const std::vector<std::string> lines = diary();
+  const auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+  const auto hasMatch = [&](const std::string& pattern) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return std::regex_match(line, std::regex(pattern)); });
+  };
+  const std::string firstName = first.file->filename().string();
+  const std::string secondName = second.file->filename().string();
+  EXPECT_TRUE(std::regex_match(firstName, std::regex(R"(pull-\d{8}-\d{6}(-\d+)?\.csv)"))) << firstName;
+  EXPECT_TRUE(hasMatch("recording " + firstName + ", [1-9][0-9]* columns"));
+  EXPECT_TRUE(has("saved " + firstName + ", " + std::to_string(rows) + " rows"));
+  EXPECT_TRUE(has("recording " + secondName + " ended with no rows: no file"));
+}
+
+TEST_F(CableSession, AutoRecordStartsWithThePollLoop) {
+  config.autoRecord = true;
+  start();
+  ASSERT_TRUE(test::eventually([&] { return engine->isRecording(); }));
+  ASSERT_TRUE(test::rowsWritten(*engine, 1));
+  const std::optional<fs::path> file = engine->status().recording;
+  ASSERT_TRUE(file);
+  engine->stop();
+  ASSERT_TRUE(engine->wait(10));
+  EXPECT_EQ(engine->status().lastSaved, file);
+}
+
+TEST_F(CableSession, TheTapHandsOnTheCablesFramesAndCloses) {
+  start();
+  ASSERT_TRUE(watch.reached(Phase::live()));
+  test::Answers<CANFrame> frames;
+  test::Answers<std::optional<std::string>> opened;
+  engine->openTap(frames.completion(), [done = opened.completion()](const std::optional<Error>& failure) {
+    done(failure ? std::optional<std::string>(failure->what()) : std::nullopt);
+  });
+  EXPECT_EQ(opened.wait(), std::vector<std::optional<std::string>>{std::nullopt});
+  EXPECT_TRUE(engine->canOpen());
+
+  const std::vector<CANFrame> sent{{1000, 0x140, false, {1, 2, 3}}, {2000, 0x18DAF110, true, {}}};
+  ASSERT_TRUE(fake.sendRawFrames(sent));
+  EXPECT_EQ(frames.wait(2), sent);
+
+  engine->closeTap();
+  ASSERT_TRUE(test::eventually([&] { return !engine->canOpen(); }));
+  const std::vector<std::string> commands = fake.commandTexts();
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "ato5 268437504 500000 0"), commands.end());
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "atc5"), 2);  // before the open, and the close
+  const std::vector<std::string> lines = diary();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "CAN tap open on channel 5"), lines.end());
+}
+
+TEST_F(CableSession, ATapTheCableRefusesIsTold) {
+  fake.on("ato5", FakeOpenport::Answer::refused(1));
+  start();
+  ASSERT_TRUE(watch.reached(Phase::live()));
+  test::Answers<std::optional<std::string>> opened;
+  engine->openTap([](const CANFrame&) {}, [done = opened.completion()](const std::optional<Error>& failure) {
+    done(failure ? std::optional<std::string>(failure->what()) : std::nullopt);
+  });
+  const std::string refusal = "Openport refused `ato5 268437504 500000 0`: J2534 error 1 (not supported)";
+  EXPECT_EQ(opened.wait(), std::vector<std::optional<std::string>>{refusal});
+  EXPECT_FALSE(engine->canOpen());
+  const std::vector<std::string> lines = diary();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "CAN tap failed: " + refusal), lines.end());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "engine/EngineWatch.h"
 #include "engine/LoggerEngine.h"
+#include "engine/SimulatedSession.h"
 #include "sim/SimEngine.h"
 #include "sim/SimGPS.h"
 #include "support/ProcessThreads.h"
@@ -19,42 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using Phase = LoggerEngine::Phase;
 using test::EngineWatch;
+using test::SimulatedSession;
 
 const std::string simulatedFirmware = "Openport main code version : 1.17.4877 (simulator). Checking the car\u2026";
-
-class SimulatedSession : public testing::Test {
- protected:
-  SimulatedSession() {
-    config.simulate = true;
-    config.widebandPort = "sim";
-  }
-
-  ~SimulatedSession() override {
-    for (const auto& engine : engines_) {
-      engine->stop();
-      engine->wait(10);
-    }
-  }
-
-  /// A started engine with `watch` (one of the fixture's, which outlive every engine) attached.
-  std::shared_ptr<LoggerEngine> started(EngineWatch& watch, std::shared_ptr<GpsSource> gps = nullptr) {
-    auto engine = LoggerEngine::make(config);
-    engine->setSimulatorReplyDelay(0);
-    watch.attach(*engine);
-    engine->setGps(std::move(gps));
-    engine->start();
-    engines_.push_back(engine);
-    return engine;
-  }
-
-  test::ScopedHome home;
-  LoggerEngine::Config config;
-  EngineWatch watch;
-  EngineWatch other;
-
- private:
-  std::vector<std::shared_ptr<LoggerEngine>> engines_;
-};
 
 TEST_F(SimulatedSession, ConnectsPollsAndStops) {
   auto gps = std::make_shared<SimGPS>(std::make_shared<SimEngine>());

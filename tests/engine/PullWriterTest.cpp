@@ -1,10 +1,6 @@
 #include "engine/PullWriter.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -14,6 +10,8 @@
 #include "support/TextLines.h"
 #include "support/ErrorText.h"
 #include "support/Eventually.h"
+#include "support/KilledChild.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/ScopedTimeZone.h"
 #include "support/TempFolder.h"
 
@@ -135,6 +133,8 @@ TEST_F(PullFile, LineFeedsOnlyAndNoByteOrderMark) {
   PullWriter& pull = writer({"afr"});
   pull.append({{"afr", 14.7}}, true, 1);
   pull.close();
+  EXPECT_TRUE(pull.madeFile());  // and it stays made once closed
+  EXPECT_TRUE(pull.isStarted());
   const std::string text = file();
   EXPECT_EQ(text.find('\r'), std::string::npos);
   EXPECT_EQ(text, "Time (sec),Wideband AFR (AFR),AFR valid,SSM2 reply OK\n1.000,14.70,1,1\n");
@@ -146,6 +146,7 @@ TEST_F(PullFile, NoRowsNoFile) {
   pull.close();
   EXPECT_EQ(pull.rowCount(), 0);
   EXPECT_FALSE(pull.isStarted());
+  EXPECT_FALSE(pull.madeFile());
   EXPECT_FALSE(fs::exists(pull.url()));
   EXPECT_TRUE(fs::is_empty(folder_.path()));
 }
@@ -186,6 +187,7 @@ TEST_F(PullFile, AFileThatAppearsLaterIsNeverOverwritten) {
   EXPECT_EQ(std::string(pull.writeError()->what()),
             "cannot create " + (folder_ / "pull-20240501-123456.csv").string() + ": File exists");
   EXPECT_TRUE(pull.isStarted());
+  EXPECT_FALSE(pull.madeFile());
   EXPECT_EQ(pull.rowCount(), 0);
   EXPECT_EQ(file(), "another recording\n");
 }
@@ -207,33 +209,12 @@ TEST(PullFolders, TheDataFolderInTheDocuments) {
   EXPECT_EQ(PullWriter::pullsFolder(), home.path() / "Documents" / "Vantrel Log" / "pulls");
 }
 
-/// Limits the size of files this process writes for the life of the object; a write past the limit
-/// fails with EFBIG instead of raising SIGXFSZ.
-class ScopedFileSizeLimit {
- public:
-  explicit ScopedFileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &previous_);
-    previousHandler_ = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = previous_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~ScopedFileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &previous_);
-    ::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit previous_{};
-  sighandler_t previousHandler_;
-};
-
 TEST_F(PullFile, AWriteErrorStopsTheWriting) {
   PullWriter& pull = writer({"afr"});
   const std::string header = "Time (sec),Wideband AFR (AFR),AFR valid,SSM2 reply OK\n";
   const std::string row = "1.000,14.70,1,1\n";
   {
-    ScopedFileSizeLimit limit(header.size() + 2 * row.size() + 5);
+    test::ScopedFileSizeLimit limit(header.size() + 2 * row.size() + 5);
     for (int i = 0; i < 4; ++i) pull.append({{"afr", 14.7}}, true, 1);
   }
   ASSERT_TRUE(pull.writeError());
@@ -249,40 +230,24 @@ TEST_F(PullFile, AWriteErrorStopsTheWriting) {
 }
 
 TEST_F(PullFile, AKilledWriterLeavesWholeLines) {
-  // The child tells after each row how many rows `append` has returned from (a pipe holds 8192
-  // reports, far more than the rows written before the kill).
-  int reports[2];
-  ASSERT_EQ(::pipe(reports), 0);
+  // The child tells after each row how many rows `append` has returned from.
   const fs::path folder = folder_.path();
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // Writes rows until it is killed; never returns into the test runner.
-    ::close(reports[0]);
-    try {
-      PullWriter pull({"rpm", "afr", "gps_lat"}, {channel("rpm", "Engine Speed", "rpm")}, folder, mayFirst, false, 0);
-      for (long i = 1; !pull.writeError(); ++i) {
-        pull.append({{"rpm", 3000 + i % 4000}, {"afr", 12.5}, {"gps_lat", 51.5}}, true, i * 0.04);
-        if (::write(reports[1], &i, sizeof i) != sizeof i) break;
-      }
-    } catch (...) {
+  test::KilledChild child([&](const test::KilledChild::Report& report) {
+    PullWriter pull({"rpm", "afr", "gps_lat"}, {channel("rpm", "Engine Speed", "rpm")}, folder, mayFirst, false, 0);
+    for (long i = 1; !pull.writeError(); ++i) {
+      pull.append({{"rpm", 3000 + i % 4000}, {"afr", 12.5}, {"gps_lat", 51.5}}, true, i * 0.04);
+      report(i);
     }
-    ::_exit(1);
-  }
-  ::close(reports[1]);
+  });
+  ASSERT_TRUE(child.forked());
   const fs::path path = folder_ / "pull-20240501-123456.csv";
   const bool wrote = test::eventually([&] {
     std::error_code error;
     return fs::file_size(path, error) > 100'000 && !error;
   });
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  long appended = 0;
-  for (long count = 0; ::read(reports[0], &count, sizeof count) == sizeof count;) appended = count;
-  ::close(reports[0]);
+  ASSERT_TRUE(child.kill());
+  const long appended = child.lastReport();
   ASSERT_TRUE(wrote);
-  ASSERT_TRUE(WIFSIGNALED(status));
 
   const std::string text = file();
   const std::size_t end = text.rfind('\n') + 1;

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "platform/DataFolder.h"
+#include "platform/FileBytes.h"
+#include "support/ErrorText.h"
 #include "support/TempFolder.h"
 
 namespace vantrel {
@@ -68,6 +70,21 @@ TEST(AtomicFile, FailureLeavesTheOldFileAndNoTemporary) {
   EXPECT_TRUE(writeFileAtomically(folder / "x.txt", "data"));
   EXPECT_TRUE(std::filesystem::is_directory(folder / "x.txt"));
   EXPECT_EQ(entriesIn(folder.path()), 1u);
+}
+
+TEST(AtomicFile, CreatesTheMissingFoldersFirst) {
+  test::TempFolder folder;
+  const auto file = folder / "a" / "b" / "x.txt";
+  writeFileCreatingFolders(file, "data");
+  writeFileCreatingFolders(file, "newer");  // an existing folder is no error
+  EXPECT_EQ(readFileBytes(file), "newer");
+
+  folder.write("plain", "");
+  EXPECT_EQ(test::errorText([&] { writeFileCreatingFolders(folder / "plain" / "x.txt", "data"); }),
+            "cannot create folder " + (folder / "plain").string() + ": Not a directory");
+  std::filesystem::create_directory(folder / "x.txt");
+  EXPECT_EQ(test::errorText([&] { writeFileCreatingFolders(folder / "x.txt", "data"); }),
+            "cannot write " + (folder / "x.txt").string() + ": Is a directory");
 }
 
 /// Caps the size of any file this process writes, for the life of the object: a write past the cap

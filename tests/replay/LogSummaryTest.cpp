@@ -121,5 +121,93 @@ TEST(LogFilesOfNoFolder, AreNone) {
   EXPECT_TRUE(LogSummary::logFiles(folder.write("pull-20240612-184501.csv", "")).empty());
 }
 
+class Summary : public ::testing::Test {
+ protected:
+  LogSummary make(const std::string& name, const std::string& text) const {
+    return LogSummary::make(folder_.write(name, text));
+  }
+
+  test::ScopedTimeZone utc_{"UTC"};
+  test::TempFolder folder_;
+};
+
+TEST_F(Summary, OfAPullGivesTheTunersFiguresOnOneLine) {
+  const auto summary = make("pull-20240612-184501.csv",
+                            "Time (sec),RPM (rpm),Manifold Rel Pressure (psi),AF Sensor #1 Ratio (AFR),"
+                            "Feedback Knock (deg),Wideband AFR (AFR)\r\n"
+                            "100.25,3120,2.5,14.70,0,14.1\r\n"
+                            "\r\n"
+                            "110.5,6812.4,19.43,11.02,-1.41,11.5\r\n"
+                            "120.0,6500,x,0,-0.7\r\n"          // short, and an unreadable boost
+                            "141.75, 7000,25,10.5,-3,10\r\n"   // leading blank: no figure but the time
+                            "bad,,,,,\r\n");
+  EXPECT_EQ(summary.name(), "pull-20240612-184501.csv");
+  EXPECT_EQ(summary.rows, 5u);
+  EXPECT_DOUBLE_EQ(summary.seconds, 41.5);
+  EXPECT_DOUBLE_EQ(summary.maxRpm, 6812.4);
+  EXPECT_DOUBLE_EQ(summary.maxBoost, 25);
+  EXPECT_DOUBLE_EQ(summary.minAfr, 10.5);
+  EXPECT_DOUBLE_EQ(summary.minKnock, -3);
+  EXPECT_EQ(summary.error, std::nullopt);
+  EXPECT_EQ(summary.source, std::nullopt);
+  EXPECT_EQ(summary.line(), "2024-06-12 18:45:01, 42 s, 5 rows, max 6,812 rpm, 25.0 psi, lowest AFR 10.50, knock -3.0 deg");
+}
+
+TEST_F(Summary, OfAHeaderAloneHasNoFigures) {
+  const auto summary = make("pull-20240612-184501.csv", "Time (sec),RPM (rpm),Feedback Knock (deg)\n");
+  EXPECT_EQ(summary.rows, 0u);
+  EXPECT_EQ(summary.error, std::nullopt);
+  EXPECT_EQ(summary.line(), "2024-06-12 18:45:01, 0 s, 0 rows, max - rpm, - psi, lowest AFR -, no knock");
+}
+
+TEST_F(Summary, TakesOnlyTheFiguresThatCount) {
+  // A zero AFR is no reading; a knock of 0 is no knock; without a time column there is no span.
+  const auto summary = make("datalog1.csv", "RPM (RPM),AF Sens 1 Ratio (AFR),Feedback Knock (\xC2\xB0),"
+                                            "\"AP Info:[AP3-SUB-004 v1.7.4.0-17889][Reflash: Stage2.ptm]\"\n"
+                                            "1000,0,0,0\n2000,12.5,0,0\n");
+  EXPECT_EQ(summary.rows, 2u);
+  EXPECT_EQ(summary.seconds, 0);
+  EXPECT_DOUBLE_EQ(summary.minAfr, 12.5);
+  EXPECT_EQ(summary.minKnock, 0);
+  EXPECT_EQ(summary.source, "Accessport AP3-SUB-004 v1.7.4.0 \u00B7 Stage2");
+  EXPECT_TRUE(summary.line().ends_with(", 0 s, 2 rows, max 2,000 rpm, - psi, lowest AFR 12.50, no knock"));
+}
+
+TEST_F(Summary, FindsBoostByItsAliasesInOrder) {
+  // "Boost (COBB" is asked for first, so it wins over an earlier relative-pressure column.
+  const auto summary = make("pull-x.csv", "Time (sec),Manifold Rel Pressure (psi),Boost (COBB mmHg) (psi)\n0,30,12\n");
+  EXPECT_EQ(summary.maxBoost, 12);
+}
+
+TEST_F(Summary, RoundsTheSpanHalfAwayFromZero) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"0\n41.49\n", ", 41 s,"}, {"0\n41.5\n", ", 42 s,"}, {"41.5\n0\n", ", -42 s,"}, {"0\n0.4\n", ", 0 s,"},
+      {"-1e308\n1e308\n", ", - s,"},  // a span past any double is no figure
+      {"0\n1180591620717411303424\n", ", 1180591620717411303424 s,"},  // 2^70: past any 64-bit whole number
+  };
+  for (const auto& [rows, span] : cases) {
+    EXPECT_NE(make("pull-x.csv", "Time (sec)\n" + rows).line().find(span), std::string::npos) << rows;
+  }
+}
+
+TEST_F(Summary, SaysWhyAFileGaveNothing) {
+  const auto empty = make("pull-20240612-184501.csv", "\n\r\n");
+  EXPECT_EQ(empty.error, "empty");
+  std::filesystem::create_directory(folder_ / "pull-x.csv");
+  const auto unreadable = LogSummary::make(folder_ / "pull-x.csv");
+  EXPECT_EQ(unreadable.error, "unreadable");
+  const auto missing = LogSummary::make(folder_ / "missing.csv");
+  EXPECT_EQ(missing.error, "unreadable");
+  EXPECT_EQ(missing.when, std::nullopt);
+  EXPECT_EQ(missing.line(), "missing.csv, 0 s, 0 rows, max - rpm, - psi, lowest AFR -, no knock");
+}
+
+TEST_F(Summary, IsDatedByTheNameElseTheModificationTime) {
+  const auto modified = std::chrono::sys_days{std::chrono::March / 3 / 2021} + std::chrono::hours(4);
+  const auto summary = LogSummary::make(folder_.write("pull-2024.csv", "Time (sec)\n", modified));
+  EXPECT_EQ(summary.when, modified);
+  EXPECT_TRUE(summary.line().starts_with("2021-03-03 04:00:00, ")) << summary.line();
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -20,8 +20,10 @@ struct FakeAppServices {
   SettableClock clock;
   ManualExecutor executor;
   std::shared_ptr<RecordingDashboard::Record> dashboard = std::make_shared<RecordingDashboard::Record>();
-  /// How many GPS sources the model asked for; none is made.
+  /// How many GPS sources the model asked for.
   int gpsRequests = 0;
+  /// What the model gets when it asks for a GPS source; none by default.
+  std::shared_ptr<GpsSource> gpsToMake;
   /// The application's resource folder as the model sees it.
   std::filesystem::path resources;
 
@@ -36,7 +38,7 @@ struct FakeAppServices {
             .dashboard = std::make_unique<RecordingDashboard>(dashboard),
             .makeGps = [this]() -> std::shared_ptr<GpsSource> {
               ++gpsRequests;
-              return nullptr;
+              return gpsToMake;
             }};
   }
 };

@@ -1,0 +1,243 @@
+// Recording on the logger thread: opening a pull of the session's columns, writing each cycle's
+// sample to it and to its note, and closing it on request, on a write failure or at the session's
+// end. The status says what is being recorded and what was saved last.
+
+#include "definitions/DefinitionText.h"
+#include "engine/LogSet.h"
+#include "engine/LoggerEngine.h"
+#include "engine/PullNote.h"
+#include "engine/PullWriter.h"
+#include "gps/AmbientWeather.h"
+#include "gps/GpsSource.h"
+#include "link/ECUSession.h"
+#include "meters/AFRSource.h"
+#include "meters/WidebandDevice.h"
+
+namespace vantrel {
+namespace {
+
+using Clock = std::chrono::system_clock;
+
+std::vector<std::string> keysOf(const std::vector<ParamDef>& params) {
+  std::vector<std::string> keys;
+  for (const ParamDef& param : params) keys.push_back(param.key);
+  return keys;
+}
+
+long byteLength(const std::vector<ParamDef>& params) {
+  long bytes = 0;
+  for (const ParamDef& param : params) bytes += param.length;
+  return bytes;
+}
+
+std::string fileNameOf(const PullWriter& writer) { return writer.url().filename().string(); }
+
+/// "writing " + the pull's file name + " failed: " + the error; none while the pull writes well.
+std::optional<std::string> writeFault(const PullWriter& writer) {
+  if (!writer.writeError()) return std::nullopt;
+  return "writing " + fileNameOf(writer) + " failed: " + writer.writeError()->what();
+}
+
+/// The names of the session's parameters whose keys the pick lists as unconfirmed, in its order.
+std::string unconfirmedNames(const Definitions::Pick& pick, const std::vector<ParamDef>& params) {
+  std::vector<std::string> names;
+  for (const std::string& key : pick.unconfirmed) {
+    const auto param = std::find_if(params.begin(), params.end(), [&](const ParamDef& p) { return p.key == key; });
+    if (param != params.end()) names.push_back(param->name);
+  }
+  return DefinitionText::joined(names, ", ");
+}
+
+}  // namespace
+
+LoggerEngine::RecordResult LoggerEngine::startRecording() {
+  std::shared_ptr<GpsSource> gps;
+  {
+    std::lock_guard guard(lock_);
+    if (writer_) return {.file = writer_->url(), .error = std::nullopt};
+    gps = gps_;
+  }
+
+  const std::vector<ParamDef>& params = session_->params();
+  std::vector<std::string> keys;
+  if (config_.logSet) {
+    keys = config_.logSet->columnKeys(params, gps != nullptr);
+  } else {
+    for (const LogSet::Row& row : LogSet::catalog(params)) {
+      if (gps || !row.key.starts_with("gps_")) keys.push_back(row.key);
+    }
+  }
+
+  const Clock::time_point now = Clock::now();
+  std::unique_ptr<PullWriter> writer;
+  try {
+    writer = std::make_unique<PullWriter>(keys, guarded(channels_), config_.pullFolder, now, config_.simulate, 0.0);
+  } catch (const std::exception& error) {
+    const std::string fault = std::string("cannot start the log: ") + error.what();
+    log("NOT RECORDING: " + fault);
+    publish([&](Status& status) { status.recordFault = fault; });
+    return {.file = std::nullopt, .error = Error(fault)};
+  }
+
+  const std::filesystem::path file = writer->url();
+  const std::string name = fileNameOf(*writer);
+  {
+    std::lock_guard guard(lock_);
+    writer_ = std::move(writer);
+    recordPressed_ = now;
+    extremes_ = Extremes();
+  }
+  note_.reset();
+  publish([&](Status& status) {
+    status.recording = file;
+    status.recordStarted = now;
+    status.rows = 0;
+    status.recordFault.reset();
+  });
+  log("recording " + name + ", " + std::to_string(keys.size()) + " columns");
+  return {.file = file, .error = std::nullopt};
+}
+
+LoggerEngine::RecordResult LoggerEngine::stopRecording() {
+  std::unique_ptr<PullWriter> writer;
+  {
+    std::lock_guard guard(lock_);
+    writer = std::move(writer_);
+  }
+  if (!writer) return {};
+
+  const std::optional<std::string> fault = writeFault(*writer);
+  endPull(*writer, fault);
+  const std::string name = fileNameOf(*writer);
+  if (!writer->madeFile()) {
+    log("recording " + name + " ended with no rows: no file" + (fault ? " - " + *fault : ""));
+    return {};
+  }
+  log("saved " + name + ", " + std::to_string(writer->rowCount()) + " rows" + (fault ? " - " + *fault : ""));
+  return {.file = writer->url(), .error = std::nullopt};
+}
+
+void LoggerEngine::recordSample(PullWriter& writer, const Sample& sample) {
+  writer.append(sample.values, sample.replyOK, sample.time);
+  if (!note_ && writer.madeFile() && !writer.writeError()) note_ = makeNote(writer, *session_);
+  if (note_) note_->add(sample.values, sample.replyOK, sample.time);
+  if (!writer.writeError()) return;
+
+  // The pull cannot be written any more: it ends here, kept up to its last good row, and the
+  // session goes on.
+  std::unique_ptr<PullWriter> failed;
+  {
+    std::lock_guard guard(lock_);
+    failed = std::move(writer_);
+  }
+  endPull(*failed, std::string("writing failed: ") + failed->writeError()->what());
+}
+
+void LoggerEngine::endPull(PullWriter& writer, const std::optional<std::string>& reason) {
+  writer.close();
+  if (note_) {
+    note_->finish(Clock::now(), writer.rowCount(), reason);
+    note_.reset();
+  }
+  // Only a file that exists is named as saved: a pull whose file could not even be made leaves
+  // the last saved one as it was.
+  const std::optional<std::string> fault = writeFault(writer);
+  publish([&](Status& status) {
+    status.recording.reset();
+    status.recordStarted.reset();
+    status.rows = writer.madeFile() ? writer.rowCount() : 0;
+    if (writer.madeFile()) status.lastSaved = writer.url();
+    if (fault) status.recordFault = fault;
+  });
+}
+
+std::unique_ptr<PullNote> LoggerEngine::makeNote(const PullWriter& writer, const ECUSession& session) {
+  PullNote::Context context;
+  context.simulated = config_.simulate;
+  context.recordPressed = guarded(recordPressed_);
+
+  if (session.identity()) context.ecuID = session.identity()->ecuID();
+  context.extendedNote = session.extendedNote();
+  if (const std::optional<RomFingerprint>& fingerprint = session.fingerprint()) {
+    context.calID = fingerprint->calID;
+    context.cvn = fingerprint->cvn;
+  }
+
+  const std::optional<Definitions::Pick>& pick = session.pick();
+  if (pick) {
+    context.romKind = std::string(rawValue(pick->romKind));
+    context.calibrationProfile = pick->calibrationProfile;
+    if (!pick->unconfirmed.empty()) context.unconfirmed = unconfirmedNames(*pick, session.params());
+    if (!pick->sources.empty()) {
+      std::vector<std::string> sources;
+      for (const auto& [name, count] : pick->sources) sources.push_back(name + " " + std::to_string(count));
+      context.carChannels = DefinitionText::joined(sources, ", ");
+      if (!pick->sources.contains("built-in")) {
+        context.extendedRead = "read (from the definitions named under car channels)";
+      }
+    }
+  }
+
+  context.addresses = byteLength(session.params());
+  context.fastAddresses = byteLength(session.fast().params);
+  context.slowEvery = config_.pollSlowEvery;
+  context.slowKeys = keysOf(session.slowParams());
+  context.runtime = config_.definitions ? config_.definitions->runtime : config_.runtime;
+  if (pick) context.runtime.insert(context.runtime.end(), pick->huntParams.begin(), pick->huntParams.end());
+  for (const ParamDef& param : session.params()) context.readKeys.insert(param.key);
+
+  std::shared_ptr<AFRSource> wideband;
+  std::shared_ptr<WidebandDevice> auxDevice;
+  std::shared_ptr<GpsSource> gps;
+  {
+    std::lock_guard guard(lock_);
+    wideband = wideband_;
+    auxDevice = auxDevice_;
+    gps = gps_;
+  }
+  if (wideband) context.wideband = wideband->description();
+  if (!config_.aux.empty()) {
+    std::vector<std::string> keys;
+    for (const AuxChannel& channel : config_.aux) keys.push_back(channel.key);
+    const std::string gauge = "MTX-D (aux-gauge.txt: " + DefinitionText::joined(keys, ", ") + ")";
+    if (auxDevice) {
+      context.oilGauge = gauge + " on its own cable, " + auxDevice->port() + " @ 19200 8N1";
+    } else if (wideband && wideband->mtsWords()) {
+      context.oilGauge = gauge + " in the MTS chain on the wideband's cable, " + wideband->description();
+    }
+  }
+  if (gps) context.gps = gps->status();
+
+  // The note asks for these lines each time it writes itself, on its own queue or in `finish`;
+  // they read what they report under the engine lock, never holding on to the engine.
+  const std::weak_ptr<LoggerEngine> weak = weak_from_this();
+  PullNote::LineSource twinLine;
+  if (twin_) {
+    twinLine = [weak]() -> std::optional<std::string> {
+      const std::shared_ptr<LoggerEngine> engine = weak.lock();
+      if (!engine) return std::nullopt;
+      const std::optional<std::string> verdict = engine->status().twinVerdict;
+      return verdict ? *verdict : "not settled yet - it needs 100 samples with the engine running";
+    };
+  }
+  PullNote::LineSource weatherLine;
+  if (config_.weather) {
+    weatherLine = [weather = config_.weather]() -> std::optional<std::string> {
+      const std::optional<AmbientWeather::Reading> reading = weather->current();
+      if (!reading) return std::nullopt;
+      return "weather station: " + reading->station +
+             "; the density altitude is the air's at the station, not worked out from the car";
+    };
+  }
+  PullNote::LineSource sanityLine = [weak]() -> std::optional<std::string> {
+    const std::shared_ptr<LoggerEngine> engine = weak.lock();
+    if (!engine) return std::nullopt;
+    const std::vector<std::string> lines = engine->guarded(engine->switchedOffLines_);
+    if (lines.empty()) return std::nullopt;
+    return DefinitionText::joined(lines, "; ");
+  };
+  return std::make_unique<PullNote>(writer.url(), Clock::now(), context, std::move(twinLine), std::move(weatherLine),
+                                    std::move(sanityLine));
+}
+
+}  // namespace vantrel

@@ -1,0 +1,449 @@
+// Recording a simulated session, and the requests other threads make of a running engine: record
+// requests, jobs on the cable, VERIFY, the raw CAN tap, snapshots and the min/max reset.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "engine/EngineRequests.h"
+#include "engine/EngineWatch.h"
+#include "engine/LoggerEngine.h"
+#include "engine/PullNote.h"
+#include "engine/SimulatedSession.h"
+#include "link/OpenPort.h"
+#include "platform/FileBytes.h"
+#include "platform/LogText.h"
+#include "replay/PullFile.h"
+#include "support/KilledChild.h"
+#include "support/ScopedFileSizeLimit.h"
+#include "support/TextLines.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+using Phase = LoggerEngine::Phase;
+using Result = LoggerEngine::RecordResult;
+using test::HeldCycle;
+using test::RecordAnswers;
+using test::recorded;
+using test::rowsWritten;
+
+const std::string notConnected = "not connected to the car";
+
+/// The CSV files in `folder`, in name order; none when the folder is missing.
+std::vector<fs::path> pullsIn(const fs::path& folder) {
+  std::vector<fs::path> pulls;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    if (entry.path().extension() == ".csv") pulls.push_back(entry.path());
+  }
+  std::sort(pulls.begin(), pulls.end());
+  return pulls;
+}
+
+/// The number of comma-separated fields of a CSV line.
+std::size_t fieldCount(std::string_view line) { return static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1; }
+
+class Recording : public test::SimulatedSession {
+ protected:
+  Recording() { config.pollHz = 0; }  // cycles back to back: a hundred rows come quickly
+
+  /// A live engine.
+  std::shared_ptr<LoggerEngine> live() {
+    auto engine = started(watch);
+    EXPECT_TRUE(watch.reached(Phase::live()));
+    return engine;
+  }
+};
+
+TEST_F(Recording, RecordsAPullAndItsNote) {
+  const auto engine = live();
+  const Result start = recorded(*engine, true);
+  ASSERT_TRUE(start.ok());
+  ASSERT_TRUE(start.file);
+  const fs::path file = *start.file;
+  EXPECT_EQ(file.parent_path(), home.path() / "Documents" / "Vantrel Log" / "pulls");
+  EXPECT_TRUE(std::regex_match(file.filename().string(), std::regex(R"(sim-\d{8}-\d{6}\.csv)")));
+  EXPECT_TRUE(engine->isRecording());
+  const LoggerEngine::Status recording = engine->status();
+  EXPECT_EQ(recording.recording, file);
+  EXPECT_TRUE(recording.recordStarted);
+  EXPECT_EQ(recording.recordFault, std::nullopt);
+  EXPECT_EQ(recording.lastSaved, std::nullopt);
+
+  ASSERT_TRUE(rowsWritten(*engine, 100));
+  const Result stop = recorded(*engine, false);
+  ASSERT_TRUE(stop.ok());
+  EXPECT_EQ(stop.file, file);
+  EXPECT_FALSE(engine->isRecording());
+
+  const std::vector<std::string> lines = test::lines(readFileBytes(file).value_or(""));
+  ASSERT_GT(lines.size(), 100u);
+  const LoggerEngine::Status saved = engine->status();
+  EXPECT_EQ(saved.recording, std::nullopt);
+  EXPECT_EQ(saved.recordStarted, std::nullopt);
+  EXPECT_EQ(saved.lastSaved, file);
+  EXPECT_EQ(saved.rows, static_cast<long>(lines.size()) - 1);
+  EXPECT_EQ(saved.recordFault, std::nullopt);
+  EXPECT_TRUE(lines.front().starts_with("Time (sec),"));
+  double before = -1;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    ASSERT_EQ(fieldCount(lines[i]), fieldCount(lines.front())) << i << ": " << lines[i];
+    const double time = std::stod(lines[i].substr(0, lines[i].find(',')));
+    ASSERT_GT(time, before) << i;
+    before = time;
+  }
+  // No GPS source and no column choice: no GPS column.
+  EXPECT_EQ(lines.front().find("GPS"), std::string::npos);
+
+  const std::string note = PullNote::read(file).value_or("");
+  EXPECT_NE(note.find("\r\nrows: " + std::to_string(saved.rows) + "\r\n"), std::string::npos) << note;
+  EXPECT_NE(note.find("\r\nended: "), std::string::npos);
+  EXPECT_EQ(note.find("ended: not yet"), std::string::npos);
+  EXPECT_EQ(note.find("stopped by itself"), std::string::npos);
+  EXPECT_TRUE(watch.published([&](const auto& status) { return status.recording == file && status.rows > 0; }));
+}
+
+TEST_F(Recording, TwoStartsBeforeOneCycleOpenOnePull) {
+  const auto engine = live();
+  RecordAnswers answers;
+  {
+    HeldCycle hold(*engine);
+    ASSERT_TRUE(hold.held());
+    engine->setRecord(true, answers.completion());
+    engine->setRecord(true, answers.completion());
+  }
+  const std::vector<Result> results = answers.wait(2);
+  ASSERT_EQ(results.size(), 2u);
+  ASSERT_TRUE(results[0].file);
+  EXPECT_EQ(results[1].file, results[0].file);
+
+  // A start while recording gives the open pull.
+  ASSERT_TRUE(rowsWritten(*engine, 1));
+  EXPECT_EQ(recorded(*engine, true).file, results[0].file);
+  EXPECT_EQ(recorded(*engine, false).file, results[0].file);
+  EXPECT_EQ(pullsIn(config.pullFolder), (std::vector<fs::path>{*results[0].file}));
+}
+
+TEST_F(Recording, AStartAndAStopBeforeOneCycleOnlyStop) {
+  const auto engine = live();
+  RecordAnswers answers;
+  {
+    HeldCycle hold(*engine);
+    ASSERT_TRUE(hold.held());
+    engine->setRecord(true, answers.completion());
+    engine->setRecord(false, answers.completion());
+  }
+  for (const Result& result : answers.wait(2)) {
+    EXPECT_TRUE(result.ok());
+    EXPECT_EQ(result.file, std::nullopt);
+  }
+  EXPECT_FALSE(engine->isRecording());
+  EXPECT_EQ(recorded(*engine, false).file, std::nullopt);  // a stop while idle changes nothing
+  EXPECT_TRUE(pullsIn(config.pullFolder).empty());
+  EXPECT_EQ(engine->status().lastSaved, std::nullopt);
+}
+
+TEST_F(Recording, AStartClearsTheExtremes) {
+  const auto engine = live();
+  ASSERT_TRUE(test::eventually([&] { return !engine->snapshot().extremes.max.empty(); }));
+  std::optional<Extremes> atStart;
+  std::mutex lock;
+  engine->setRecord(true, [&](const Result&) {
+    // Called right after the pull was opened, before this cycle's sample.
+    std::lock_guard guard(lock);
+    atStart = engine->snapshot().extremes;
+  });
+  ASSERT_TRUE(test::eventually([&] {
+    std::lock_guard guard(lock);
+    return atStart.has_value();
+  }));
+  std::lock_guard guard(lock);
+  EXPECT_EQ(*atStart, Extremes());
+}
+
+TEST_F(Recording, AWriteFailureEndsThePullButNotTheSession) {
+  const auto engine = live();
+  fs::path file;
+  {
+    test::ScopedFileSizeLimit limit(20000);
+    const Result start = recorded(*engine, true);
+    ASSERT_TRUE(start.file);
+    file = *start.file;
+    ASSERT_TRUE(test::eventually([&] { return engine->status().recordFault.has_value(); }, 20));
+  }
+  const LoggerEngine::Status status = engine->status();
+  EXPECT_EQ(status.recordFault, "writing " + file.filename().string() + " failed: File too large");
+  EXPECT_EQ(status.lastSaved, file);
+  EXPECT_EQ(status.recording, std::nullopt);
+  EXPECT_EQ(status.recordStarted, std::nullopt);
+  EXPECT_FALSE(engine->isRecording());
+  const std::vector<std::string> lines = test::lines(readFileBytes(file).value_or(""));
+  EXPECT_EQ(status.rows, static_cast<long>(lines.size()) - 1);
+  EXPECT_GT(status.rows, 0);
+
+  // The session goes on polling.
+  EXPECT_EQ(status.phase, Phase::live());
+  const std::size_t samples = watch.sampleCount();
+  EXPECT_TRUE(test::eventually([&] { return watch.sampleCount() > samples + 10; }));
+
+  const std::string note = PullNote::read(file).value_or("");
+  EXPECT_NE(note.find(" - stopped by itself: writing failed: File too large\r\nrows: " + std::to_string(status.rows) +
+                      "\r\n"),
+            std::string::npos)
+      << note;
+
+  // A stop now finds nothing open and keeps the fault and the failed pull as the last saved one.
+  EXPECT_EQ(recorded(*engine, false).file, std::nullopt);
+  EXPECT_EQ(engine->status().recordFault, status.recordFault);
+  EXPECT_EQ(engine->status().lastSaved, file);
+}
+
+TEST_F(Recording, APullThatCannotBeStartedFailsTheRequest) {
+  const fs::path blocker = home.path() / "blocker";
+  std::ofstream(blocker) << "a file where the pulls folder would go";
+  config.pullFolder = blocker / "pulls";
+  const auto engine = live();
+  const Result start = recorded(*engine, true);
+  ASSERT_FALSE(start.ok());
+  const std::string fault = "cannot start the log: the folder " + config.pullFolder.string() +
+                            " could not be made: Not a directory";
+  EXPECT_EQ(std::string(start.error->what()), fault);
+  EXPECT_EQ(engine->status().recordFault, fault);
+  EXPECT_EQ(engine->status().recording, std::nullopt);
+  EXPECT_FALSE(engine->isRecording());
+}
+
+TEST_F(Recording, TheSessionsEndSavesThePull) {
+  const auto engine = live();
+  const Result start = recorded(*engine, true);
+  ASSERT_TRUE(rowsWritten(*engine, 5));
+  engine->stop();
+  ASSERT_TRUE(engine->wait(10));
+  const LoggerEngine::Status status = engine->status();
+  EXPECT_EQ(status.lastSaved, start.file);
+  EXPECT_EQ(status.recording, std::nullopt);
+  EXPECT_EQ(status.rows, static_cast<long>(test::lines(readFileBytes(*start.file).value_or("")).size()) - 1);
+  EXPECT_NE(PullNote::read(*start.file).value_or("").find("\r\nrows: " + std::to_string(status.rows) + "\r\n"),
+            std::string::npos);
+}
+
+TEST_F(Recording, AutoRecordDoesNotStartInASimulatedSession) {
+  config.autoRecord = true;
+  const auto engine = live();
+  ASSERT_TRUE(watch.sampleWhere([](const Sample& sample) { return sample.time > 0.1; }));
+  EXPECT_FALSE(engine->isRecording());
+  EXPECT_EQ(engine->status().recording, std::nullopt);
+}
+
+TEST_F(Recording, AKilledProcessLeavesAPullThatReplays) {
+  config.pollHz = 0;
+  const LoggerEngine::Config childConfig = config;
+  test::KilledChild child([&](const test::KilledChild::Report& report) {
+    const auto engine = LoggerEngine::make(childConfig);
+    engine->setSimulatorReplyDelay(0);
+    long rows = 0;
+    LoggerEngine* const self = engine.get();
+    // Told after each cycle's row went to the file.
+    engine->setOnSample([&rows, self, report](const Sample&) {
+      if (self->isRecording()) report(++rows);
+    });
+    engine->start();
+    engine->setRecord(true);
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+  });
+  ASSERT_TRUE(child.forked());
+  ASSERT_TRUE(test::eventually(
+      [&] {
+        const std::vector<fs::path> pulls = pullsIn(config.pullFolder);
+        std::error_code error;
+        return pulls.size() == 1 && fs::file_size(pulls.front(), error) > 50'000 && !error;
+      },
+      20));
+  ASSERT_TRUE(child.kill());
+  const long appended = child.lastReport();
+
+  const fs::path file = pullsIn(config.pullFolder).front();
+  const std::string text = readFileBytes(file).value_or("");
+  const std::size_t whole = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  EXPECT_GE(static_cast<long>(whole) - 1, appended);  // every row reported reached the file
+  EXPECT_LT(text.size() - (text.rfind('\n') + 1), 2000u);  // at most the row being written is lost
+
+  const std::optional<PullFile> pull = PullFile::load(file);
+  ASSERT_TRUE(pull);
+  EXPECT_GE(pull->time.size(), whole - 2);  // a cut last row may still read as a row
+  EXPECT_GE(static_cast<long>(pull->time.size()), appended);
+  EXPECT_TRUE(std::is_sorted(pull->time.begin(), pull->time.end()));
+  // The note's first write says the recording never ended.
+  EXPECT_NE(PullNote::read(file).value_or("").find("ended: not yet"), std::string::npos);
+}
+
+// Requests
+
+class Requests : public test::SimulatedSession {};
+
+TEST_F(Requests, AnEngineThatIsNotRunningAnswersAtOnce) {
+  for (const bool ended : {false, true}) {
+    SCOPED_TRACE(ended ? "ended" : "never started");
+    auto engine = LoggerEngine::make(config);
+    if (ended) {
+      engine->start();
+      engine->stop();
+      ASSERT_TRUE(engine->wait(10));
+    }
+    // Each answer comes on this thread before the call returns.
+    std::vector<std::string> answers;
+    engine->setRecord(true, [&](const Result& result) { answers.push_back(result.error ? result.error->what() : "ok"); });
+    engine->requestVerify([&](const LoggerEngine::VerifyResult& result) {
+      answers.push_back(result.error ? result.error->what() : "ok");
+    });
+    engine->submit([&](OpenPort* cable) { answers.push_back(cable ? "cable" : "no cable"); });
+    EXPECT_EQ(answers, (std::vector<std::string>{notConnected, notConnected, "no cable"}));
+
+    try {
+      engine->openTap([](const CANFrame&) {});
+      ADD_FAILURE() << "the tap opened";
+    } catch (const LoggerEngine::NotConnected& error) {
+      EXPECT_EQ(std::string(error.what()), notConnected);
+    }
+    engine->closeTap();
+    EXPECT_FALSE(engine->canOpen());
+    EXPECT_FALSE(engine->isRecording());
+    const LoggerEngine::Snapshot snapshot = engine->snapshot();
+    EXPECT_EQ(snapshot.latest, std::nullopt);
+    EXPECT_EQ(snapshot.extremes, Extremes());
+  }
+}
+
+TEST_F(Requests, JobsRunInOrderOnTheCableWithItsTrace) {
+  std::vector<std::string> traced;
+  std::mutex lock;
+  auto engine = LoggerEngine::make(config);
+  engine->setSimulatorReplyDelay(0);
+  watch.attach(*engine);
+  engine->setOnTrace([&](const std::string& line) {
+    std::lock_guard guard(lock);
+    traced.push_back(line);
+  });
+  engine->start();
+  ASSERT_TRUE(watch.reached(Phase::live()));
+  {
+    std::lock_guard guard(lock);
+    traced.clear();
+  }
+
+  test::Answers<std::string> order;
+  engine->submit([done = order.completion()](OpenPort* cable) {
+    cable->batteryVolts();  // a command, whose lines the trace shows
+    done("first");
+  });
+  engine->submit([done = order.completion()](OpenPort*) { done("second"); });
+  EXPECT_EQ(order.wait(2), (std::vector<std::string>{"first", "second"}));
+  {
+    std::lock_guard guard(lock);
+    EXPECT_TRUE(std::any_of(traced.begin(), traced.end(), [](const std::string& line) {
+      return line.find("atr 16") != std::string::npos;
+    }));
+  }
+  engine->stop();
+  ASSERT_TRUE(engine->wait(10));
+}
+
+TEST_F(Requests, AJobQueuedAsTheSessionEndsHearsNotConnected) {
+  const auto engine = started(watch);
+  ASSERT_TRUE(watch.reached(Phase::live()));
+  test::Answers<bool> job;
+  RecordAnswers record;
+  test::VerifyAnswers verify;
+  {
+    HeldCycle hold(*engine);
+    ASSERT_TRUE(hold.held());
+    engine->submit([done = job.completion()](OpenPort* cable) { done(cable != nullptr); });
+    engine->setRecord(true, record.completion());
+    engine->requestVerify(verify.completion());
+    engine->stop();
+  }
+  ASSERT_TRUE(engine->wait(10));
+  EXPECT_EQ(job.wait(), std::vector<bool>{false});
+  ASSERT_EQ(record.wait().size(), 1u);
+  EXPECT_EQ(std::string(record.wait().front().error.value_or(Error("none")).what()), notConnected);
+  ASSERT_EQ(verify.wait().size(), 1u);
+  EXPECT_EQ(std::string(verify.wait().front().error.value_or(Error("none")).what()), notConnected);
+}
+
+TEST_F(Requests, VerifyRunsAndALaterRequestReplacesAnEarlierOne) {
+  const auto engine = started(watch);
+  ASSERT_TRUE(watch.reached(Phase::live()));
+  test::VerifyAnswers first;
+  test::VerifyAnswers second;
+  {
+    HeldCycle hold(*engine);
+    ASSERT_TRUE(hold.held());
+    engine->requestVerify(first.completion());
+    engine->requestVerify(second.completion());
+  }
+  const std::vector<LoggerEngine::VerifyResult> results = second.wait();
+  ASSERT_EQ(results.size(), 1u);
+  ASSERT_TRUE(results.front().ok()) << results.front().error->what();
+  EXPECT_EQ(results.front().rows.size(), 7u);
+  EXPECT_TRUE(Verify::allAgree(results.front().rows));
+  engine->stop();
+  ASSERT_TRUE(engine->wait(10));
+  EXPECT_EQ(first.size(), 0u);
+}
+
+TEST_F(Requests, SnapshotsAndTheMinMaxReset) {
+  const auto engine = LoggerEngine::make(config);
+  EXPECT_EQ(engine->snapshot().latest, std::nullopt);
+  EXPECT_EQ(engine->snapshot().extremes, Extremes());
+
+  const auto running = started(watch);
+  ASSERT_TRUE(watch.sampleWhere([](const Sample& sample) { return sample.values.contains("rpm"); }));
+  const LoggerEngine::Snapshot snapshot = running->snapshot();
+  ASSERT_TRUE(snapshot.latest);
+  EXPECT_TRUE(snapshot.latest->values.contains("rpm"));
+  EXPECT_TRUE(snapshot.extremes.max.contains("rpm"));
+  {
+    HeldCycle hold(*running);
+    ASSERT_TRUE(hold.held());
+    running->resetExtremes();
+    EXPECT_EQ(running->snapshot().extremes, Extremes());
+    EXPECT_TRUE(running->snapshot().latest);  // the latest sample stays
+  }
+  running->stop();
+  ASSERT_TRUE(running->wait(10));
+  EXPECT_EQ(running->snapshot().latest, std::nullopt);  // the session's end clears it
+}
+
+TEST_F(Requests, TheTapOpensWithinTwoCyclesAndCloses) {
+  const auto engine = started(watch);
+  ASSERT_TRUE(watch.reached(Phase::live()));
+  ASSERT_TRUE(watch.sampleWhere([](const Sample&) { return true; }));
+  const std::size_t before = watch.sampleCount();
+  test::Answers<std::optional<std::string>> opened;
+  std::atomic<std::size_t> openedAfter = 0;
+  engine->openTap([](const CANFrame&) {},
+                  [&, done = opened.completion()](const std::optional<Error>& failure) {
+                    openedAfter = watch.sampleCount();
+                    done(failure ? std::optional<std::string>(failure->what()) : std::nullopt);
+                  });
+  EXPECT_EQ(opened.wait(), std::vector<std::optional<std::string>>{std::nullopt});
+  EXPECT_LE(openedAfter.load(), before + 2);
+  EXPECT_TRUE(engine->canOpen());
+
+  engine->closeTap();
+  EXPECT_TRUE(test::eventually([&] { return !engine->canOpen(); }));
+  engine->openTap([](const CANFrame&) {});
+  EXPECT_TRUE(test::eventually([&] { return engine->canOpen(); }));
+  engine->stop();
+  ASSERT_TRUE(engine->wait(10));
+  EXPECT_FALSE(engine->canOpen());  // the teardown ends the tap
+}
+
+}  // namespace
+}  // namespace vantrel
