@@ -18,6 +18,7 @@ void SuiteModels::wireModels() {
   log.beforeDisconnect = [this] {
     if (listen.tapping()) listen.stop(loggerDisconnected);
   };
+  if (log.state().simulate) log.connect();
 }
 
 }  // namespace vantrel

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "model/SuiteModels.h"
+#include "support/Eventually.h"
 #include "support/TempFolder.h"
 #include "support/app/FakeAppServices.h"
 #include "support/app/ImageProbe.h"
@@ -30,6 +31,31 @@ const char* const bg = "#090d1b";
 // The window over a fresh HOME, its models made as the program makes them.
 class WindowTest : public testing::Test {
  protected:
+  // A session the window started is over before the folders go.
+  ~WindowTest() override {
+    const std::shared_ptr<LoggerEngine> engine = models_ ? models_->log.state().engine : nullptr;
+    window_.reset();
+    models_.reset();
+    if (engine) {
+      engine->stop();
+      engine->wait(10);
+    }
+  }
+
+  void writeSettings(const std::string& lines) const {
+    home_.folder().write("Documents/Vantrel Log/settings.txt", lines);
+  }
+  // Runs what the session posted to the main thread until `condition` holds.
+  bool pumpUntil(const std::function<bool()>& condition) {
+    return eventually(
+        [&] {
+          fakes_.executor.runPending();
+          return condition();
+        },
+        30);
+  }
+  bool live() const { return models_->log.state().status.phase.kind == LoggerEngine::Phase::Kind::live; }
+
   MainWindow& open() {
     models_ = std::make_unique<SuiteModels>(QString::fromStdString((home_.path() / "defaults.ini").string()),
                                             QStringList{QStringLiteral("vantrel-log")}, fakes_.services());
@@ -98,13 +124,33 @@ TEST_F(WindowTest, OpensMaximisedAndJoinsTheModelsWhenShown) {
   EXPECT_FALSE(window.isFullScreen());
 }
 
-TEST_F(WindowTest, ClosingTheWindowQuitsTheProgram) {
+TEST_F(WindowTest, WithTheSimulatorOnTheFirstShowStartsALiveSimulatedSession) {
+  writeSettings("simulate=yes\n");
+  MainWindow& window = open();
+  EXPECT_EQ(models_->log.state().engine, nullptr);
+  window.showMaximized();
+  ASSERT_NE(models_->log.state().engine, nullptr);
+  EXPECT_TRUE(models_->log.state().sessionSimulated);
+  EXPECT_TRUE(pumpUntil([this] { return live(); })) << models_->log.state().status.message;
+}
+
+TEST_F(WindowTest, WithoutTheSimulatorTheWindowOpensDisconnected) {
+  open().showMaximized();
+  EXPECT_EQ(models_->log.state().engine, nullptr);
+  EXPECT_EQ(models_->log.state().status.phase.kind, LoggerEngine::Phase::Kind::idle);
+}
+
+TEST_F(WindowTest, ClosingTheWindowQuitsTheProgramAndEndsTheSession) {
+  writeSettings("simulate=yes\n");
   MainWindow& window = open();
   window.show();
+  ASSERT_TRUE(pumpUntil([this] { return live(); }));
+  const std::shared_ptr<LoggerEngine> engine = models_->log.state().engine;
   QSignalSpy quitting(QCoreApplication::instance(), &QCoreApplication::aboutToQuit);
   QTimer::singleShot(0, &window, &QWidget::close);
   EXPECT_EQ(QApplication::exec(), 0);
-  EXPECT_EQ(quitting.count(), 1);  // what the model stops its session on
+  EXPECT_EQ(quitting.count(), 1);
+  EXPECT_FALSE(engine->isRunning());
 }
 
 TEST_F(WindowTest, TheLogSectionShowsTheTitleInTheBar) {
