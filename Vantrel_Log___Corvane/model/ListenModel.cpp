@@ -23,7 +23,7 @@ void ListenModel::setRecording(bool recording) {
 }
 
 void ListenModel::stop(const std::optional<std::string>& reason) {
-  if (phase_ != Phase::listening && phase_ != Phase::starting) return;
+  if (!isOn()) return;
   // One change, one signal: the views see LISTEN stopped, never half of it.
   recording_ = false;
   tapping_ = false;

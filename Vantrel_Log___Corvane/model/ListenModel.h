@@ -23,6 +23,8 @@ class ListenModel final : public QObject {
   explicit ListenModel(QObject* parent = nullptr);
 
   Phase phase() const { return phase_; }
+  /// LISTEN is starting or listening.
+  bool isOn() const { return phase_ == Phase::starting || phase_ == Phase::listening; }
   /// LISTEN receives through the logger's own cable by way of the logging engine.
   bool tapping() const { return tapping_; }
   /// A LISTEN recording is being written.

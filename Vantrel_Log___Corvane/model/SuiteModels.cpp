@@ -11,8 +11,7 @@ void SuiteModels::wireModels() {
 
   listen.log = &log;
   log.connectRefusal = [this]() -> std::optional<std::string> {
-    const ListenModel::Phase phase = listen.phase();
-    if (phase == ListenModel::Phase::listening || phase == ListenModel::Phase::starting) return listenRefusal;
+    if (listen.isOn()) return listenRefusal;
     return std::nullopt;
   };
   log.beforeDisconnect = [this] {

@@ -40,7 +40,6 @@ BigButton::FittedCaption BigButton::fitCaption(const QString& caption, double pi
 
 BigButton::BigButton(Fields fields, QWidget* parent) : QAbstractButton(parent) {
   setFocusPolicy(Qt::NoFocus);
-  setAttribute(Qt::WA_Hover);
   connect(this, &QAbstractButton::clicked, this, [this] {
     if (fields_.action) fields_.action();
   });

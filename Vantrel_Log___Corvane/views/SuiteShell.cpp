@@ -114,15 +114,13 @@ void SuiteShell::showBanner() {
     banner_->setFont(font);
     setTextColor(*banner_, color);
   };
-  const ListenModel::Phase phase = listen_.phase();
-  const bool listening = phase == ListenModel::Phase::listening || phase == ListenModel::Phase::starting;
   listening_->setVisible(false);
   if (listen_.recording()) {
     show(QStringLiteral("LISTEN RECORDING  /  STOP THE RECORDING TO LEAVE THIS SCREEN"), systemFont(bannerPixels, true),
          Theme::bad);
   } else if (suite_.section() == SuiteSection::listen) {
     show(QStringLiteral("LISTEN ONLY  /  NOTHING HERE IS SENT TO THE CAR"), systemFont(bannerPixels, true), Theme::dim);
-    listening_->setVisible(listening);
+    listening_->setVisible(listen_.isOn());
   } else if (suite_.section() == SuiteSection::tune) {
     show(QStringLiteral("TUNE   /   LOCKED IN THIS RELEASE"), systemFont(bannerPixels, true), Theme::dim);
   } else {
