@@ -20,7 +20,7 @@ QString titleOf(SuiteSection section) {
   return {};
 }
 
-// One segment: the chosen one is lit, the others sit on the bar; a disabled picker fades.
+// One segment: the chosen one is lit, the others sit on the bar.
 class Segment final : public QAbstractButton {
  public:
   Segment(const QString& title, QWidget* parent) : QAbstractButton(parent) {
@@ -33,13 +33,16 @@ class Segment final : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    // A disabled picker sinks halfway into the bar.
+    const auto shown = [this](Color color) {
+      return toQColor(isEnabled() ? color : blendColor(Theme::panel, color, 0.5));
+    };
     QPainter painter(this);
-    if (!isEnabled()) painter.setOpacity(0.5);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.fillRect(box, toQColor(isChecked() ? Theme::line : Theme::bg));
-    painter.setPen(toQColor(Theme::line));
+    painter.fillRect(box, shown(isChecked() ? Theme::line : Theme::bg));
+    painter.setPen(shown(Theme::line));
     painter.drawRect(box);
-    painter.setPen(toQColor(isChecked() ? Theme::text : Theme::dim));
+    painter.setPen(shown(isChecked() ? Theme::text : Theme::dim));
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
   }
 };
