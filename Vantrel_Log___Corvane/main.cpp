@@ -1,36 +1,40 @@
 #include <QApplication>
 
 #include "bluetooth/QtBluetoothCentral.h"
-#include "model/AppModel.h"
 #include "model/Clock.h"
 #include "model/QtMainExecutor.h"
+#include "model/SuiteModels.h"
 #include "platform/AppInfo.h"
 #include "platform/ResourceFolder.h"
 #include "views/MainWindow.h"
+#include "views/QtTheme.h"
 #include "views/WidgetServices.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(vantrel::AppInfo::name));
   QApplication::setApplicationVersion(QString::fromUtf8(vantrel::AppInfo::version));
-  // Closing the window quits the program.
+  vantrel::useThemeStyle(application);
+  // Closing the one window quits the program; the model stops its session on the way out.
   QApplication::setQuitOnLastWindowClosed(true);
 
   vantrel::WidgetServices widgets;
   vantrel::SystemClock clock;
   vantrel::QtMainExecutor executor;
-  vantrel::AppModel model({.prompter = widgets,
-                           .filePicker = widgets,
-                           .clipboard = widgets,
-                           .desktop = widgets,
-                           .clock = clock,
-                           .executor = executor,
-                           .resources = vantrel::resourceFolder(),
-                           .dashboard = std::make_unique<vantrel::NullWebDashboard>(),
-                           .makeCentral = vantrel::QtBluetoothCentral::make});
+  vantrel::SuiteModels models(vantrel::SuiteState::userDefaultsFile(), QApplication::arguments(),
+                              {.prompter = widgets,
+                               .filePicker = widgets,
+                               .clipboard = widgets,
+                               .desktop = widgets,
+                               .clock = clock,
+                               .executor = executor,
+                               .resources = vantrel::resourceFolder(),
+                               .dashboard = std::make_unique<vantrel::NullWebDashboard>(),
+                               .makeCentral = vantrel::QtBluetoothCentral::make});
 
-  vantrel::MainWindow window;
+  vantrel::MainWindow window(models);
   widgets.setWindow(&window);
+  // Maximised, not full screen: the window keeps its title bar and the desktop's panels stay.
   window.showMaximized();
   return QApplication::exec();
 }

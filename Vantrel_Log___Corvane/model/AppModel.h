@@ -12,7 +12,11 @@
 
 #include <QFlags>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
+
+#include "definitions/Atlas.h"
+#include "definitions/Definitions.h"
 
 #include "definitions/Profile.h"
 #include "engine/CelWatch.h"
@@ -31,6 +35,7 @@
 #include "model/PageSpec.h"
 #include "model/PagesFile.h"
 #include "model/WebDashboard.h"
+#include "replay/ReplaySource.h"
 #include "settings/Gears.h"
 #include "settings/Settings.h"
 
@@ -44,7 +49,19 @@ class FilePicker;
 class GpsSource;
 class LogSet;
 class MainExecutor;
+class PostGate;
+namespace test {
+struct AppModelProbe;
+}
 class Prompter;
+
+/// A settings value written in hexadecimal, with or without "0x" (either case): "7e8", "0x7E8" and
+/// "+7E8" are 0x7E8, "180" is 0x180. None for anything else (blanks, other letters, over FFFFFFFF).
+std::optional<std::uint32_t> parseIntegerSetting(std::string_view text);
+
+/// The calibration atlas shipped as the resource "atlas.json", decoded once per process on first
+/// use from any thread; null when the resource is missing or unreadable.
+std::shared_ptr<const Atlas> bundledAtlas();
 
 /// The one object through which every logger view, the menus, the keys and the phone dashboard see
 /// and drive the datalogger. It holds the user's connection choices from "settings.txt", the state
@@ -124,7 +141,9 @@ class AppModel final : public QObject {
     std::vector<PageSpec> pages;
     std::int64_t page = 0;  ///< 0 MAIN, 1 PERF, n >= 2 the user page pages[n - 2]
     Panel panel;
+    std::shared_ptr<ReplaySource> replay;  ///< the open replay; none while not replaying
     std::vector<DangerRule> replayRules;
+    std::vector<ReplaySource::Warning> replayWarnings;
     EngineRunTime replayRunTime;
     GaugeLag replayLag;
     std::shared_ptr<PerfMeter> livePerf;  ///< the live timer, parked while a replay uses its own
@@ -220,23 +239,113 @@ class AppModel final : public QObject {
   /// Starts the GPS source when none runs, else stops it.
   void toggleGps();
 
-  /// The display timer's work: counts the tick and flips the flash phase every two ticks, so
-  /// flashing content is on for two ticks and off for two.
-  void onTick();
+  // Connecting and disconnecting
 
-  /// Run when the application is about to quit, before its objects are destroyed: the session and
-  /// the meters are stopped here.
+  /// CONNECT: unless `connectRefusal` gives a reason (shown in an alert, nothing else changes),
+  /// closes the replay, stops the running session and starts a new one made from the settings.
+  void connect();
+  /// DISCONNECT: stops the session without waiting for its thread. A pull being written becomes
+  /// the saved pull (when its file exists), and a live or connecting phase becomes idle,
+  /// "Disconnected"; a failure keeps its phase and message.
+  void disconnect();
+  /// Closes an open replay and brings back the parked live performance timer.
+  void closeReplay();
+  /// A session configuration from the settings and the configuration files. Replaces the
+  /// performance timer when its kind does not fit the simulate setting.
+  LoggerEngine::Config makeConfig();
+  /// Makes `engine` the current session: hands it the GPS source, installs its callbacks, which
+  /// hop to the main thread, and starts it.
+  void startEngine(std::shared_ptr<LoggerEngine> engine);
+  /// The inputs of the car-specific channel pick for the next session.
+  Definitions makeDefinitions();
+  /// The comma-separated list of `key`: each piece trimmed, empty pieces dropped, order kept.
+  std::vector<std::string> settingsList(std::string_view key) const;
+  /// Writes the connection choices to "settings.txt": "simulate", "openport", "wideband",
+  /// "wideband_port" and "extended" end the file in this order; "lm1" goes.
+  void saveConnectionSettings();
+  /// Forgets the check-engine light: a fresh watch and no light.
+  void resetCheckEngineLight();
+
+  /// Which session a callback comes from: each engine the model starts gets the next number.
+  using EngineNumber = std::uint64_t;
+  /// The number of the current engine's session; 0 before the first.
+  EngineNumber engineNumber() const { return engineNumber_; }
+
+  // What the engine reports, on the main thread
+
+  /// Takes a status published by the session `from`. The current session's status replaces the
+  /// model's; of a session that is no longer current only a pull it finished is taken (with its
+  /// rows and fault), so a pull closed by DISCONNECT is not lost. A live status refreshes the
+  /// supported channels and marks an ECU as COBB-flashed when an Accessport was heard on the bus.
+  void handleStatus(const LoggerEngine::Status& status, EngineNumber from);
+  /// The sensor search found a meter: stores its port under `key`, and for "wideband_port" uses it.
+  void portFound(const std::string& key, const std::string& value);
+  /// Appends a trace line, keeping the newest `traceLines`.
+  void appendTrace(std::string line);
+  /// Starts the Accessport-layout copy of a saved pull for the tuner, once per pull, unless it is a
+  /// simulated pull or "export_accessport" is off. The copy runs in the background; a failure
+  /// becomes a note.
+  void makeTunerCopy(const std::filesystem::path& pull);
+  /// Marks `ecuID` as COBB-flashed in "cobb_ecu_id"; the next CONNECT reads its COBB channels.
+  void markCobbHeard(const std::string& ecuID);
+
+  /// The most trace lines kept.
+  static constexpr std::size_t traceLines = 400;
+
+  // The display tick and quitting
+
+  /// The display timer's work: counts the tick, flips the flash phase every two ticks, and copies
+  /// what there is to show from the open replay (its crossed rows folded through the replay's run
+  /// time, gauge lag, danger rules and performance timer) or else the engine, then sends the state
+  /// to the phone dashboard. With neither there is nothing to send.
+  void onTick();
+  /// The GPS lamp and the standalone density altitude.
+  void refreshGpsLight();
+  /// Copies the replay's position, row, playing flag and speed into the mirrors.
+  void syncReplay();
+  /// Reads the check-engine light of `engine` now and then.
+  void watchCheckEngineLight(const std::shared_ptr<LoggerEngine>& engine);
+
+  /// Run when the application is about to quit, before its objects are destroyed: stops the
+  /// session and waits up to `quitWaitSeconds` for it (its own teardown closes an open pull), stops
+  /// the GPS, the display timer and the phone dashboard. A session still running after the wait
+  /// keeps itself alive; nothing it uses is destroyed under it.
   void prepareForTermination();
+  /// Stops the GPS source; a Bluetooth meter still in its link grace is given the rest of it, the
+  /// main thread sleeping meanwhile.
+  void stopGpsForTermination();
+
+  /// How long quitting waits for the session's thread, in seconds.
+  static constexpr double quitWaitSeconds = 2.0;
+
+  /// Opens the document "<name>.txt" that comes with the program in the desktop's program for
+  /// text. A document the program lacks opens nothing and is not reported.
+  void openBundledText(std::string_view name);
 
  signals:
   void changed(vantrel::AppModel::Aspects aspects);
 
  private:
+  // Tests put the model into states that other features reach (an open replay, a switched setting).
+  friend struct test::AppModelProbe;
+
   void readConnectionChoices();
   void readPage();
   void startDashboard();
   std::shared_ptr<GpsSource> makeDragy();
   void replaceNotes(std::string_view fileName, const std::vector<std::string>& notes);
+  void setStatus(LoggerEngine::Status status);
+  void endBusyReads();
+  std::shared_ptr<PerfMeter> perfForSession();
+  void markCobbWhenHeard(const LoggerEngine::Status& status);
+  void refreshSupported();
+  void clearSample();
+  void foldReplay();
+  void feedPerf(const ReplaySource::Crossed& row);
+  void addNote(const std::string& note);
+  std::shared_ptr<PerfMeter> makePerfMeter(std::optional<std::string> kind) const;
+  static void exportForTuner(const std::filesystem::path& pull, const std::shared_ptr<PostGate>& gate,
+                             QPointer<AppModel> model);
 
   // Stores `value` and signals `aspect`, only when it differs from what is stored.
   template <class T>
@@ -254,6 +363,8 @@ class AppModel final : public QObject {
   std::shared_ptr<AmbientWeather> weather_;
   PagesFile pagesFile_;
   QTimer timer_;
+  std::shared_ptr<PostGate> gate_;
+  EngineNumber engineNumber_ = 0;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(AppModel::Aspects)

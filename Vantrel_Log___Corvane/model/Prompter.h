@@ -14,8 +14,9 @@ class Prompter {
   /// Shows a message with an OK button.
   virtual void alert(const std::string& message, const std::string& informative) = 0;
 
-  /// Asks for one line of text with the buttons "OK" (the default) and "Cancel". The answer is
-  /// trimmed of blanks; none for Cancel or an answer that is empty after trimming.
+  /// Asks for one line of text with the buttons "OK" (the default) and "Cancel". The answer is one
+  /// line (a line break becomes a blank) trimmed of white space; none for Cancel or an answer that
+  /// is empty after trimming.
   virtual std::optional<std::string> promptText(const std::string& message, const std::string& informative,
                                                 const std::string& initial) = 0;
 

@@ -4,15 +4,35 @@
 
 namespace vantrel {
 
-/// The application's one window. It shows nothing of the logger yet.
+class SuiteModels;
+class SuiteShell;
+
+/// The application's one window: the shell over the three sections. When it first shows it joins
+/// the models (and, with the "simulate" setting on, starts the simulated session); closing it
+/// quits the program.
 class MainWindow final : public QMainWindow {
   Q_OBJECT
 
  public:
-  /// The smallest size the window may take, in logical pixels.
-  static constexpr QSize minimumWindowSize{1100, 700};
+  /// The smallest size of the window's content, in logical pixels.
+  static constexpr QSize minimumContentSize{1100, 700};
 
-  explicit MainWindow(QWidget* parent = nullptr);
+  /// "Vantrel Log – Corvane".
+  static QString title();
+
+  explicit MainWindow(SuiteModels& models, QWidget* parent = nullptr);
+
+  SuiteShell& shell() const { return *shell_; }
+
+  /// Full screen, or back to the maximised window: the one toggle behind the keys and the menus.
+  void toggleFullScreen();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  SuiteModels& models_;
+  SuiteShell* shell_ = nullptr;
 };
 
 }  // namespace vantrel

@@ -4,11 +4,9 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QInputDialog>
-#include <QMessageBox>
 #include <QUrl>
 
-#include "platform/LogText.h"
+#include "views/ModalPrompts.h"
 
 namespace vantrel {
 
@@ -19,35 +17,15 @@ QString qText(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
 void WidgetServices::alert(const std::string& message, const std::string& informative) {
-  QMessageBox box(window_);
-  box.setText(qText(message));
-  box.setInformativeText(qText(informative));
-  box.setStandardButtons(QMessageBox::Ok);
-  box.exec();
+  ModalPrompts::alert(window_, message, informative);
 }
 
 std::optional<std::string> WidgetServices::promptText(const std::string& message, const std::string& informative,
                                                       const std::string& initial) {
-  QInputDialog dialog(window_);
-  dialog.setWindowTitle(qText(message));
-  dialog.setLabelText(informative.empty() ? qText(message) : qText(message + "\n\n" + informative));
-  dialog.setTextValue(qText(initial));
-  dialog.setOkButtonText(QStringLiteral("OK"));
-  dialog.setCancelButtonText(QStringLiteral("Cancel"));
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  const std::string answer = dialog.textValue().toStdString();
-  const std::string_view trimmed = LogText::trimmedBlanks(answer);
-  if (trimmed.empty()) return std::nullopt;
-  return std::string(trimmed);
+  return ModalPrompts::promptText(window_, message, informative, initial);
 }
 
-bool WidgetServices::confirmYesNo(const std::string& message) {
-  QMessageBox box(window_);
-  box.setText(qText(message));
-  box.setStandardButtons(QMessageBox::No | QMessageBox::Yes);
-  box.setDefaultButton(QMessageBox::No);
-  return box.exec() == QMessageBox::Yes;
-}
+bool WidgetServices::confirmYesNo(const std::string& message) { return ModalPrompts::confirmYesNo(window_, message); }
 
 std::optional<std::filesystem::path> WidgetServices::chooseFile(const std::string& title,
                                                                 const std::vector<std::string>& extensions,

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "support/app/AppTestEnvironment.h"
+#include "views/QtTheme.h"
 
 int main(int argc, char** argv) {
   vantrel::test::AppTestEnvironment environment;
   QApplication application(argc, argv);
+  vantrel::useThemeStyle(application);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

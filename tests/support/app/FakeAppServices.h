@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
 #include "model/AppModel.h"
@@ -24,6 +25,8 @@ struct FakeAppServices {
   /// valid while the GPS source it serves lives.
   int gpsRequests = 0;
   FakeCentral* central = nullptr;
+  /// The application's resource folder as the model sees it.
+  std::filesystem::path resources;
 
   AppModel::Services services() {
     return {.prompter = prompter,
@@ -32,7 +35,7 @@ struct FakeAppServices {
             .desktop = desktop,
             .clock = clock,
             .executor = executor,
-            .resources = {},
+            .resources = resources,
             .dashboard = std::make_unique<RecordingDashboard>(dashboard),
             .makeCentral = [this](BluetoothCentral::Delegate& delegate) -> std::unique_ptr<BluetoothCentral> {
               ++gpsRequests;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QStringList>
+
+#include "model/AppModel.h"
+#include "model/ListenModel.h"
+#include "model/SuiteState.h"
+
+namespace vantrel {
+
+/// The program's three long-lived state objects, each the only one of its kind, made in this order
+/// and kept until the program ends: the window state, the logger model and LISTEN.
+class SuiteModels {
+ public:
+  /// What CONNECT says while LISTEN is on.
+  static constexpr const char* listenRefusal =
+      "LISTEN is on. CONNECT would ask the ECU after all, with the Accessport on the cable: stop listening first.";
+  /// Why LISTEN stops when the logger it taps disconnects.
+  static constexpr const char* loggerDisconnected = "the logger was disconnected";
+
+  SuiteModels(const QString& defaultsFile, const QStringList& arguments, AppModel::Services services);
+
+  SuiteState suite;
+  AppModel log;
+  ListenModel listen;
+
+  /// Joins the models when the window first shows: LISTEN gets the logger; CONNECT is refused while
+  /// LISTEN is on; a DISCONNECT stops a LISTEN that receives through the logger's cable; and with
+  /// the "simulate" setting on, the simulated session starts at once. Runs its work only once.
+  void wireModels();
+
+ private:
+  bool wired_ = false;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,112 @@
+#include "views/BigButton.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include "views/QtTheme.h"
+#include "views/SystemFont.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr double borderWidth = 2;
+constexpr double smallestScale = 0.5;
+constexpr double sizeStep = 0.5;
+
+}  // namespace
+
+BigButton::FittedCaption BigButton::fitCaption(const QString& caption, double pixels, double width) {
+  const auto advance = [&caption](double size) {
+    return QFontMetricsF(systemFont(size, true)).horizontalAdvance(caption);
+  };
+  const double smallest = pixels * smallestScale;
+  double size = pixels;
+  double natural = advance(size);
+  if (natural > width) {
+    // Text does not scale quite in proportion (glyphs snap to whole pixels), so after the
+    // proportional guess the size steps down until the caption fits.
+    size = std::max(smallest, size * width / natural);
+    for (natural = advance(size); natural > width && size > smallest; natural = advance(size)) {
+      size = std::max(smallest, size - sizeStep);
+    }
+  }
+  if (natural <= width) return {caption, size};
+  return {QFontMetricsF(systemFont(size, true)).elidedText(caption, Qt::ElideRight, width), size};
+}
+
+BigButton::BigButton(Fields fields, QWidget* parent) : QAbstractButton(parent) {
+  setFocusPolicy(Qt::NoFocus);
+  connect(this, &QAbstractButton::clicked, this, [this] {
+    if (fields_.action) fields_.action();
+  });
+  setFields(std::move(fields));
+}
+
+void BigButton::setFields(Fields fields) {
+  fields_ = std::move(fields);
+  setText(fields_.caption);
+  setEnabled(fields_.enabled);
+  const int height = static_cast<int>(std::lround(fields_.height));
+  if (fields_.width) {
+    setFixedSize(static_cast<int>(std::lround(*fields_.width)), height);
+  } else {
+    setMinimumWidth(0);
+    setMaximumWidth(QWIDGETSIZE_MAX);
+    setFixedHeight(height);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  }
+  updateGeometry();
+  update();
+}
+
+ButtonLook BigButton::look() const {
+  return ButtonLook::of(
+      {.primary = fields_.primary, .on = fields_.on, .armed = fields_.armed, .enabled = fields_.enabled, .hover = hover_});
+}
+
+QSize BigButton::sizeHint() const {
+  const double textWidth = QFontMetricsF(systemFont(captionPixels(), true)).horizontalAdvance(fields_.caption);
+  const double width = fields_.width.value_or(textWidth + 2 * captionInset);
+  return {static_cast<int>(std::ceil(width)), static_cast<int>(std::lround(fields_.height))};
+}
+
+QSize BigButton::minimumSizeHint() const {
+  return fields_.width ? sizeHint() : QSize(0, static_cast<int>(std::lround(fields_.height)));
+}
+
+void BigButton::paintEvent(QPaintEvent*) {
+  const ButtonLook colours = look();
+  QPainter painter(this);
+  const QRectF frame = rect();
+  painter.fillRect(frame, toQColor(colours.fill));
+
+  // The stroke lies inside the frame, along its edge.
+  QPen border(toQColor(colours.border), borderWidth);
+  border.setJoinStyle(Qt::MiterJoin);
+  painter.setPen(border);
+  painter.drawRect(frame.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2));
+
+  const QRectF captionBox = frame.adjusted(captionInset, 0, -captionInset, 0);
+  const FittedCaption caption = fitCaption(fields_.caption, captionPixels(), captionBox.width());
+  painter.setFont(systemFont(caption.pixels, true));
+  painter.setPen(toQColor(colours.caption));
+  painter.drawText(captionBox, Qt::AlignCenter | Qt::TextSingleLine, caption.text);
+}
+
+void BigButton::enterEvent(QEnterEvent* event) {
+  hover_ = true;
+  update();
+  QAbstractButton::enterEvent(event);
+}
+
+void BigButton::leaveEvent(QEvent* event) {
+  hover_ = false;
+  update();
+  QAbstractButton::leaveEvent(event);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,131 @@
+#include "views/SuiteShell.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "model/ListenModel.h"
+#include "views/HelpButton.h"
+#include "views/HelpPane.h"
+#include "views/ListenView.h"
+#include "views/LogRootView.h"
+#include "views/MainWindow.h"
+#include "views/QtTheme.h"
+#include "views/SectionPicker.h"
+#include "views/SystemFont.h"
+#include "views/TuneLockedView.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr int barInset = 12;
+constexpr double bannerPixels = 32.0 / 3.0;
+
+QWidget* divider(Qt::Orientation orientation, QWidget* parent) {
+  auto* line = new QWidget(parent);
+  if (orientation == Qt::Horizontal) {
+    line->setFixedHeight(1);
+  } else {
+    line->setFixedWidth(1);
+  }
+  fillBackground(*line, Theme::line);
+  return line;
+}
+
+}  // namespace
+
+SuiteShell::SuiteShell(SuiteState& suite, AppModel& log, ListenModel& listen, QWidget* parent)
+    : QWidget(parent), suite_(suite), listen_(listen) {
+  fillBackground(*this, Theme::bg);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(makeTopBar());
+  column->addWidget(divider(Qt::Horizontal, this));
+
+  auto* body = new QHBoxLayout;
+  body->setSpacing(0);
+  sections_ = new QStackedWidget(this);
+  // In the order of `SuiteState::sections`, so a section's number is its page.
+  sections_->addWidget(new LogRootView(log, sections_));
+  sections_->addWidget(new TuneLockedView(suite, sections_));
+  sections_->addWidget(new ListenView(listen, log, sections_));
+  body->addWidget(sections_, 1);
+  helpDivider_ = divider(Qt::Vertical, this);
+  body->addWidget(helpDivider_);
+  helpPane_ = new HelpPane(suite, this);
+  body->addWidget(helpPane_);
+  column->addLayout(body, 1);
+
+  connect(&suite_, &SuiteState::changed, this, &SuiteShell::refresh);
+  connect(&listen_, &ListenModel::changed, this, &SuiteShell::refresh);
+  refresh();
+}
+
+QWidget* SuiteShell::makeTopBar() {
+  auto* bar = new QWidget(this);
+  bar->setFixedHeight(topBarHeight);
+  fillBackground(*bar, Theme::panel);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(barInset, 0, barInset, 0);
+
+  picker_ = new SectionPicker(bar);
+  connect(picker_, &SectionPicker::chosen, this, &SuiteShell::selectSection);
+  row->addWidget(picker_);
+
+  banner_ = new QLabel(bar);
+  row->addWidget(banner_);
+  listening_ = new QLabel(QStringLiteral("LISTENING"), bar);
+  listening_->setFont(systemFont(bannerPixels, true));
+  setTextColor(*listening_, Theme::green);
+  row->addWidget(listening_);
+
+  row->addStretch(1);
+  helpButton_ = new HelpButton(bar);
+  connect(helpButton_, &HelpButton::clicked, &suite_, &SuiteState::toggleHelp);
+  row->addWidget(helpButton_);
+  return bar;
+}
+
+void SuiteShell::selectSection(SuiteSection section) {
+  if (!(listen_.recording() && section != SuiteSection::listen)) suite_.setSection(section);
+  // A click on a segment checks it whether or not the section changed: show the truth again.
+  refresh();
+}
+
+QWidget& SuiteShell::content() const { return *sections_->currentWidget(); }
+
+void SuiteShell::refresh() {
+  const SuiteSection section = suite_.section();
+  picker_->showSection(section);
+  picker_->setEnabled(!listen_.recording());
+  showBanner();
+  sections_->setCurrentIndex(static_cast<int>(section));
+  helpButton_->setOpen(suite_.showHelp());
+  helpDivider_->setVisible(suite_.showHelp());
+  helpPane_->setVisible(suite_.showHelp());
+}
+
+void SuiteShell::showBanner() {
+  const auto show = [this](const QString& text, const QFont& font, Color color) {
+    banner_->setText(text);
+    banner_->setFont(font);
+    setTextColor(*banner_, color);
+  };
+  listening_->setVisible(false);
+  if (listen_.recording()) {
+    show(QStringLiteral("LISTEN RECORDING  /  STOP THE RECORDING TO LEAVE THIS SCREEN"), systemFont(bannerPixels, true),
+         Theme::bad);
+  } else if (suite_.section() == SuiteSection::listen) {
+    show(QStringLiteral("LISTEN ONLY  /  NOTHING HERE IS SENT TO THE CAR"), systemFont(bannerPixels, true), Theme::dim);
+    listening_->setVisible(listen_.isOn());
+  } else if (suite_.section() == SuiteSection::tune) {
+    show(QStringLiteral("TUNE   /   LOCKED IN THIS RELEASE"), systemFont(bannerPixels, true), Theme::dim);
+  } else {
+    show(MainWindow::title(), systemFont(12), Theme::dim);
+  }
+}
+
+}  // namespace vantrel

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+#include <QRect>
+#include <QString>
+
+namespace vantrel::test {
+
+/// The colour of a grab at a point given in logical pixels, as "#rrggbb".
+inline QString colorAt(const QImage& image, QPointF point) {
+  return image.pixelColor((point * image.devicePixelRatio()).toPoint()).name();
+}
+
+/// How many pixels of `area` (logical pixels) have exactly the colour `name` ("#rrggbb"): text is
+/// found by the full-coverage pixels of its strokes, never by the shape of its glyphs.
+inline int pixelsOf(const QImage& image, const QRect& area, const QString& name) {
+  const double scale = image.devicePixelRatio();
+  const QRect pixels = QRect((area.topLeft() * scale), area.size() * scale).intersected(image.rect());
+  const QColor wanted(name);
+  int count = 0;
+  for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+    for (int x = pixels.left(); x <= pixels.right(); ++x) count += image.pixelColor(x, y).rgb() == wanted.rgb();
+  }
+  return count;
+}
+
+}  // namespace vantrel::test
