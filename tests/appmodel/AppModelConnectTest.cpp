@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "appmodel/AppModelFixture.h"
@@ -301,7 +302,14 @@ TEST_F(AppModelConfig, UserProfilesFollowTheBuiltInOne) {
   EXPECT_EQ(definitions.profiles[0], Profile::builtIn());
 }
 
-TEST(BundledAtlas, IsDecodedOnceAndShared) { EXPECT_EQ(bundledAtlas(), bundledAtlas()); }
+TEST(BundledAtlas, EveryThreadGetsTheOneDecodedAtlas) {
+  std::vector<std::shared_ptr<const Atlas>> seen(4);
+  std::vector<std::thread> threads;
+  for (auto& atlas : seen) threads.emplace_back([&atlas] { atlas = bundledAtlas(); });
+  for (std::thread& thread : threads) thread.join();
+  for (const auto& atlas : seen) EXPECT_EQ(atlas, bundledAtlas());
+  EXPECT_EQ(bundledAtlas(), Atlas::shipped());
+}
 
 // MARK: saving the connection choices
 
