@@ -23,8 +23,8 @@
 #include "gps/GpsFreshness.h"
 #include "link/TwinCheck.h"
 #include "link/Verify.h"
-#include "meters/CANFrame.h"
 #include "meters/AuxChannel.h"
+#include "meters/CANFrame.h"
 #include "platform/Error.h"
 #include "settings/Channel.h"
 #include "settings/Gears.h"
@@ -447,6 +447,7 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
     std::lock_guard guard(lock_);
     return field;
   }
+
   // Recording (LoggerEngineRecording.cpp)
 
   /// Opens a pull of the session's columns, or gives the open one's file.

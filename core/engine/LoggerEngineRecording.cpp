@@ -2,6 +2,8 @@
 // sample to it and to its note, and closing it on request, on a write failure or at the session's
 // end. The status says what is being recorded and what was saved last.
 
+#include <algorithm>
+
 #include "definitions/DefinitionText.h"
 #include "engine/LogSet.h"
 #include "engine/LoggerEngine.h"

@@ -194,27 +194,33 @@ void PullNote::add(const ChannelValues& values, bool /*replyOK*/, double time) {
 void PullNote::finish(std::chrono::system_clock::time_point ended, long rows, std::optional<std::string> reason) {
   std::vector<std::string> head;
   std::size_t timesEnd = 0;
-  std::optional<std::string> map;
   Figures figures;
   {
     std::lock_guard guard(lock_);
     closed_ = true;
     head = head_;
     timesEnd = timesEnd_;
-    map = map_;
     figures = figures_;
-  }
-  if (!map) {
-    map = mapLine();
-    std::lock_guard guard(lock_);
-    map_ = map;
   }
   std::string endedLine = "ended: " + dateText(ended);
   if (reason) endedLine += " - stopped by itself: " + LogText::withBreaksAsBlanks(*reason);
-  auto lines = stopLines(std::move(head), timesEnd, {std::move(endedLine), "rows: " + std::to_string(rows)}, *map,
-                         figures.daRows);
-  for (auto& line : summaryLines(figures)) lines.push_back(std::move(line));
-  queue_.sync([&] { write(lines); });
+  // On the note's queue, after the first write: the map is looked up once, never on two threads.
+  queue_.sync([&] {
+    std::optional<std::string> map;
+    {
+      std::lock_guard guard(lock_);
+      map = map_;  // the first write's, when it ran
+    }
+    if (!map) {
+      map = mapLine();
+      std::lock_guard guard(lock_);
+      map_ = map;
+    }
+    auto lines = stopLines(std::move(head), timesEnd, {std::move(endedLine), "rows: " + std::to_string(rows)}, *map,
+                           figures.daRows);
+    for (auto& line : summaryLines(figures)) lines.push_back(std::move(line));
+    write(lines);
+  });
 }
 
 void PullNote::write(const std::vector<std::string>& lines) const {

@@ -15,9 +15,12 @@
 #include "engine/PullNote.h"
 #include "engine/SimulatedSession.h"
 #include "link/OpenPort.h"
+#include "meters/AFRSource.h"
 #include "platform/FileBytes.h"
 #include "platform/LogText.h"
 #include "replay/PullFile.h"
+#include "sim/SimEngine.h"
+#include "sim/SimGPS.h"
 #include "support/KilledChild.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/TextLines.h"
@@ -52,6 +55,18 @@ std::size_t fieldCount(std::string_view line) { return static_cast<std::size_t>(
 class Recording : public test::SimulatedSession {
  protected:
   Recording() { config.pollHz = 0; }  // cycles back to back: a hundred rows come quickly
+
+  /// The outcomes of two record requests that meet in one cycle.
+  static std::vector<Result> inOneCycle(LoggerEngine& engine, bool first, bool second) {
+    RecordAnswers answers;
+    {
+      HeldCycle hold(engine);
+      EXPECT_TRUE(hold.held());
+      engine.setRecord(first, answers.completion());
+      engine.setRecord(second, answers.completion());
+    }
+    return answers.wait(2);
+  }
 
   /// A live engine.
   std::shared_ptr<LoggerEngine> live() {
@@ -109,16 +124,30 @@ TEST_F(Recording, RecordsAPullAndItsNote) {
   EXPECT_TRUE(watch.published([&](const auto& status) { return status.recording == file && status.rows > 0; }));
 }
 
+TEST_F(Recording, WithAGPSSourceThePullHasItsColumnsAndTheNoteNamesTheMeters) {
+  auto gps = std::make_shared<SimGPS>(std::make_shared<SimEngine>());
+  const auto engine = started(watch, gps);
+  ASSERT_TRUE(watch.reached(Phase::live()));
+  const Result start = recorded(*engine, true);
+  ASSERT_TRUE(start.file);
+  ASSERT_TRUE(rowsWritten(*engine, 3));
+  ASSERT_TRUE(recorded(*engine, false).file);
+  const std::string header = test::lines(readFileBytes(*start.file).value_or("")).at(0);
+  EXPECT_NE(header.find(",GPS Latitude (deg),"), std::string::npos) << header;
+
+  const std::vector<std::string> note = test::lines(PullNote::read(*start.file).value_or(""));
+  const auto has = [&](const std::string& line) { return std::find(note.begin(), note.end(), line) != note.end(); };
+  EXPECT_TRUE(has("wideband: " + engine->wideband()->description()));
+  // The GPS meter's status line as it was when the note was written.
+  EXPECT_TRUE(std::any_of(note.begin(), note.end(), [](const std::string& line) {
+    return line.starts_with("gps: ") && line != "gps: none attached";
+  }));
+  EXPECT_TRUE(has("oil gauge: none attached"));  // no own cable, and the simulated LM-1 sends no aux words
+}
+
 TEST_F(Recording, TwoStartsBeforeOneCycleOpenOnePull) {
   const auto engine = live();
-  RecordAnswers answers;
-  {
-    HeldCycle hold(*engine);
-    ASSERT_TRUE(hold.held());
-    engine->setRecord(true, answers.completion());
-    engine->setRecord(true, answers.completion());
-  }
-  const std::vector<Result> results = answers.wait(2);
+  const std::vector<Result> results = inOneCycle(*engine, true, true);
   ASSERT_EQ(results.size(), 2u);
   ASSERT_TRUE(results[0].file);
   EXPECT_EQ(results[1].file, results[0].file);
@@ -132,14 +161,9 @@ TEST_F(Recording, TwoStartsBeforeOneCycleOpenOnePull) {
 
 TEST_F(Recording, AStartAndAStopBeforeOneCycleOnlyStop) {
   const auto engine = live();
-  RecordAnswers answers;
-  {
-    HeldCycle hold(*engine);
-    ASSERT_TRUE(hold.held());
-    engine->setRecord(true, answers.completion());
-    engine->setRecord(false, answers.completion());
-  }
-  for (const Result& result : answers.wait(2)) {
+  const std::vector<Result> results = inOneCycle(*engine, true, false);
+  ASSERT_EQ(results.size(), 2u);
+  for (const Result& result : results) {
     EXPECT_TRUE(result.ok());
     EXPECT_EQ(result.file, std::nullopt);
   }
