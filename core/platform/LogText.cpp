@@ -84,6 +84,14 @@ std::string_view nextLine(std::string_view& text) {
   return line;
 }
 
+std::optional<std::string_view> nextNonEmptyLine(std::string_view& text) {
+  while (!text.empty()) {
+    const std::string_view line = nextLine(text);
+    if (!line.empty()) return line;
+  }
+  return std::nullopt;
+}
+
 std::size_t endOfLastLineBreak(std::string_view text) {
   for (std::size_t end = text.size(); end > 0; --end) {
     // A break ends in one of these bytes; its first byte is at most two places before.

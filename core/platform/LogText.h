@@ -19,6 +19,9 @@ std::vector<std::string_view> splitLines(std::string_view text, bool keepEmpty =
 /// its break: a reader's way through a large text without a list of all its lines.
 std::string_view nextLine(std::string_view& text);
 
+/// `nextLine` past any empty lines: the next line that is not empty; none at the end of `text`.
+std::optional<std::string_view> nextNonEmptyLine(std::string_view& text);
+
 /// Where the last line break of `text` ends (as `splitLines` knows them); 0 without one. A text
 /// whose last break ends at its size ends with a break: a line after it is unfinished.
 std::size_t endOfLastLineBreak(std::string_view text);

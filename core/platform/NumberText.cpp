@@ -5,6 +5,7 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <locale.h>
 #include <system_error>
@@ -17,11 +18,62 @@ namespace {
 constexpr int maxDecimals = 100;
 constexpr std::size_t bufferSize = 1024;
 
-std::string toChars(double value, std::chars_format format, int precision) {
+void appendChars(std::string& out, double value, std::chars_format format, int precision) {
   char buffer[bufferSize];
   const auto result = std::to_chars(buffer, buffer + bufferSize, value, format, precision);
-  if (result.ec != std::errc{}) return {};
-  return std::string(buffer, result.ptr);
+  if (result.ec == std::errc{}) out.append(buffer, result.ptr);
+}
+
+/// The fixed text of a value of moderate size with few decimals, worked out in whole numbers: the
+/// general formatter costs several times more, and files of many cells are written this way. Gives
+/// exactly what the general formatter gives (the exact binary value rounded half to even), and
+/// false, writing nothing, outside the range where that is proven.
+bool appendSmallFixed(std::string& out, double value, int decimals) {
+  constexpr std::array<std::uint64_t, 7> powers = {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000};
+  constexpr double largestScaled = 1099511627776.0;  // 2^40: the fraction's grid is at most 2^-12
+  constexpr double smallest = 1e-250;                // the rounding error below stays a normal number
+  if (decimals < 0 || decimals >= static_cast<int>(powers.size())) return false;
+  const double magnitude = std::fabs(value);
+  const double scale = static_cast<double>(powers[decimals]);
+  if (!(magnitude * scale < largestScaled) || (magnitude != 0 && magnitude < smallest)) return false;
+
+  const double scaled = magnitude * scale;
+  const double error = std::fma(magnitude, scale, -scaled);  // exactly: magnitude * scale = scaled + error
+  const double whole = std::floor(scaled);
+  const double fraction = scaled - whole;  // exact: both lie on the grid of scaled's last bit
+  bool up = false;
+  if (fraction >= 0.25) {
+    // Exact (Sterbenz); when not zero it is at least one grid step, more than the error can be.
+    const double beyondHalf = fraction - 0.5;
+    const double sign = beyondHalf != 0 ? beyondHalf : error;
+    up = sign > 0 || (sign == 0 && std::fmod(whole, 2) == 1);
+  }
+  const auto units = static_cast<std::uint64_t>(whole) + (up ? 1 : 0);
+
+  char digits[32];
+  const auto end = std::to_chars(digits, digits + sizeof digits, units).ptr;
+  std::string_view text(digits, static_cast<std::size_t>(end - digits));
+  if (std::signbit(value)) out += '-';
+  const auto places = static_cast<std::size_t>(decimals);
+  if (text.size() <= places) {  // "0." and the leading zeros of the decimals
+    out += '0';
+    if (places > 0) out += '.';
+    out.append(places - text.size(), '0');
+    out += text;
+    return true;
+  }
+  out.append(text.substr(0, text.size() - places));
+  if (places > 0) {
+    out += '.';
+    out.append(text.substr(text.size() - places));
+  }
+  return true;
+}
+
+std::string toChars(double value, std::chars_format format, int precision) {
+  std::string text;
+  appendChars(text, value, format, precision);
+  return text;
 }
 
 locale_t cLocale() {
@@ -165,8 +217,15 @@ std::optional<double> shortDecimal(std::string_view text) {
 }  // namespace
 
 std::string fixed(double value, int decimals) {
-  const int precision = decimals < 0 ? 0 : (decimals > maxDecimals ? maxDecimals : decimals);
-  return toChars(value, std::chars_format::fixed, precision);
+  std::string text;
+  appendFixed(text, value, decimals);
+  return text;
+}
+
+void appendFixed(std::string& out, double value, int decimals) {
+  if (!appendSmallFixed(out, value, decimals)) {
+    appendChars(out, value, std::chars_format::fixed, std::clamp(decimals, 0, maxDecimals));
+  }
 }
 
 std::string general(double value, int significant) {

@@ -12,6 +12,9 @@ namespace vantrel::NumberText {
 /// `value` as C's "%.<decimals>f" would print it in the "C" locale ("nan", "inf", "-inf" included).
 std::string fixed(double value, int decimals);
 
+/// `fixed` appended to `out`, for writers of many numbers into one text.
+void appendFixed(std::string& out, double value, int decimals);
+
 /// `value` as C's "%.<significant>g" would print it in the "C" locale (`significant` up to 800).
 std::string general(double value, int significant);
 

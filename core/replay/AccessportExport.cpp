@@ -10,6 +10,7 @@
 #include "platform/FileBytes.h"
 #include "platform/LocalTime.h"
 #include "platform/LogText.h"
+#include "platform/NumberText.h"
 #include "platform/TextEncoding.h"
 #include "replay/Accessport.h"
 #include "replay/LogSummary.h"
@@ -288,6 +289,8 @@ std::string writeCSV(const ReplaySource& replay, const std::optional<std::string
   if (apInfo) text += "," + inQuotes(trimmedOfBlanksAndQuotes(*apInfo));
   text += '\n';
 
+  // About 8 bytes a cell, so the text seldom has to move while it grows.
+  text.reserve(text.size() + replay.rowCount() * (12 + 8 * written.size()));
   std::vector<std::optional<double>> held(written.size());
   for (std::size_t i = 0; i < replay.rowCount(); ++i) {
     if (!replay.replyOK(i)) {
@@ -296,7 +299,7 @@ std::string writeCSV(const ReplaySource& replay, const std::optional<std::string
     }
     ++made.rows;
     const ChannelValues values = replay.rowValues(i);
-    text += fixedText(3, replay.time(i) - *origin);
+    NumberText::appendFixed(text, replay.time(i) - *origin, 3);
     for (std::size_t c = 0; c < written.size(); ++c) {
       const auto value = values.find(written[c].key);
       if (value != values.end() && std::isfinite(value->second)) {
@@ -305,7 +308,7 @@ std::string writeCSV(const ReplaySource& replay, const std::optional<std::string
         held[c].reset();  // a stale air/fuel reading would mislead: only a valid one is shown
       }
       text += ',';
-      if (held[c]) text += fixedText(written[c].column->decimals, *held[c]);
+      if (held[c]) NumberText::appendFixed(text, *held[c], written[c].column->decimals);
     }
     if (apInfo) text += ",0";
     text += '\n';

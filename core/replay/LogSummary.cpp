@@ -86,15 +86,6 @@ bool beyond(double value, double current, bool largest) {
   return std::isnan(current) || (largest ? value > current : value < current);
 }
 
-/// The next non-empty line of `text`, with `text` moved past it; none at the end.
-std::optional<std::string_view> nextNonEmptyLine(std::string_view& text) {
-  while (!text.empty()) {
-    const std::string_view line = nextLine(text);
-    if (!line.empty()) return line;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 LogSummary LogSummary::make(const std::filesystem::path& file) {

@@ -61,15 +61,6 @@ constexpr std::string_view replyOKTitle = "ssm2 reply ok";
 constexpr std::string_view afrKey = "afr";
 constexpr std::string_view gpsPrefix = "gps_";
 
-/// The next line of `text` that is not empty, with `text` moved past it; none at the end.
-std::optional<std::string_view> nextNonEmptyLine(std::string_view& text) {
-  while (!text.empty()) {
-    const std::string_view line = nextLine(text);
-    if (!line.empty()) return line;
-  }
-  return std::nullopt;
-}
-
 std::string wholeMegabytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
 }  // namespace

@@ -50,6 +50,12 @@ TEST(SplitLines, OneLineAtATime) {
   EXPECT_EQ(nextLine(text), "c");
   EXPECT_TRUE(text.empty());
   EXPECT_EQ(nextLine(text), "");
+
+  std::string_view gappy = "\r\n\na\n\n\r\nb\n\n";
+  EXPECT_EQ(nextNonEmptyLine(gappy), "a");
+  EXPECT_EQ(nextNonEmptyLine(gappy), "b");
+  EXPECT_EQ(nextNonEmptyLine(gappy), std::nullopt);
+  EXPECT_TRUE(gappy.empty());
 }
 
 TEST(SplitLines, WhereTheLastBreakEnds) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
@@ -79,6 +80,34 @@ TEST(NumberText, ParseDoubleReadsDecimalsAsTheCLibraryDoes) {
   EXPECT_EQ(NumberText::parseDouble("."), std::nullopt);
   EXPECT_EQ(NumberText::parseDouble("1.2.3"), std::nullopt);
   EXPECT_EQ(NumberText::parseDouble("-"), std::nullopt);
+}
+
+TEST(NumberText, FixedWritesWhatTheCLibraryWrites) {
+  const auto cLibrary = [](double value, int decimals) {
+    char text[512];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return std::string(text);
+  };
+  // Halves that are exact in binary round to even; those that are not go by their true value.
+  std::vector<double> values = {0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.375, 7.125, 0.285, 1.005, 2.675, 999.9995,
+                                0.0005, 0.00049999999999999999, 1e-250, 5e-324, 1e-6, 1099511627.7755, 1099511627776.5,
+                                4503599627370495.5, 1e15, 123456.7890125, -14.7, 0.9999996, 0.99999949};
+  std::mt19937_64 random(20240612);
+  std::uniform_real_distribution<double> wide(-2e9, 2e9);
+  std::uniform_int_distribution<long long> halves(-2'000'000'000'000LL, 2'000'000'000'000LL);
+  for (int i = 0; i < 15000; ++i) {
+    values.push_back(wide(random));
+    values.push_back(wide(random) * 1e-9);
+    values.push_back(static_cast<double>(halves(random)) / 2000.0);  // many exact or near halves
+  }
+  for (const double value : values) {
+    for (int decimals = 0; decimals <= 7; ++decimals) {
+      ASSERT_EQ(NumberText::fixed(value, decimals), cLibrary(value, decimals)) << value << " " << decimals;
+      std::string appended = "x";
+      NumberText::appendFixed(appended, value, decimals);
+      ASSERT_EQ(appended, "x" + cLibrary(value, decimals));
+    }
+  }
 }
 
 TEST(NumberText, ParseFiniteDoubleRefusesInfinitiesAndNotANumber) {
