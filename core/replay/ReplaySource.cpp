@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 
 #include "engine/LogSet.h"
@@ -200,6 +201,7 @@ ReplaySource::ReplaySource(std::filesystem::path url, const std::vector<ParamDef
                            std::optional<std::uint64_t> memoryLimit)
     : url_(std::move(url)) {
   Reader(*this, memoryLimit.value_or(availableMemory())).read(parameters);
+  layout_ = std::make_shared<const RowLayout>(*this);
 }
 
 std::span<const double> ReplaySource::row(std::size_t index) const {
@@ -207,31 +209,116 @@ std::span<const double> ReplaySource::row(std::size_t index) const {
   return std::span(cells_).subspan(index * keys_.size(), keys_.size());
 }
 
-ChannelValues ReplaySource::rowValues(std::size_t index) const {
-  const auto cells = row(index);
-  ChannelValues values;
-  for (std::size_t k = 0; k < keys_.size(); ++k) {
-    if (keys_[k] && k != afrCol_ && !std::isnan(cells[k])) values.insert_or_assign(*keys_[k], cells[k]);
-  }
-  const bool afrValid = !afrValidCol_ || cells[*afrValidCol_] >= 0.5;  // a missing flag is false
-  if (afrCol_ && afrValid && !std::isnan(cells[*afrCol_])) values.insert_or_assign(std::string(afrKey), cells[*afrCol_]);
+/// Where a row's values go, worked out once from the columns: every key a row can carry, in the
+/// values' own order, and the columns, gates, aliases and derived channels as positions among them.
+/// Reading a row then costs no key search.
+struct ReplaySource::RowLayout {
+  struct Alias {
+    std::size_t from;
+    std::size_t to;
+  };
+  struct Derived {
+    const ReplaySource::Derived* rule;
+    std::size_t key;
+    std::size_t first;
+    std::size_t second;
+  };
 
-  if (const auto fix = values.find(GpsKeys::fixType); fix != values.end() && fix->second < 3) {
-    for (const GpsKeys::Channel& channel : GpsKeys::channels()) values.erase(std::string(channel.key));
-  }
-  if (isAccessport()) {
-    for (const Alias& alias : aliasTable) {
-      const auto from = values.find(alias.from);
-      if (from != values.end() && !values.contains(alias.to)) values.emplace(alias.to, from->second);
+  explicit RowLayout(const ReplaySource& source) {
+    for (const std::string& key : source.keysPresent()) keys.push_back(key);
+    for (const auto& key : source.keys_) columns.push_back(key ? slot(*key) : std::nullopt);
+    fix = slot(GpsKeys::fixType);
+    for (const GpsKeys::Channel& channel : GpsKeys::channels()) {
+      if (const auto gps = slot(channel.key)) fixed.push_back(*gps);
+    }
+    if (source.isAccessport()) {
+      for (const ReplaySource::Alias& alias : aliasTable) {
+        const auto from = slot(alias.from);
+        const auto to = slot(alias.to);
+        if (from && to) aliases.push_back({*from, *to});
+      }
+    }
+    for (const ReplaySource::Derived& rule : derivedTable) {
+      const auto key = slot(rule.key);
+      const auto first = slot(rule.first);
+      const auto second = slot(rule.second);
+      if (key && first && second) derived.push_back({&rule, *key, *first, *second});
     }
   }
-  for (const Derived& derived : derivedTable) {
-    const auto first = values.find(derived.first);
-    const auto second = values.find(derived.second);
-    if (values.contains(derived.key) || first == values.end() || second == values.end()) continue;
-    if (const auto value = derived.value(first->second, second->second)) values.emplace(derived.key, *value);
+
+  /// The values of row `index` of `source`, one per key, not-a-number where the row has none.
+  void fill(const ReplaySource& source, std::size_t index, std::vector<double>& slots) const;
+
+  std::optional<std::size_t> slot(std::string_view key) const {
+    const auto found = std::ranges::lower_bound(keys, key);
+    if (found == keys.end() || *found != key) return std::nullopt;
+    return static_cast<std::size_t>(found - keys.begin());
+  }
+
+  std::vector<std::string> keys;                   ///< sorted as `ChannelValues` sorts
+  std::vector<std::optional<std::size_t>> columns;  ///< each column's key, as a position in `keys`
+  std::optional<std::size_t> fix;                  ///< "gps_fix"
+  std::vector<std::size_t> fixed;                  ///< the GPS channels shown only with a fix
+  std::vector<Alias> aliases;                      ///< an Accessport's, in order
+  std::vector<Derived> derived;
+};
+
+void ReplaySource::RowLayout::fill(const ReplaySource& source, std::size_t index, std::vector<double>& slots) const {
+  const auto cells = source.row(index);
+  slots.assign(keys.size(), missing);
+  const auto has = [&](std::size_t slot) { return !std::isnan(slots[slot]); };
+
+  const auto afrCol = source.afrCol_;
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    if (columns[k] && k != afrCol && !std::isnan(cells[k])) slots[*columns[k]] = cells[k];
+  }
+  const auto afrValidCol = source.afrValidCol_;
+  const bool afrValid = !afrValidCol || cells[*afrValidCol] >= 0.5;  // a missing flag is false
+  if (afrCol && afrValid && !std::isnan(cells[*afrCol])) slots[*columns[*afrCol]] = cells[*afrCol];
+
+  if (fix && has(*fix) && slots[*fix] < 3) {
+    for (const std::size_t gps : fixed) slots[gps] = missing;
+  }
+  for (const Alias& alias : aliases) {
+    if (has(alias.from) && !has(alias.to)) slots[alias.to] = slots[alias.from];
+  }
+  for (const Derived& channel : derived) {
+    if (has(channel.key) || !has(channel.first) || !has(channel.second)) continue;
+    slots[channel.key] = channel.rule->value(slots[channel.first], slots[channel.second]).value_or(missing);
+  }
+}
+
+ChannelValues ReplaySource::rowValues(std::size_t index) const {
+  std::vector<double> slots;
+  layout_->fill(*this, index, slots);
+  ChannelValues values;
+  for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+    if (!std::isnan(slots[slot])) values.emplace_hint(values.end(), layout_->keys[slot], slots[slot]);
   }
   return values;
+}
+
+ReplaySource::RowReader::RowReader(const ReplaySource& source)
+    : source_(source), entries_(source.layout_->keys.size(), values_.end()) {}
+
+ChannelValues& ReplaySource::RowReader::read(std::size_t index) {
+  const RowLayout& layout = *source_.layout_;
+  layout.fill(source_, index, slots_);
+  for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+    auto& entry = entries_[slot];
+    const bool there = entry != values_.end();
+    if (std::isnan(slots_[slot])) {
+      if (there) {
+        values_.erase(entry);
+        entry = values_.end();
+      }
+    } else if (there) {
+      entry->second = slots_[slot];
+    } else {
+      entry = values_.insert_or_assign(layout.keys[slot], slots_[slot]).first;
+    }
+  }
+  return values_;
 }
 
 std::set<std::string, std::less<>> ReplaySource::keysPresent() const {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -251,6 +252,26 @@ class ReplaySource {
 
  private:
   class Reader;
+  struct RowLayout;
+
+  /// Reads rows one after another into one map of values, as `rowValues` gives them, keeping each
+  /// key's entry: a scan of the whole file then costs no search and no allocation for a row with
+  /// the keys of the row before. Entries the caller adds under keys a row never carries stay (the
+  /// run time), so the map can be handed on as a sample.
+  class RowReader {
+   public:
+    explicit RowReader(const ReplaySource& source);
+    RowReader(const RowReader&) = delete;  // it holds places in its own map
+    RowReader& operator=(const RowReader&) = delete;
+
+    ChannelValues& read(std::size_t index);
+
+   private:
+    const ReplaySource& source_;
+    ChannelValues values_;
+    std::vector<double> slots_;                     ///< the row's values by key position
+    std::vector<ChannelValues::iterator> entries_;  ///< by key position; the end while absent
+  };
 
   /// Moves `index` to the row for `position`.
   void findCurrentRow();
@@ -275,6 +296,7 @@ class ReplaySource {
   std::optional<std::size_t> replyOKCol_;
   std::size_t badTimeRows_ = 0;
   std::optional<std::string> timeProblem_;
+  std::shared_ptr<const RowLayout> layout_;  ///< shared by copies: it depends only on the columns
 };
 
 }  // namespace vantrel

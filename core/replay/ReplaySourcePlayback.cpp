@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 #include <string_view>
 
 #include "engine/GaugeLag.h"
@@ -28,23 +29,26 @@ constexpr double shortestWindow = 1e-9;
 /// Runs of one rule text that are still growing while the recording is scanned.
 class Stretches {
  public:
-  /// `rule` fired at `elapsed`: its open stretch grows when it ended at most `gap` ago; otherwise
-  /// that stretch is finished and a new one opens.
-  void fired(const DangerRule& rule, double elapsed, double gap) {
+  /// `rule` fired in row `row` at `elapsed`: its open stretch grows when it ended at most `gap`
+  /// ago; otherwise that stretch is finished and a new one opens. Rules of one text firing in one
+  /// row count the row once.
+  void fired(const DangerRule& rule, std::size_t row, double elapsed, double gap) {
     const auto [open, opened] = open_.try_emplace(rule.source);
-    ReplaySource::Warning& stretch = open->second;
-    if (!opened && gap >= elapsed - stretch.end) {
-      stretch.end = elapsed;
-      ++stretch.rows;
+    Stretch& stretch = open->second;
+    if (!opened && stretch.lastRow == row) return;
+    stretch.lastRow = row;
+    if (!opened && gap >= elapsed - stretch.warning.end) {
+      stretch.warning.end = elapsed;
+      ++stretch.warning.rows;
       return;
     }
-    if (!opened) finished_.push_back(std::move(stretch));
-    stretch = {elapsed, elapsed, rule.key, rule.source, 1};
+    if (!opened) finished_.push_back(std::move(stretch.warning));
+    stretch.warning = {elapsed, elapsed, rule.key, rule.source, 1};
   }
 
   /// Every stretch, the open ones finished, by start and then by kind.
   std::vector<ReplaySource::Warning> warnings() && {
-    for (auto& [text, stretch] : open_) finished_.push_back(std::move(stretch));
+    for (auto& [text, stretch] : open_) finished_.push_back(std::move(stretch.warning));
     std::ranges::stable_sort(finished_, [](const ReplaySource::Warning& a, const ReplaySource::Warning& b) {
       if (a.start != b.start) return a.start < b.start;
       return DangerKinds::rawValue(a.kind()) < DangerKinds::rawValue(b.kind());
@@ -53,13 +57,41 @@ class Stretches {
   }
 
  private:
-  std::map<std::string, ReplaySource::Warning, std::less<>> open_;  ///< by rule text
+  struct Stretch {
+    ReplaySource::Warning warning;
+    std::size_t lastRow = 0;
+  };
+
+  std::map<std::string, Stretch, std::less<>> open_;  ///< by rule text
   std::vector<ReplaySource::Warning> finished_;
 };
 
 /// Whether `has` holds every key the rule reads: its own and its conditions'.
 bool hasEveryKey(const DangerRule& rule, const auto& has) {
   return has(rule.key) && std::ranges::all_of(rule.ifs, [&](const DangerRule::Cond& cond) { return has(cond.key); });
+}
+
+/// The channels a lag window is consulted on for `rules`: the conditions of the rules whose own key
+/// lags. A window holding only these judges every rule exactly as one holding whole samples.
+std::set<std::string, std::less<>> windowKeys(std::span<const DangerRule> rules, const GaugeLag& lag) {
+  std::set<std::string, std::less<>> keys;
+  for (const DangerRule& rule : rules) {
+    if (!lag.lags(rule.key)) continue;
+    for (const DangerRule::Cond& cond : rule.ifs) keys.insert(cond.key);
+  }
+  return keys;
+}
+
+/// Makes `kept` hold the values of `keys` that `values` has, reusing its entries.
+void keepOnly(const ChannelValues& values, const std::set<std::string, std::less<>>& keys, ChannelValues& kept) {
+  for (const std::string& key : keys) {
+    const auto found = values.find(key);
+    if (found != values.end()) {
+      kept.insert_or_assign(key, found->second);
+    } else {
+      kept.erase(key);
+    }
+  }
 }
 
 }  // namespace
@@ -179,15 +211,21 @@ std::size_t ReplaySource::firstRowAtOrAfter(double sinceFirst) const {
 std::vector<ReplaySource::Warning> ReplaySource::warnings(std::span<const DangerRule> rules, double gap) const {
   if (rules.empty() || t_.empty()) return {};
   GaugeLag lag(laggingKeys());
+  // The window keeps only the channels it is consulted on: whole rows would judge the same, but
+  // copying every channel of every row into it would double the cost of the scan.
+  const auto judgedOverWindow = windowKeys(rules, lag);
   EngineRunTime runTime;
   Stretches stretches;
+  RowReader rows(*this);
+  ChannelValues windowed;
   for (std::size_t i = 0; i < t_.size(); ++i) {
-    ChannelValues values = rowValues(i);
+    ChannelValues& values = rows.read(i);
     runTime.addTo(values, t_[i]);
-    lag.add(values, t_[i]);
+    keepOnly(values, judgedOverWindow, windowed);
+    lag.add(windowed, t_[i]);
     const double elapsed = t_[i] - t_.front();
     for (const DangerRule& rule : rules) {
-      if (rule.fires(values, &lag)) stretches.fired(rule, elapsed, gap);
+      if (rule.fires(values, &lag)) stretches.fired(rule, i, elapsed, gap);
     }
   }
   return std::move(stretches).warnings();
@@ -220,8 +258,9 @@ std::vector<ReplaySource::KeyEntry> ReplaySource::keyEntries(std::span<const Dan
   // One pass over the rows settles every kind whose rules could be judged: the first row that
   // carries all the channels of one of them shows the kind had data and never fired.
   auto unsettled = [&] { return std::ranges::any_of(checkable, [](const auto& judged) { return !judged.empty(); }); };
+  RowReader rows(*this);
   for (std::size_t i = 0; i < t_.size() && unsettled(); ++i) {
-    ChannelValues values = rowValues(i);
+    ChannelValues& values = rows.read(i);
     values.insert_or_assign(std::string(EngineRunTime::key), 0);
     const auto inRow = [&](std::string_view key) { return values.contains(key); };
     for (std::size_t e = 0; e < entries.size(); ++e) {

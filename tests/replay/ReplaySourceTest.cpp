@@ -11,6 +11,7 @@
 #include "engine/PullWriter.h"
 #include "link/Computer.h"
 #include "meters/AuxChannel.h"
+#include "replay/ReplayFile.h"
 #include "settings/Channels.h"
 #include "settings/ParamSet.h"
 #include "sim/SimEngine.h"
@@ -24,17 +25,7 @@ using Keys = std::vector<std::optional<std::string>>;
 using KeySet = std::set<std::string, std::less<>>;
 constexpr std::nullopt_t none = std::nullopt;
 
-/// A source read from a file of `bytes`, titles named by the standard parameters.
-class ReplayFile : public ::testing::Test {
- protected:
-  ReplaySource open(const std::string& bytes, std::optional<std::uint64_t> memoryLimit = none) const {
-    return ReplaySource(folder.write("pull-20240612-184501.csv", bytes), ParamSet::all(true, {}), memoryLimit);
-  }
-  std::string failure(const std::string& bytes, std::optional<std::uint64_t> memoryLimit = none) const {
-    return test::errorText<ReplayError>([&] { open(bytes, memoryLimit); });
-  }
-  test::TempFolder folder;
-};
+using test::ReplayFile;
 
 TEST_F(ReplayFile, TheHeaderOfAPull) {
   const auto source = open("Time (sec),RPM (rpm),Wideband AFR (AFR),AFR valid,SSM2 reply OK\n0.00,3000,12.5,1,1\n");
