@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -45,6 +47,11 @@ TEST_F(AppModelConnect, SimulatedSessionGoesLiveAndFillsTheSupportedChannels) {
   EXPECT_EQ(s.supported, keys);
   EXPECT_TRUE(keys.contains("rpm"));
   EXPECT_EQ(s.engine->config().widebandPort, std::optional<std::string>("sim"));
+
+  // An equal channel set is not taken again: the status alone changes.
+  QSignalSpy spy(model_.get(), &AppModel::changed);
+  model_->handleStatus(s.status, model_->engineNumber());
+  EXPECT_EQ(spy.count(), 1);
 }
 
 TEST_F(AppModelConnect, SessionKindStaysAfterDisconnectButSimulatingFollowsTheSetting) {
