@@ -17,7 +17,6 @@
 
 #include "definitions/Atlas.h"
 #include "definitions/Definitions.h"
-
 #include "definitions/Profile.h"
 #include "engine/CelWatch.h"
 #include "engine/DangerRule.h"
@@ -50,10 +49,11 @@ class GpsSource;
 class LogSet;
 class MainExecutor;
 class PostGate;
+class Prompter;
+
 namespace test {
 struct AppModelProbe;
 }
-class Prompter;
 
 /// A settings value written in hexadecimal, with or without "0x" (either case): "7e8", "0x7E8" and
 /// "+7E8" are 0x7E8, "180" is 0x180. None for anything else (blanks, other letters, over FFFFFFFF).

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "appmodel/AppModelFixture.h"
@@ -44,6 +47,11 @@ TEST_F(AppModelConnect, SimulatedSessionGoesLiveAndFillsTheSupportedChannels) {
   EXPECT_EQ(s.supported, keys);
   EXPECT_TRUE(keys.contains("rpm"));
   EXPECT_EQ(s.engine->config().widebandPort, std::optional<std::string>("sim"));
+
+  // An equal channel set is not taken again: the status alone changes.
+  QSignalSpy spy(model_.get(), &AppModel::changed);
+  model_->handleStatus(s.status, model_->engineNumber());
+  EXPECT_EQ(spy.count(), 1);
 }
 
 TEST_F(AppModelConnect, SessionKindStaysAfterDisconnectButSimulatingFollowsTheSetting) {
@@ -301,7 +309,14 @@ TEST_F(AppModelConfig, UserProfilesFollowTheBuiltInOne) {
   EXPECT_EQ(definitions.profiles[0], Profile::builtIn());
 }
 
-TEST(BundledAtlas, IsDecodedOnceAndShared) { EXPECT_EQ(bundledAtlas(), bundledAtlas()); }
+TEST(BundledAtlas, EveryThreadGetsTheOneDecodedAtlas) {
+  std::vector<std::shared_ptr<const Atlas>> seen(4);
+  std::vector<std::thread> threads;
+  for (auto& atlas : seen) threads.emplace_back([&atlas] { atlas = bundledAtlas(); });
+  for (std::thread& thread : threads) thread.join();
+  for (const auto& atlas : seen) EXPECT_EQ(atlas, bundledAtlas());
+  EXPECT_EQ(bundledAtlas(), Atlas::shipped());
+}
 
 // MARK: saving the connection choices
 

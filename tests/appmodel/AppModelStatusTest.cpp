@@ -294,7 +294,9 @@ TEST_F(AppModelCableSession, APullClosedByDisconnectIsSavedCountedAndCopied) {
   EXPECT_EQ(model_->state().status.message, "Disconnected");
 
   // The session ends and its engine is gone before its last statuses reach the main thread.
-  if (const std::shared_ptr<LoggerEngine> ending = engine.lock()) ASSERT_TRUE(ending->wait(10));
+  if (const std::shared_ptr<LoggerEngine> ending = engine.lock()) {
+    ASSERT_TRUE(ending->wait(10));
+  }
   ASSERT_TRUE(eventually([&] { return engine.expired(); }));
   fakes_.executor.runPending();
 
