@@ -17,8 +17,6 @@
 #include "replay/ReplaySource.h"
 #include "settings/ParamSet.h"
 #include "support/FakeCentral.h"
-#include "support/ManualClock.h"
-#include "support/ManualDelays.h"
 
 namespace vantrel::test {
 namespace {
@@ -244,42 +242,26 @@ TEST_F(AppModelDisplayTick, QuitStopsAFinishedSessionAtOnce) {
   EXPECT_TRUE(engine->wait(0));
 }
 
-/// A Bluetooth GPS meter on a scripted radio and a settable clock.
+/// A Bluetooth GPS meter, switched on at start-up, on the scripted radio and the model's clock.
 class AppModelQuitWithDragy : public AppModelDisplayTick {
  protected:
   void startWithMeter(bool answers) {
-    auto meter = std::make_shared<DragyGPS>(
-        [this](BluetoothCentral::Delegate& delegate) {
-          auto fake = std::make_unique<FakeCentral>(delegate);
-          central_ = fake.get();
-          return fake;
-        },
-        std::nullopt, 25, -85, [](const std::string&) {}, DragyGPS::Surroundings{clock_.clock(), delays_.hook(), {}});
-    fakes_.gpsToMake = meter;
     writeData("settings.txt", "gps=on\n");
     start();
+    FakeCentral& central = *fakes_.central;
     FakeCentral::Meter heard;
     heard.confirmsSubscription = answers;
-    central_->addMeter(heard);
-    central_->setState(BluetoothState::poweredOn);
-    central_->advertise(heard.id, -60);
-    // Until the meter has handled every radio event, and those its handling set off.
-    std::size_t seen = 0;
-    do {
-      seen = central_->events();
-      meter->sync();
-    } while (central_->events() != seen);
+    central.addMeter(heard);
+    central.setState(BluetoothState::poweredOn);
+    central.advertise(heard.id, -60);
+    central.settle(dynamic_cast<DragyGPS&>(*model_->state().gps));
   }
-
-  ManualClock clock_;
-  ManualDelays delays_{clock_};
-  FakeCentral* central_ = nullptr;
 };
 
 TEST_F(AppModelQuitWithDragy, AMeterStillStartingUpIsGivenTheRestOfItsGrace) {
   startWithMeter(false);
   ASSERT_TRUE(model_->state().gps->linked());
-  clock_.advance(1.5);
+  fakes_.clock.steady.advance(1.5);
   model_->prepareForTermination();
   EXPECT_DOUBLE_EQ(fakes_.clock.slept, 2.5);
   dynamic_cast<DragyGPS&>(*model_->state().gps).sync();
