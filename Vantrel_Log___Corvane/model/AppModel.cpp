@@ -1,34 +1,23 @@
 #include "model/AppModel.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 
 #include <algorithm>
 #include <system_error>
 
-#include "dashboard/DashboardRequest.h"
 #include "engine/LogSet.h"
 #include "engine/PullWriter.h"
 #include "gps/AmbientWeather.h"
 #include "gps/DragyGPS.h"
 #include "gps/GpsSource.h"
 #include "link/PollTiers.h"
-#include "model/Clock.h"
 #include "model/DesktopOpener.h"
 #include "model/MainExecutor.h"
 #include "model/MainThread.h"
 #include "model/PostGate.h"
-#include "platform/Error.h"
 #include "platform/LogText.h"
 
 namespace vantrel {
-
-namespace {
-
-// A token this short was not made by us: a new one replaces it.
-constexpr std::size_t shortestToken = 16;
-
-}  // namespace
 
 const std::vector<std::string>& AppModel::widebandKinds() {
   static const std::vector<std::string> kinds = {"innovate",  "aem",      "plx",  "zeitronix", "techedge",
@@ -42,7 +31,7 @@ AppModel::AppModel(Services services, QObject* parent)
       dataFolder_(PullWriter::pullsFolder().parent_path()),
       settings_(std::make_unique<Settings>(dataFolder_ / "settings.txt")),
       logSet_(std::make_shared<LogSet>(dataFolder_ / "logcolumns.txt")),
-      weather_(std::make_shared<AmbientWeather>()),
+      weather_(services_.weather ? services_.weather : std::make_shared<AmbientWeather>()),
       pagesFile_(dataFolder_),
       gate_(std::make_shared<PostGate>(services_.executor)) {
   Q_ASSERT(onMainThread());
@@ -104,17 +93,8 @@ void AppModel::readPage() {
 void AppModel::startDashboard() {
   const std::optional<std::string> switchValue = settings_->string("web_dashboard");
   if (!switchValue || LogText::asciiLowercased(*switchValue) == "off") return;
-
-  std::optional<std::string> token = settings_->string("web_token");
-  if (!token || token->size() < shortestToken) {
-    try {
-      token = DashboardRequest::newToken();
-    } catch (const Error&) {
-      // No secure token, no dashboard: a guessable one would open the write paths to anyone.
-      return;
-    }
-    settings_->set(token, "web_token");
-  }
+  const std::optional<std::string> token = dashboardToken();
+  if (!token) return;
   assign(&State::dashboardOn, true, Aspect::switches);
   services_.dashboard->start(*token);
 }
@@ -162,30 +142,6 @@ std::vector<std::string> AppModel::loadPollTiers() { return PollTiers::load(data
 
 void AppModel::loadLayout() {
   // The MAIN tile order comes with the board: until then the order stays empty.
-}
-
-void AppModel::toggleGps() {
-  if (state_.gps) {
-    state_.gps->stop();
-    assign(&State::gps, std::shared_ptr<GpsSource>(), Aspect::switches);
-  } else if (services_.makeCentral) {
-    assign(&State::gps, makeDragy(), Aspect::switches);
-  }
-}
-
-std::shared_ptr<GpsSource> AppModel::makeDragy() {
-  const std::optional<std::string> known = settings_->string("dragy_uuid");
-  // 10 asks the meter for 10 fixes a second; every other rate for 25.
-  const int hz = settings_->int_("dragy_hz", 25) == 10 ? 10 : 25;
-  // The meter tells its choice on its own queue; the setting is written here, on the main thread.
-  auto remember = [&executor = services_.executor, model = QPointer<AppModel>(this)](const std::string& id) {
-    executor.post([model, id] {
-      if (model) model->settings_->set(id, "dragy_uuid");
-    });
-  };
-  DragyGPS::Surroundings surroundings{.clock = [&clock = services_.clock] { return clock.steadySeconds(); }};
-  return std::make_shared<DragyGPS>(services_.makeCentral, known, hz, std::nullopt, std::move(remember),
-                                    std::move(surroundings));
 }
 
 std::shared_ptr<PerfMeter> AppModel::makePerfMeter(std::optional<std::string> kind) const {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QFlags>
@@ -48,6 +49,7 @@ class FilePicker;
 class GpsSource;
 class LogSet;
 class MainExecutor;
+class OpenPort;
 class PostGate;
 class Prompter;
 
@@ -115,6 +117,8 @@ class AppModel final : public QObject {
     MainExecutor& executor;
     std::filesystem::path resources;         ///< the application's resource folder
     std::unique_ptr<WebDashboard> dashboard;  ///< the phone dashboard server, not yet listening
+    /// The weather client of the standalone density altitude; none means the weather service's own.
+    std::shared_ptr<AmbientWeather> weather;
     /// Makes the Bluetooth LE central the GPS switch's meter driver runs on; none means no
     /// Bluetooth GPS here.
     DragyGPS::CentralFactory makeCentral;
@@ -306,6 +310,64 @@ class AppModel final : public QObject {
   /// Reads the check-engine light of `engine` now and then.
   void watchCheckEngineLight(const std::shared_ptr<LoggerEngine>& engine);
 
+  // Replay control. Every operation without an open replay does nothing (a step still counts as a
+  // move by hand).
+
+  /// Opens the pull `url` for replay: disconnects, parks the live performance timer and plays the
+  /// file from its start. A refused or failed open only sets `replayError`: while recording, for a
+  /// file that cannot be read, and for one whose times are unusable.
+  void openReplay(const std::filesystem::path& url);
+  /// Play or pause; playing at the end starts again from 0.
+  void togglePlay();
+  /// Moves the position by `seconds` (negative: back), held within the recording.
+  void stepReplay(double seconds);
+  /// Back to the start, playing.
+  void restartReplay();
+  /// The next speed of 0.25, 0.5, 1, 2, 4, 8, 16, after 16 0.25; a speed off that list becomes 2.
+  void nextReplaySpeed();
+  /// The warning a jump in that direction goes to: of the warnings whose kind is not hidden, the
+  /// nearest whose target (2 s before its start, not below 0) lies more than 0.1 s that way.
+  std::optional<ReplaySource::Warning> adjacentWarning(bool forward) const;
+  /// Moves to the target of `adjacentWarning`; nothing without one.
+  void jumpToWarning(bool forward);
+
+  // The GPS lamp, the standalone density altitude, the weather and phone-dashboard switches
+
+  /// Saves a 3-D fix's position as "last_position" and sets `daStandalone` from the weather service
+  /// while no car is live and no replay is open.
+  void refreshStandaloneDensityAltitude();
+  /// The "weather" switch, on unless set off.
+  bool weatherLookup() const;
+  /// Saves the "weather" switch, then the connection choices.
+  void setWeatherLookup(bool on);
+  /// Starts or stops the phone dashboard and saves "web_dashboard"; the pairing token is made once
+  /// and kept in "web_token".
+  void setDashboardOn(bool on);
+  /// Puts the phone dashboard's link, with its token, on the clipboard.
+  void copyDashboardLink();
+
+  // Trouble codes, the check-engine watch and VERIFY. The reads run as jobs on the session's
+  // cable; their results come back on the main thread.
+
+  /// Clears min/max and the danger flags: the replay's own while replaying, else the session's.
+  void resetMinMax();
+  /// Queues a VERIFY run while live; `verifyBusy` until it answers.
+  void startVerify();
+  /// Queues a full trouble-code read while live; otherwise says "Connect to the car first.".
+  void readCodes();
+  /// Asks for confirmation, then clears the codes and reads them back.
+  void clearCodes();
+  /// Folds one light reading (none: no answer) into the lamp while live; a changed light or
+  /// stored-code count drops the code report.
+  void applyCheckEngineStatus(const std::optional<DTC::Status>& status);
+  /// The light read of the watch, on the logger thread: reads the light of `cable` with `clock` and
+  /// writes a slow or missing answer to `log`. None when no answer came.
+  static std::optional<DTC::Status> timeCheckEngineRead(OpenPort& cable, const Clock& clock,
+                                                        const std::function<void(std::string_view)>& log);
+  /// Where the model's session-log lines go: "session.log" through the engine's diary, unless a
+  /// test listens instead. Called from the main and the logger thread.
+  std::function<void(std::string_view)> sessionLog = &LoggerEngine::trace;
+
   /// Run when the application is about to quit, before its objects are destroyed: stops the
   /// session and waits up to `quitWaitSeconds` for it (its own teardown closes an open pull), stops
   /// the GPS, the display timer and the phone dashboard. A session still running after the wait
@@ -332,6 +394,11 @@ class AppModel final : public QObject {
   void readConnectionChoices();
   void readPage();
   void startDashboard();
+  std::optional<std::string> dashboardToken();
+  bool isLive() const;
+  std::optional<std::pair<double, double>> knownPosition();
+  std::optional<double> standaloneDensityAltitude();
+  void applyCodeReport(const DTC::Report& report);
   std::shared_ptr<GpsSource> makeDragy();
   void replaceNotes(std::string_view fileName, const std::vector<std::string>& notes);
   void setStatus(LoggerEngine::Status status);

@@ -67,18 +67,6 @@ void AppModel::feedPerf(const ReplaySource::Crossed& row) {
                     unknown);
 }
 
-void AppModel::refreshGpsLight() {
-  // The GPS lamp comes with the GPS switches.
-}
-
-void AppModel::syncReplay() {
-  // The replay's mirrors come with the replay controls.
-}
-
-void AppModel::watchCheckEngineLight(const std::shared_ptr<LoggerEngine>&) {
-  // The check-engine watch comes with the trouble codes.
-}
-
 void AppModel::prepareForTermination() {
   Q_ASSERT(onMainThread());
   if (state_.engine) {

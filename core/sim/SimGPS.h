@@ -33,6 +33,8 @@ class SimGPS final : public GpsSource {
   bool linked() const override { return isFresh(); }
   std::string status() const override;
   double currentRate() const override;
+  /// The simulated car this GPS follows.
+  const std::shared_ptr<SimEngine>& simulator() const { return sim_; }
   /// Ends the ticks; a tick under way finishes first. The last fix stays readable.
   void stop() override;
 

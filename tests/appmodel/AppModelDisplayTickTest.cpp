@@ -17,7 +17,6 @@
 #include "replay/ReplaySource.h"
 #include "settings/ParamSet.h"
 #include "support/FakeCentral.h"
-#include "support/ManualClock.h"
 
 namespace vantrel::test {
 namespace {
@@ -243,7 +242,7 @@ TEST_F(AppModelDisplayTick, QuitStopsAFinishedSessionAtOnce) {
   EXPECT_TRUE(engine->wait(0));
 }
 
-/// The model's Bluetooth GPS meter on the scripted radio, its time the model's settable clock.
+/// A Bluetooth GPS meter, switched on at start-up, on the scripted radio and the model's clock.
 class AppModelQuitWithDragy : public AppModelDisplayTick {
  protected:
   void startWithMeter(bool answers) {

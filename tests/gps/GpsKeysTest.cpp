@@ -8,23 +8,12 @@
 #include "gps/GpsFreshness.h"
 #include "gps/GpsSource.h"
 #include "support/CommaDecimalLocale.h"
+#include "support/HeldGpsSource.h"
 
 namespace vantrel {
 namespace {
 
-/// A source that hands out whatever the test puts in it.
-class HeldGpsSource : public GpsSource {
- public:
-  std::optional<UBX::Fix> fix;
-  bool fresh = true;
-
-  std::optional<UBX::Fix> currentFix() const override { return fix; }
-  bool isFresh() const override { return fresh; }
-  bool linked() const override { return fresh; }
-  std::string status() const override { return fresh ? "GPS: held" : "GPS: starting"; }
-  double currentRate() const override { return fresh ? 25 : 0; }
-  void stop() override { fresh = false; }
-};
+using test::HeldGpsSource;
 
 UBX::Fix fullFix() {
   UBX::Fix fix;

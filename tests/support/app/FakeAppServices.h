@@ -25,6 +25,8 @@ struct FakeAppServices {
   /// valid while the GPS source it serves lives.
   int gpsRequests = 0;
   FakeCentral* central = nullptr;
+  /// The weather client the model asks; none: the weather service's own.
+  std::shared_ptr<AmbientWeather> weather;
   /// The application's resource folder as the model sees it.
   std::filesystem::path resources;
 
@@ -37,6 +39,7 @@ struct FakeAppServices {
             .executor = executor,
             .resources = resources,
             .dashboard = std::make_unique<RecordingDashboard>(dashboard),
+            .weather = weather,
             .makeCentral = [this](BluetoothCentral::Delegate& delegate) -> std::unique_ptr<BluetoothCentral> {
               ++gpsRequests;
               auto made = std::make_unique<FakeCentral>(delegate);

@@ -16,6 +16,7 @@ class RecordingDashboard final : public WebDashboard {
     std::vector<std::string> startTokens;
     int stops = 0;
     int broadcasts = 0;
+    bool hasAddress = true;  ///< false: this computer has no address a phone could reach
   };
 
   explicit RecordingDashboard(std::shared_ptr<Record> record) : record_(std::move(record)) {}
@@ -24,6 +25,7 @@ class RecordingDashboard final : public WebDashboard {
   void stop() override { ++record_->stops; }
   void broadcast(const AppModel&) override { ++record_->broadcasts; }
   std::vector<std::string> phoneLinks(std::string_view token) const override {
+    if (!record_->hasAddress) return {};
     return {"http://192.0.2.1:8733/?token=" + std::string(token)};
   }
 
