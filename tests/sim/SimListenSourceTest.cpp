@@ -3,63 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "meters/ListenDecode.h"
 #include "sim/SimEngine.h"
 #include "support/Eventually.h"
+#include "support/HeardCAN.h"
 #include "support/ManualClock.h"
 #include "support/ProcessThreads.h"
 
 namespace vantrel {
 namespace {
 
-/// What a source handed to its callbacks, and on which thread.
-class Heard {
- public:
-  void attach(CANSource& source) {
-    source.setOnFrame([this](const CANFrame& frame) {
-      std::lock_guard guard(lock_);
-      frames_.push_back(frame);
-      threads_.push_back(test::currentThreadName());
-    });
-    source.setOnEvent([this](const CANSourceEvent& event) {
-      std::lock_guard guard(lock_);
-      events_.push_back(event);
-    });
-  }
-
-  std::vector<CANFrame> frames() const {
-    std::lock_guard guard(lock_);
-    return frames_;
-  }
-  std::vector<std::string> threads() const {
-    std::lock_guard guard(lock_);
-    return threads_;
-  }
-  std::vector<CANSourceEvent> events() const {
-    std::lock_guard guard(lock_);
-    return events_;
-  }
-  bool framesAtLeast(std::size_t count) const {
-    return test::eventually([&] { return frames().size() >= count; });
-  }
-
- private:
-  mutable std::mutex lock_;
-  std::vector<CANFrame> frames_;
-  std::vector<std::string> threads_;
-  std::vector<CANSourceEvent> events_;
-};
-
 class SimListenSourceTest : public testing::Test {
  protected:
   test::ManualClock clock;
   std::shared_ptr<SimEngine> engine = std::make_shared<SimEngine>(clock.clock());
   SimListenSource source{engine};
-  Heard heard;
+  test::HeardCAN heard;
 };
 
 TEST_F(SimListenSourceTest, DescribesItself) {
