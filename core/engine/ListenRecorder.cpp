@@ -1,6 +1,7 @@
 #include "engine/ListenRecorder.h"
 
 #include <openssl/rand.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -119,7 +120,7 @@ bool ListenRecorder::write(int rpm, const std::optional<AFRReading>& reading, do
     const std::string line = row(at - listenStart_, rpm, reading) + '\n';
     try {
       if (!handle_) openCSV();
-      if (const std::error_code error = writeAll(handle_.get(), line)) throw Error(error.message());
+      appendRow(line);
       if (began - syncedAt_ >= secondsBetweenSyncs) {
         if (::fsync(handle_.get()) != 0) throw Error(std::generic_category().message(errno));
         syncedAt_ = began;
@@ -153,6 +154,16 @@ void ListenRecorder::openCSV() {
     throw Error("cannot write " + url_.string() + ": " + written.message());
   }
   handle_ = std::move(handle);
+}
+
+void ListenRecorder::appendRow(const std::string& line) {
+  struct stat before {};
+  const bool sized = ::fstat(handle_.get(), &before) == 0;
+  if (const std::error_code error = writeAll(handle_.get(), line)) {
+    // A row cut short would read as a row: the file keeps only whole rows.
+    if (sized) (void)::ftruncate(handle_.get(), before.st_size);
+    throw Error(error.message());
+  }
 }
 
 std::string ListenRecorder::fail(const std::string& reason) {

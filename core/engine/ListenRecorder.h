@@ -90,6 +90,9 @@ class ListenRecorder {
   static std::filesystem::path freeLocation(const std::filesystem::path& folder, const std::string& base);
   /// Makes the CSV with its header and opens it; throws `vantrel::Error` with the reason.
   void openCSV();
+  /// Appends `line` to the open CSV; a row that fails part-way is taken back out. Throws
+  /// `vantrel::Error` with the reason.
+  void appendRow(const std::string& line);
   /// Sets `fault_` from `reason`; the text to trace.
   std::string fail(const std::string& reason);
 
