@@ -151,6 +151,7 @@ void ListenRecorder::openCSV() {
   FileHandle handle = createNewFile(url_, error);
   if (!handle) throw Error("cannot write " + url_.string() + ": " + error.message());
   if (const std::error_code written = writeAll(handle.get(), std::string(header) + '\n')) {
+    fs::remove(url_, error);  // a recording without rows leaves no file
     throw Error("cannot write " + url_.string() + ": " + written.message());
   }
   handle_ = std::move(handle);

@@ -113,20 +113,21 @@ void OpenportCANSource::start() {
 }
 
 void OpenportCANSource::startTap(const std::shared_ptr<LoggerEngine>& engine) {
-  // The tap's outcome arrives on the logger thread; only an open tap is reported as listening.
-  engine->openTap([weak = std::weak_ptr(shared_)](const CANFrame& frame) {
+  auto frameHandler = [weak = std::weak_ptr(shared_)](const CANFrame& frame) {
     if (const auto shared = weak.lock()) shared->frame(frame);
-  },
-                  [weak = std::weak_ptr(shared_)](const std::optional<Error>& failure) {
-                    const auto shared = weak.lock();
-                    if (!shared) return;
-                    if (!failure) {
-                      shared->send(CANSourceEvent::info("raw CAN tapped on the logger's cable, listening"));
-                      return;
-                    }
-                    shared->send(CANSourceEvent::info(std::string("CAN tap failed: ") + failure->what()));
-                    shared->send(CANSourceEvent::ended("CAN tap failed"), true);
-                  });
+  };
+  // The tap opens later, on the logger thread: only an open tap is reported as listening.
+  auto opened = [weak = std::weak_ptr(shared_)](const std::optional<Error>& failure) {
+    const auto shared = weak.lock();
+    if (!shared) return;
+    if (!failure) {
+      shared->send(CANSourceEvent::info("raw CAN tapped on the logger's cable, listening"));
+      return;
+    }
+    shared->send(CANSourceEvent::info(std::string("CAN tap failed: ") + failure->what()));
+    shared->send(CANSourceEvent::ended("CAN tap failed"), true);
+  };
+  engine->openTap(std::move(frameHandler), std::move(opened));
   std::lock_guard guard(lock_);
   tapRequested_ = true;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "link/SerialPort.h"
 #include "meters/CANSource.h"
@@ -22,10 +22,9 @@ class SerialQueue;
 ///
 /// Made idle; listens from `start` until `stop`, and is not started again. Frames, resync events
 /// and "cable disconnected" arrive on the cable's reader thread (the engine's for a tap). When no
-/// frame has arrived 3 s after start, one `info` event says the bus is silent.
-///
-/// Owned through `std::shared_ptr` (`start` hands the cable handlers a weak hold).
-class OpenportCANSource final : public CANSource, public std::enable_shared_from_this<OpenportCANSource> {
+/// frame has arrived 3 s after start, one `info` event says the bus is silent. After `stop`, or once
+/// the cable has gone or the tap failed, nothing more is passed on but the stop's own event.
+class OpenportCANSource final : public CANSource {
  public:
   /// Runs `work` `seconds` from now on some thread; tests pin the silence check's time with one.
   using Delay = std::function<void(double seconds, std::function<void()> work)>;

@@ -171,6 +171,21 @@ TEST_F(ListenRecorderTest, AFileThatCannotBeMadeEndsTheRecordingClosed) {
       << note;
 }
 
+TEST_F(ListenRecorderTest, AHeaderThatCannotBeWrittenLeavesNoFile) {
+  test::ScopedHome home;  // the diary line goes there
+  ListenRecorder recorder(folder, pressedAt(), false, 0);
+  {
+    test::ScopedFileSizeLimit limit(10);
+    EXPECT_FALSE(recorder.write(3000, std::nullopt, 1));
+  }
+  EXPECT_FALSE(recorder.isOpen());
+  EXPECT_FALSE(fs::exists(recorder.url()));
+  ListenRecorder::NoteFacts facts("a", "b");
+  EXPECT_NE(recorder.noteText(facts).find("\r\nended early: the log could not be written: cannot write " +
+                                          recorder.url().string() + ": File too large\r\n"),
+            std::string::npos);
+}
+
 TEST_F(ListenRecorderTest, TheNoteWhileRecordingHoldsTheHeadLines) {
   ListenRecorder recorder(folder, pressedAt(), true, 100);
   ASSERT_TRUE(recorder.write(3000, reading(14.7), 101));
