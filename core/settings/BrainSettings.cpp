@@ -2,20 +2,11 @@
 
 #include <optional>
 
+#include "platform/LogText.h"
 #include "platform/NumberText.h"
 #include "settings/Settings.h"
 
 namespace vantrel {
-namespace {
-
-std::string_view trimmedBlanksAndTabs(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-}  // namespace
-
 BrainSettings::BrainSettings(const Settings* settings) {
   if (!settings) return;
   const Settings& s = *settings;
@@ -44,7 +35,7 @@ BrainSettings::BrainSettings(const Settings* settings) {
 double BrainSettings::number(const Settings& settings, std::string_view key, double defaultValue) {
   const std::optional<std::string> text = settings.string(key);
   if (!text) return defaultValue;
-  return NumberText::parseDouble(trimmedBlanksAndTabs(*text)).value_or(defaultValue);
+  return NumberText::parseDouble(LogText::trimmedBlanks(*text)).value_or(defaultValue);
 }
 
 std::string BrainSettings::breakInNote() const {

@@ -10,6 +10,7 @@
 #include "engine/CelWatch.h"
 #include "engine/DangerRule.h"
 #include "engine/Extremes.h"
+#include "engine/ListenRecorder.h"
 #include "engine/LoggerEngine.h"
 #include "engine/PullNote.h"
 #include "engine/PullWriter.h"
@@ -78,8 +79,9 @@ TEST(CoreDefaults, EngineStatusAndAFreshEngine) {
   EXPECT_TRUE(Extremes().max.empty());
 }
 
-TEST(CoreDefaults, PullNoteContextNamesTheProgram) {
+TEST(CoreDefaults, PullAndListenNotesNameTheProgram) {
   EXPECT_EQ(PullNote::Context().program, PullNote::programLine());
+  EXPECT_EQ(ListenRecorder::NoteFacts("slcan", "none").program, PullNote::programLine());
   EXPECT_FALSE(PullNote::programLine().empty());
 }
 
