@@ -207,11 +207,7 @@ std::string_view summaryLabel(Definitions::RomKind kind) {
   return {};
 }
 
-Definitions Definitions::defaults() {
-  Definitions definitions;
-  definitions.profiles = {Profile::builtIn()};
-  return definitions;
-}
+Definitions Definitions::defaults() { return Definitions(); }
 
 bool Definitions::listContains(const std::vector<std::string>& list, std::string_view id) {
   id = trimmedBlanks(id);

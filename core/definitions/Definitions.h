@@ -50,7 +50,7 @@ struct Definitions {
   };
 
   bool enabled = true;                        ///< car-specific channels wanted
-  std::vector<Profile> profiles;              ///< the built-in profile first, then the user's
+  std::vector<Profile> profiles = {Profile::builtIn()};  ///< the built-in profile first, then the user's
   std::vector<File> files;                    ///< patches first, then imported lists
   std::vector<std::string> cobbECUIDs;        ///< ECU ids marked as COBB-flashed
   std::vector<std::string> sameLayoutECUIDs;  ///< further ids with the RAM layout of "A62A904097"

@@ -11,8 +11,8 @@ namespace vantrel {
 struct PerfRun {
   static constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
-  std::chrono::system_clock::time_point when;  ///< wall-clock moment of the launch
-  std::string source;                          ///< the speed's label at launch: "GPS", "GPS from position", "ECU"
+  std::chrono::system_clock::time_point when = std::chrono::system_clock::now();  ///< wall-clock moment of the launch
+  std::string source = "?";  ///< the speed's label at launch: "GPS", "GPS from position", "ECU"; "?" unknown
   double t60 = notANumber;                     ///< to 60 mph
   double t100 = notANumber;                    ///< to 100 mph
   double t60ft = notANumber;                   ///< to 60 ft past the rollout

@@ -6,10 +6,12 @@
 
 namespace vantrel::OperatingSystem {
 
-std::string name() {
+std::string name() { return "Linux " + version(); }
+
+std::string version() {
   struct utsname system {};
   const std::string_view release = ::uname(&system) == 0 ? std::string_view(system.release) : std::string_view();
-  return "Linux " + versionText(release);
+  return versionText(release);
 }
 
 std::string versionText(std::string_view release) {
