@@ -304,6 +304,32 @@ TEST_F(AppModelBoard, TheShiftSpeedIsHeldTo1000To9000AndSaved) {
   }
 }
 
+// The logger thread writes the session's parameters while it connects: the titles, the board, the
+// picker and the column chooser read them through the session's locked copy, at every redraw.
+TEST_F(AppModelBoard, ASimulatedSessionsParametersAreReadWhileItConnects) {
+  writeData("settings.txt", "simulate=yes\ncustom_params=eth_mine | Ethanol content | % | FF1234 | 1 | uint | x\n");
+  start();
+  const std::shared_ptr<LoggerEngine> engine = connect();
+  ASSERT_TRUE(engine);
+  auto redraw = [&] {
+    model_->channelTitle("eth_mine");
+    model_->layoutChannels();
+    model_->channelPickerList();
+    model_->parameterList();
+    return model_->state().status.phase.kind == LoggerEngine::Phase::Kind::live && !model_->state().supported.empty();
+  };
+  ASSERT_TRUE(pumpUntil(redraw, 30));
+  const std::vector<ParamDef> parameters = engine->params();
+  ASSERT_FALSE(parameters.empty());
+  EXPECT_EQ(model_->parameterList().size(), parameters.size());
+  EXPECT_EQ(model_->channelTitle("eth_mine"), (ChannelTitle{"Ethanol content", "%"}));
+  EXPECT_EQ(countOf(order(), "eth_mine"), 1u);
+  // The session's parameters come first in the picker, the catalogue's after them.
+  const std::vector<ChannelPickerRow> rows = model_->channelPickerList();
+  EXPECT_EQ(rows.size(), 1 + parameters.size() + ParamSet::all(true, ParamSet::custom(model_->settings())).size() + 5 + 5);
+  EXPECT_EQ(rows[1].key, parameters[0].key);
+}
+
 TEST(LayoutFile, ArrangesTheFilesKnownKeysFirst) {
   const std::vector<std::string> defaults = {"a", "b", "c", "b", "d"};
   EXPECT_EQ(LayoutFile::arrange({"c", "x", "a", "c"}, defaults), (std::vector<std::string>{"c", "a", "b", "d"}));
