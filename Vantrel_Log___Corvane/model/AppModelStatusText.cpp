@@ -25,7 +25,7 @@ std::string romKindLabel(const std::string& kind) {
   return kind;
 }
 
-// Minutes and two-digit seconds, as the recording clock shows them ("02:05").
+// At least two digits, as the recording clock shows minutes and seconds ("05", "125").
 std::string twoDigits(std::int64_t number) { return (number < 10 ? "0" : "") + std::to_string(number); }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The display values of the gauges: channel titles, the tile of a channel and the header's small
 // readouts. All read-only, run on every redraw.
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
+#include <tuple>
 
 #include "engine/OilLight.h"
 #include "gps/GpsKeys.h"
@@ -131,6 +132,7 @@ TileState AppModel::tileText(std::string_view key, const std::optional<std::stri
   if (const auto found = values.find(key); found != values.end()) {
     tile.reading = found->second;
     tile.value = Channels::text(found->second, key);
+    // The warning bands belong to the channel's key alone.
     tile.alert = Channel(std::string(key), "", "", 0, 0, 0).isWarning(found->second);
   }
   if (const auto low = state_.ext.min.find(key); low != state_.ext.min.end()) {
