@@ -33,6 +33,7 @@ AppModel::AppModel(Services services, QObject* parent)
       logSet_(std::make_shared<LogSet>(dataFolder_ / "logcolumns.txt")),
       weather_(services_.weather ? services_.weather : std::make_shared<AmbientWeather>()),
       pagesFile_(dataFolder_),
+      layoutFile_(dataFolder_),
       gate_(std::make_shared<PostGate>(services_.executor)) {
   Q_ASSERT(onMainThread());
   if (!services_.dashboard) services_.dashboard = std::make_unique<NullWebDashboard>();
@@ -139,10 +140,6 @@ std::vector<DangerRule> AppModel::loadDanger() {
 }
 
 std::vector<std::string> AppModel::loadPollTiers() { return PollTiers::load(dataFolder_); }
-
-void AppModel::loadLayout() {
-  // The MAIN tile order comes with the board: until then the order stays empty.
-}
 
 std::shared_ptr<PerfMeter> AppModel::makePerfMeter(std::optional<std::string> kind) const {
   return std::make_shared<PerfMeter>(dataFolder_, std::move(kind),

@@ -32,8 +32,14 @@
 #include "meters/AuxGauge.h"
 #include "meters/EngineRunTime.h"
 #include "meters/WidebandScan.h"
+#include "model/ChannelPickerRow.h"
+#include "model/ChannelTitle.h"
+#include "model/FooterText.h"
+#include "model/LayoutFile.h"
 #include "model/PageSpec.h"
 #include "model/PagesFile.h"
+#include "model/StatusLine.h"
+#include "model/TileState.h"
 #include "model/WebDashboard.h"
 #include "replay/ReplaySource.h"
 #include "settings/Gears.h"
@@ -238,7 +244,9 @@ class AppModel final : public QObject {
   /// Reads "poll-tiers.txt": the channel keys of the slow poll tier. Adds no notes.
   std::vector<std::string> loadPollTiers();
 
-  /// Sets the MAIN tile order.
+  /// Sets the MAIN tile order from "layout.txt" and the default order: the known keys the file
+  /// names first, each once, in its order, then the rest in default order (the file is not
+  /// rewritten). An unreadable file means the default order.
   void loadLayout();
   /// Starts the GPS source when none runs, else stops it.
   void toggleGps();
@@ -384,6 +392,79 @@ class AppModel final : public QObject {
   /// text. A document the program lacks opens nothing and is not reported.
   void openBundledText(std::string_view name);
 
+  // Channel titles and tile state: read-only, for every redraw
+
+  /// The title and units of a channel key: the wideband, a GPS or oil-gauge channel, density
+  /// altitude, lambda, a parameter (the session's, then the catalogue with the user's own), a
+  /// computed channel; else the key and " (unknown)" without units.
+  ChannelTitle channelTitle(std::string_view key) const;
+  /// "Wideband", or "Wideband / " and the meter's or the kind's name.
+  std::string widebandTitle() const;
+  /// What the tile of `key` shows: captioned `title` when given, else the channel's title; in the
+  /// palette colour `colorWord` names, else the channel's own accent.
+  TileState tileText(std::string_view key, const std::optional<std::string>& title,
+                     std::string_view colorWord) const;
+  /// The sample's "rpm" while live or replaying.
+  std::optional<double> currentRpm() const;
+  /// The gear shown by the tachometer: the ECU's, else the calculated one; "-" without.
+  std::string gearText() const;
+  /// The SI-DRIVE mode: "I", "S", "S#" or the number; "-" without a usable value.
+  std::string siDriveText() const;
+  /// The oil-pressure lamp: on, off, or no state without an oil pressure.
+  std::optional<bool> oilLightState() const;
+  /// The oil-pressure lamp's help text.
+  std::string oilLightText() const;
+  /// The check-engine lamp's help text.
+  std::string checkEngineLightText() const;
+
+  // The status line, the footer and the identity lines: read-only, for every redraw
+
+  /// The replay position, the connection state, or the live adapter, ECU, rate, battery, wideband
+  /// and GPS.
+  StatusLine statusLine() const;
+  /// Replay keys, recording progress, a recording fault, a channel disagreement, the last saved
+  /// pull, the key help or how to connect.
+  FooterText footerText() const;
+  /// The calibration id, checksum and ROM kind while live; empty otherwise.
+  std::string calibrationLine() const;
+  /// The car-specific channels, where their definitions come from, and the calibration profile.
+  std::string definitionsLine() const;
+  /// The titles of the unconfirmed channels, joined by ", ".
+  std::string unconfirmedLine() const;
+
+  // The board layout and the user pages
+
+  /// The default MAIN order, built afresh: the fixed keys, the oil-gauge keys, "da", every
+  /// parameter once (the session's, then the catalogue), the computed channels but "gear", the
+  /// GPS channels.
+  std::vector<std::string> layoutChannels() const;
+  /// A tile dropped on another: `dragged` takes `target`'s place and the tiles between move by
+  /// one; "layout.txt" is written (also for a drop on itself). Nothing for a key not on the board.
+  void saveLayout(std::string_view dragged, std::string_view target);
+  /// Deletes "layout.txt" and shows the default order.
+  void restoreDefaultLayout();
+  /// Shows page `n` (0 MAIN, 1 PERF, 2... the user pages), closes any panel and saves "page".
+  /// Nothing for a page that does not exist.
+  void selectPage(std::int64_t n);
+  /// Asks for a name, appends a page of that name with one empty group, saves and shows it.
+  void addPage();
+  /// The index into `pages` of the user page on screen; none for MAIN, PERF or a page gone.
+  std::optional<std::size_t> pageIndex() const;
+  /// A gauge dropped on another of the page on screen: it takes the target's place (in another
+  /// group it lands just before the target); the pages are saved.
+  void moveGauge(const QUuid& dragged, const QUuid& target);
+  /// The gauge picker's rows: the wideband, every parameter (the session's, then the catalogue's),
+  /// the computed and the GPS channels.
+  std::vector<ChannelPickerRow> channelPickerList() const;
+  /// The parameters the log-column chooser lists: the session's while live, else the catalogue.
+  std::vector<ParamDef> parameterList() const;
+  /// Flips whether `key` is a column of the next pull.
+  void toggleLogColumn(std::string_view key);
+  /// Switches every column of the catalogue on or off.
+  void setAllLogColumns(bool on);
+  /// Sets the shift light's engine speed, held to 1000 ... 9000, and saves "shift_rpm".
+  void setShiftRpm(std::int64_t rpm);
+
  signals:
   void changed(vantrel::AppModel::Aspects aspects);
 
@@ -392,6 +473,19 @@ class AppModel final : public QObject {
   friend struct test::AppModelProbe;
 
   void readConnectionChoices();
+
+  // Shared by the titles, the tiles, the layout and the pickers.
+  bool isLive() const;
+  bool isReplaying() const { return state_.replay != nullptr; }
+  /// The current session's parameters, copied under its lock (the logger thread writes them while
+  /// a session connects); empty without a session.
+  std::vector<ParamDef> sessionParameters() const;
+  /// The parameter catalogue with the user's own parameters.
+  std::vector<ParamDef> catalogParameters(bool extended) const;
+  /// Whether `key` is shown from a source other than the ECU: the wideband, density altitude, the
+  /// GPS or the oil gauge.
+  static bool isNonECUChannel(std::string_view key);
+
   void readPage();
   void startDashboard();
   std::optional<std::string> dashboardToken();
@@ -429,6 +523,7 @@ class AppModel final : public QObject {
   std::shared_ptr<LogSet> logSet_;
   std::shared_ptr<AmbientWeather> weather_;
   PagesFile pagesFile_;
+  LayoutFile layoutFile_;
   QTimer timer_;
   std::shared_ptr<PostGate> gate_;
   EngineNumber engineNumber_ = 0;

@@ -7,8 +7,9 @@ void ScriptedPrompter::alert(const std::string& message, const std::string& info
 }
 
 std::optional<std::string> ScriptedPrompter::promptText(const std::string& message, const std::string&,
-                                                        const std::string&) {
+                                                        const std::string& initial) {
   asked.push_back("text: " + message);
+  initialTexts.push_back(initial);
   if (textAnswers.empty()) return std::nullopt;
   std::optional<std::string> answer = std::move(textAnswers.front());
   textAnswers.pop_front();

@@ -17,6 +17,8 @@ class ScriptedPrompter final : public Prompter {
   std::deque<bool> yesNoAnswers;
   /// Each question as "alert: ", "text: " or "yes/no: " followed by its message.
   std::vector<std::string> asked;
+  /// The text each text prompt offered, in order.
+  std::vector<std::string> initialTexts;
 
   void alert(const std::string& message, const std::string& informative) override;
   std::optional<std::string> promptText(const std::string& message, const std::string& informative,

@@ -1,0 +1,124 @@
+// The texts that say what the logger is doing: the status line, the Log section's footer and the
+// identity lines of the DIAG panel. Rebuilt on every redraw.
+
+#include <algorithm>
+#include <chrono>
+
+#include "definitions/DefinitionText.h"
+#include "gps/GpsSource.h"
+#include "link/TwinCheck.h"
+#include "model/AppModel.h"
+#include "model/Clock.h"
+#include "platform/NumberText.h"
+
+namespace vantrel {
+
+namespace {
+
+using Kind = LoggerEngine::Phase::Kind;
+
+std::string romKindLabel(const std::string& kind) {
+  if (kind == "cobb") return "COBB flash";
+  if (kind == "patch") return "open-source patch";
+  if (kind == "stock") return "stock";
+  if (kind == "unknown") return "not known";
+  return kind;
+}
+
+// At least two digits, as the recording clock shows minutes and seconds ("05", "125").
+std::string twoDigits(std::int64_t number) { return (number < 10 ? "0" : "") + std::to_string(number); }
+
+}  // namespace
+
+StatusLine AppModel::statusLine() const {
+  const LoggerEngine::Status& status = state_.status;
+  if (state_.replay) {
+    const ReplaySource& replay = *state_.replay;
+    return {.text = "REPLAY   |   " + replay.name() + "   |   " + ReplaySource::clockText(state_.replayPos) + " of " +
+                    ReplaySource::clockText(replay.duration()) + "   |   " + NumberText::general(state_.replaySpeedX, 6) +
+                    "x   |   row " + std::to_string(state_.replayIndex + 1) + " of " +
+                    std::to_string(replay.rowCount()),
+            .replay = true};
+  }
+  switch (status.phase.kind) {
+    case Kind::idle:
+      return {.text = "NOT CONNECTED   " + (status.message.empty() ? std::string("press CONNECT") : status.message),
+              .trouble = true};
+    case Kind::connecting:
+      return {.text = "CONNECTING...   " + status.message, .connecting = true};
+    case Kind::failed:
+      return {.text = "NOT CONNECTED   " + status.phase.message, .trouble = true};
+    case Kind::live:
+      break;
+  }
+
+  std::string text = simulating() ? "SIMULATED ECU - no vehicle attached" : "Openport 2.0  ISO15765 500k";
+  text += "   |   ECU " + status.ecuID;
+  if (!status.carChannels.empty()) text += " " + status.carChannels;
+  text += "   |" + NumberText::fixed(status.hz, 1) + " Hz   |   ";
+  text += status.volts ? NumberText::fixed(*status.volts, 1) + " V" : std::string("pin16 -");
+  text += "   |   ";
+  if (status.lastError) {
+    text += *status.lastError;
+  } else if (simulating() && !state_.widebandPort) {
+    text += "wideband: simulated";
+  } else if (state_.widebandPort) {
+    text += "wideband: " + status.afrStatus.value_or("-");
+  } else {
+    text += "no wideband";
+  }
+  if (state_.gps) text += "   |   " + state_.gps->status();
+  return {.text = std::move(text), .trouble = status.lastError.has_value()};
+}
+
+FooterText AppModel::footerText() const {
+  const LoggerEngine::Status& status = state_.status;
+  if (state_.replay) return {"Space play/pause   left/right 5 s\nNot recording - no car is being read.", false};
+  if (status.recording && status.recordStarted) {
+    const auto elapsed = services_.clock.wallTime() - *status.recordStarted;
+    // A wall clock set back during the recording shows 00:00 rather than a negative time.
+    const std::int64_t seconds = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
+    return {"recording " + twoDigits(seconds / 60) + ":" + twoDigits(seconds % 60) + "   " + std::to_string(status.rows) +
+                " rows\n" + status.recording->string(),
+            true};
+  }
+  if (status.recordFault) return {"NOT RECORDING - " + *status.recordFault + "\nF5 tries again", true};
+  if (isLive() && status.twinDisagrees) {
+    return {"COBB CHANNELS: " + TwinCheck::disagreeWarning() + "\nDIAG has the numbers", true};
+  }
+  if (status.lastSaved) {
+    return {"saved " + status.lastSaved->string() + "   (" + std::to_string(status.rows) + " rows)", false};
+  }
+  if (isLive()) {
+    return {"F5 rec   F6 min/max   F7 layout   F8 logs\nF9 diag   F11 full   1-9 pages   Esc close", false};
+  }
+  return {"Plug the Openport into the computer and the car,\nkey on, then press CONNECT.", false};
+}
+
+std::string AppModel::calibrationLine() const {
+  const LoggerEngine::Status& status = state_.status;
+  if (!isLive() || !status.fingerprint) return "";
+  return "calibration " + status.fingerprint->calID.value_or("not reported") + " · checksum " +
+         status.fingerprint->cvn.value_or("not reported") + " · " + romKindLabel(status.romKind);
+}
+
+std::string AppModel::definitionsLine() const {
+  const LoggerEngine::Status& status = state_.status;
+  std::string line = status.carChannels;
+  if (!status.definitionSources.empty()) {
+    // The map keeps its sources in plain text order already: capitals before small letters.
+    std::vector<std::string> sources;
+    for (const auto& [source, count] : status.definitionSources) sources.push_back(std::to_string(count) + " from " + source);
+    line += " (" + DefinitionText::joined(sources, ", ") + ")";
+  }
+  if (status.calibrationProfile) line += " · profile for calibration " + *status.calibrationProfile;
+  return line;
+}
+
+std::string AppModel::unconfirmedLine() const {
+  std::vector<std::string> titles;
+  for (const std::string& key : state_.status.unconfirmed) titles.push_back(channelTitle(key).title);
+  return DefinitionText::joined(titles, ", ");
+}
+
+}  // namespace vantrel

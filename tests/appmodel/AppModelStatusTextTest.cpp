@@ -1,0 +1,186 @@
+// The status line, the Log section's footer and the DIAG panel's identity lines, from the model's
+// state: each case of each text, exactly as the user reads it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+// The simulator before Qt: its `emit` would meet Qt's macro of that name.
+#include "sim/SimEngine.h"
+#include "sim/SimGPS.h"
+
+#include "appmodel/AppModelFixture.h"
+#include "settings/ParamSet.h"
+#include "support/ManualClock.h"
+
+namespace vantrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Phase = LoggerEngine::Phase;
+
+const std::string keyHelp = "F5 rec   F6 min/max   F7 layout   F8 logs\nF9 diag   F11 full   1-9 pages   Esc close";
+
+class AppModelStatusText : public AppModelFixture, public testing::Test {
+ protected:
+  void SetUp() override { start(); }
+
+  LoggerEngine::Status& status() { return state().status; }
+
+  void liveSimulated() {
+    state().simulate = true;
+    status().phase = Phase::live();
+    status().ecuID = "A62A904097";
+    status().hz = 24.96;
+  }
+
+  fs::path pull(const std::string& name) const { return dataFolder() / "pulls" / name; }
+};
+
+TEST_F(AppModelStatusText, IdleConnectingAndFailedSayWhyThereIsNoData) {
+  EXPECT_EQ(model_->statusLine(), (StatusLine{.text = "NOT CONNECTED   press CONNECT", .trouble = true}));
+  status().message = "Disconnected";
+  EXPECT_EQ(model_->statusLine(), (StatusLine{.text = "NOT CONNECTED   Disconnected", .trouble = true}));
+  status().phase = Phase::connecting();
+  status().message = "Opening /dev/ttyACM0";
+  EXPECT_EQ(model_->statusLine(), (StatusLine{.text = "CONNECTING...   Opening /dev/ttyACM0", .connecting = true}));
+  status().phase = Phase::failed("No Openport found");
+  EXPECT_EQ(model_->statusLine(), (StatusLine{.text = "NOT CONNECTED   No Openport found", .trouble = true}));
+}
+
+TEST_F(AppModelStatusText, LiveSimulatedNamesTheAdapterECURateBatteryAndWideband) {
+  liveSimulated();
+  EXPECT_EQ(model_->statusLine(),
+            (StatusLine{.text = "SIMULATED ECU - no vehicle attached   |   ECU A62A904097   |25.0 Hz   |   pin16 -   |   "
+                                "wideband: simulated"}));
+}
+
+TEST_F(AppModelStatusText, LiveOnTheCableWithCarChannelsVoltsAndAWidebandPort) {
+  status().phase = Phase::live();
+  status().ecuID = "A62A904097";
+  status().carChannels = "7 car channels";
+  status().hz = 12.34;
+  status().volts = 12.46;
+  EXPECT_EQ(model_->statusLine().text,
+            "Openport 2.0  ISO15765 500k   |   ECU A62A904097 7 car channels   |12.3 Hz   |   12.5 V   |   no wideband");
+  state().widebandPort = "/dev/ttyUSB0";
+  EXPECT_EQ(model_->statusLine().text,
+            "Openport 2.0  ISO15765 500k   |   ECU A62A904097 7 car channels   |12.3 Hz   |   12.5 V   |   wideband: -");
+  status().afrStatus = "14.7 AFR";
+  EXPECT_TRUE(model_->statusLine().text.ends_with("|   wideband: 14.7 AFR"));
+}
+
+TEST_F(AppModelStatusText, ALastErrorReplacesTheWidebandButKeepsTheGps) {
+  liveSimulated();
+  ManualClock clock;
+  state().gps = std::make_shared<SimGPS>(std::make_shared<SimEngine>(clock.clock()), clock.clock());
+  const std::string gpsText = state().gps->status();
+  status().lastError = "no data from the ECU";
+  EXPECT_EQ(model_->statusLine(),
+            (StatusLine{.text = "SIMULATED ECU - no vehicle attached   |   ECU A62A904097   |25.0 Hz   |   pin16 -   |   "
+                                "no data from the ECU   |   " +
+                                gpsText,
+                        .trouble = true}));
+  state().gps->stop();
+}
+
+TEST_F(AppModelStatusText, AReplayShowsItsPositionSpeedAndRow) {
+  const fs::path file = home_.folder().write(data("pulls/pull-20240612-184501.csv"),
+                                             "Time (sec),RPM (rpm)\n0,3000\n60,3100\n120,3200\n");
+  state().replay = std::make_shared<ReplaySource>(file, ParamSet::all(true, {}));
+  state().replayPos = 65.9;
+  state().replaySpeedX = 1;
+  state().replayIndex = 0;
+  EXPECT_EQ(model_->statusLine(),
+            (StatusLine{.text = "REPLAY   |   pull-20240612-184501.csv   |   1:05 of 2:00   |   1x   |   row 1 of 3",
+                        .replay = true}));
+  state().replaySpeedX = 0.25;
+  state().replayIndex = 2;
+  EXPECT_EQ(model_->statusLine().text,
+            "REPLAY   |   pull-20240612-184501.csv   |   1:05 of 2:00   |   0.25x   |   row 3 of 3");
+  EXPECT_EQ(model_->footerText(),
+            (FooterText{"Space play/pause   left/right 5 s\nNot recording - no car is being read.", false}));
+}
+
+TEST_F(AppModelStatusText, TheFooterSaysHowToConnectThenGivesTheKeys) {
+  EXPECT_EQ(model_->footerText(),
+            (FooterText{"Plug the Openport into the computer and the car,\nkey on, then press CONNECT.", false}));
+  status().phase = Phase::live();
+  EXPECT_EQ(model_->footerText(), (FooterText{keyHelp, false}));
+}
+
+TEST_F(AppModelStatusText, ARecordingShowsItsClockRowsAndFile) {
+  status().phase = Phase::live();
+  status().recording = pull("pull-20240612-184501.csv");
+  status().recordStarted = fakes_.clock.wall - std::chrono::milliseconds(125'900);
+  status().rows = 3000;
+  status().recordFault = "the disk is full";  // an older fault: the recording wins
+  const FooterText footer = model_->footerText();
+  EXPECT_EQ(footer.text, "recording 02:05   3000 rows\n" + pull("pull-20240612-184501.csv").string());
+  EXPECT_TRUE(footer.emphasised);
+  // A clock set back during the recording does not show a negative time.
+  status().recordStarted = fakes_.clock.wall + std::chrono::seconds(30);
+  EXPECT_TRUE(model_->footerText().text.starts_with("recording 00:00   3000 rows\n"));
+  // Without its start the recording is not shown.
+  status().recordStarted.reset();
+  EXPECT_EQ(model_->footerText(), (FooterText{"NOT RECORDING - the disk is full\nF5 tries again", true}));
+}
+
+TEST_F(AppModelStatusText, AFaultShowsBeforeTheSavedPullAndTheTwinsDisagreeing) {
+  status().phase = Phase::live();
+  status().lastSaved = pull("pull-20240612-184501.csv");
+  status().rows = 1;
+  EXPECT_EQ(model_->footerText(),
+            (FooterText{"saved " + pull("pull-20240612-184501.csv").string() + "   (1 rows)", false}));
+  status().twinDisagrees = true;
+  EXPECT_EQ(model_->footerText(),
+            (FooterText{"COBB CHANNELS: the COBB channels disagree with their standard twins: a new map may have moved "
+                        "them - do not trust DAM, knock or fuel pressure until they are checked against the "
+                        "Accessport\nDIAG has the numbers",
+                        true}));
+  status().recordFault = "the disk is full";
+  EXPECT_EQ(model_->footerText(), (FooterText{"NOT RECORDING - the disk is full\nF5 tries again", true}));
+  // The twins only matter while live.
+  status().recordFault.reset();
+  status().phase = Phase::idle();
+  EXPECT_FALSE(model_->footerText().emphasised);
+}
+
+TEST_F(AppModelStatusText, TheCalibrationLineOnlyWhileLiveWithAFingerprint) {
+  EXPECT_EQ(model_->calibrationLine(), "");
+  status().phase = Phase::live();
+  EXPECT_EQ(model_->calibrationLine(), "");
+  status().fingerprint = RomFingerprint{.ecuID = "A62A904097"};
+  status().romKind = "cobb";
+  EXPECT_EQ(model_->calibrationLine(), "calibration not reported · checksum not reported · COBB flash");
+  status().fingerprint = RomFingerprint{.ecuID = "A62A904097", .calID = "A2WC522N", .cvn = "1A2B3C4D"};
+  const std::vector<std::pair<std::string, std::string>> kinds = {
+      {"patch", "open-source patch"}, {"stock", "stock"}, {"unknown", "not known"}, {"odd", "odd"}};
+  for (const auto& [kind, label] : kinds) {
+    status().romKind = kind;
+    EXPECT_EQ(model_->calibrationLine(), "calibration A2WC522N · checksum 1A2B3C4D · " + label);
+  }
+  status().phase = Phase::idle();
+  EXPECT_EQ(model_->calibrationLine(), "");
+}
+
+TEST_F(AppModelStatusText, DefinitionSourcesAreListedByNameCapitalsFirst) {
+  EXPECT_EQ(model_->definitionsLine(), "");
+  status().carChannels = "7 car channels";
+  status().definitionSources = {{"b", 2}, {"A", 5}};
+  EXPECT_EQ(model_->definitionsLine(), "7 car channels (5 from A, 2 from b)");
+  status().calibrationProfile = "A2WC522N";
+  EXPECT_EQ(model_->definitionsLine(), "7 car channels (5 from A, 2 from b) · profile for calibration A2WC522N");
+}
+
+TEST_F(AppModelStatusText, UnconfirmedChannelsAreNamedByTheirTitles) {
+  EXPECT_EQ(model_->unconfirmedLine(), "");
+  status().unconfirmed = {"boost", "xyz", "oil_psi"};
+  EXPECT_EQ(model_->unconfirmedLine(), "Manifold Rel Pressure, xyz (unknown), Oil pressure");
+}
+
+}  // namespace
+}  // namespace vantrel::test
