@@ -18,6 +18,7 @@
 #include "gps/GpsKeys.h"
 #include "gps/GpsSource.h"
 #include "link/PollTiers.h"
+#include "meters/WidebandKind.h"
 #include "model/Clock.h"
 #include "model/DesktopOpener.h"
 #include "model/MainExecutor.h"
@@ -149,7 +150,7 @@ void AppModel::startDashboard() {
     settings_->set(token, "web_token");
   }
   assign(&State::dashboardOn, true, Aspect::switches);
-  services_.dashboard->start(*token);
+  services_.dashboard->start(*this, *token);
 }
 
 bool AppModel::simulating() const { return state_.engine ? state_.sessionSimulated : state_.simulate; }
@@ -612,6 +613,24 @@ void AppModel::stopGpsForTermination() {
   const double grace = dragy ? dragy->linkGrace() : 0;
   state_.gps->stop();
   if (grace > 0) services_.clock.sleep(grace);
+}
+
+std::string AppModel::widebandTitle() const {
+  if (state_.engine && state_.status.afrName) return "Wideband / " + *state_.status.afrName;
+  if (!state_.widebandPort && !simulating()) return "Wideband";
+  if (state_.widebandKind == "can") return "Wideband / CAN";
+  const std::optional<WidebandKind> kind = WidebandKind::forKey(state_.widebandKind);
+  return "Wideband / " + (kind ? std::string(kind->name) : state_.widebandKind);
+}
+
+void AppModel::resetMinMax() {
+  Q_ASSERT(onMainThread());
+  if (state_.replay) {
+    state_.ext.reset();
+    emit changed(Aspect::display);
+  } else if (state_.engine) {
+    state_.engine->resetExtremes();
+  }
 }
 
 void AppModel::openBundledText(std::string_view name) {

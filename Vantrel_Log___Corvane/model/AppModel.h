@@ -289,6 +289,14 @@ class AppModel final : public QObject {
   /// Marks `ecuID` as COBB-flashed in "cobb_ecu_id"; the next CONNECT reads its COBB channels.
   void markCobbHeard(const std::string& ecuID);
 
+  /// The wideband's title on the live board: "Wideband / " and the meter's name once the session
+  /// heard it; plain "Wideband" without a port outside the simulator; else "Wideband / " and the
+  /// kind's name ("CAN" for "can"), or the kind setting as written when no kind has that key.
+  std::string widebandTitle() const;
+  /// Forgets min/max and the held danger flags: of the open replay at once, else the engine's at
+  /// its next cycle. Without either there is nothing to forget.
+  void resetMinMax();
+
   /// The most trace lines kept.
   static constexpr std::size_t traceLines = 400;
 
