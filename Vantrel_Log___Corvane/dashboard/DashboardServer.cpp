@@ -377,7 +377,8 @@ class DashboardServer::Network : public std::enable_shared_from_this<Network> {
                                        });
   }
 
-  void removeStream(const StreamPtr& stream) {
+  // By value: the caller's reference may be the very entry erased.
+  void removeStream(StreamPtr stream) {
     std::erase(streams_, stream);
     streamCount_ = streams_.size();
     stream->connection->close();
