@@ -107,5 +107,16 @@ TEST_F(DashboardRoutes, AStartWithAnotherTokenWhileServingKeepsTheFirst) {
   EXPECT_EQ(body(get("/api/reset", "Cookie: vantrel_dash=ffffffffffffffffffffffffffffffff\r\n").value()), R"({"ok":true})");
 }
 
+TEST_F(DashboardRoutes, APortTakenKeepsASecondServerStoppedWithOneLineOnStandardError) {
+  DashboardServer second(fakes_.executor, resources_.path(), port(), "127.0.0.1");
+  testing::internal::CaptureStderr();
+  second.start(*model_, token);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(second.listeningPort(), 0);
+  EXPECT_EQ(said, "VantrelLog web: cannot listen on " + std::to_string(port()) + ": Address already in use\n");
+  // The first keeps serving.
+  EXPECT_TRUE(get("/").value_or("").starts_with("HTTP/1.1 200 OK\r\n"));
+}
+
 }  // namespace
 }  // namespace vantrel::test
