@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "bluetooth/QtBluetoothCentral.h"
+#include "dashboard/DashboardServer.h"
 #include "model/Clock.h"
 #include "model/QtMainExecutor.h"
 #include "model/SuiteModels.h"
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
                                .clock = clock,
                                .executor = executor,
                                .resources = vantrel::resourceFolder(),
-                               .dashboard = std::make_unique<vantrel::NullWebDashboard>(),
+                               .dashboard = std::make_unique<vantrel::DashboardServer>(executor, vantrel::resourceFolder()),
                                .makeCentral = vantrel::QtBluetoothCentral::make});
 
   vantrel::MainWindow window(models);

@@ -97,7 +97,7 @@ void AppModel::startDashboard() {
   const std::optional<std::string> token = dashboardToken();
   if (!token) return;
   assign(&State::dashboardOn, true, Aspect::switches);
-  services_.dashboard->start(*token);
+  services_.dashboard->start(*this, *token);
 }
 
 bool AppModel::simulating() const { return state_.engine ? state_.sessionSimulated : state_.simulate; }

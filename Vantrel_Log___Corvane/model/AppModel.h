@@ -489,7 +489,6 @@ class AppModel final : public QObject {
   void readPage();
   void startDashboard();
   std::optional<std::string> dashboardToken();
-  bool isLive() const;
   std::optional<std::pair<double, double>> knownPosition();
   std::optional<double> standaloneDensityAltitude();
   void applyCodeReport(const DTC::Report& report);

@@ -128,7 +128,7 @@ void AppModel::setDashboardOn(bool on) {
   if (!token) return;
   assign(&State::dashboardOn, true, Aspect::switches);
   settings_->set("on", "web_dashboard");
-  services_.dashboard->start(*token);
+  services_.dashboard->start(*this, *token);
 }
 
 void AppModel::copyDashboardLink() {

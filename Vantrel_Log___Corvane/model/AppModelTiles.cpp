@@ -43,7 +43,6 @@ std::optional<std::int64_t> truncatedWhole(double value) {
 
 }  // namespace
 
-bool AppModel::isLive() const { return state_.status.phase.kind == LoggerEngine::Phase::Kind::live; }
 
 std::vector<ParamDef> AppModel::sessionParameters() const {
   return state_.engine ? state_.engine->params() : std::vector<ParamDef>();

@@ -17,8 +17,10 @@ class WebDashboard {
 
   virtual ~WebDashboard() = default;
 
-  /// Starts listening, pairing phones with `token`. A failure to listen is only logged.
-  virtual void start(const std::string& token) = 0;
+  /// Starts listening, pairing phones with `token`, and serves `model`, which must stay on the main
+  /// thread. While listening already, only the model is taken: the earlier token stays. A failure
+  /// to listen is only logged.
+  virtual void start(AppModel& model, const std::string& token) = 0;
 
   /// Stops listening and closes every open connection.
   virtual void stop() = 0;
@@ -33,7 +35,7 @@ class WebDashboard {
 /// A dashboard that never listens and has no links: the stand-in until the server exists.
 class NullWebDashboard final : public WebDashboard {
  public:
-  void start(const std::string&) override {}
+  void start(AppModel&, const std::string&) override {}
   void stop() override {}
   void broadcast(const AppModel&) override {}
   std::vector<std::string> phoneLinks(std::string_view) const override { return {}; }

@@ -266,7 +266,9 @@ TEST_F(AppModelBoard, WhileLiveEveryUnsupportedParameterRowSaysSo) {
   const auto boost = std::find_if(rows.begin(), rows.end(), [](const ChannelPickerRow& row) { return row.key == "boost"; });
   EXPECT_EQ(boost->label, "Manifold Rel Pressure  psi   (boost)   n/a on this ECU");
   for (const ChannelPickerRow& row : model_->channelPickerList()) {
-    if (row.key == "boost") EXPECT_EQ(row.label, "Manifold Rel Pressure  psi   (boost)");
+    if (row.key == "boost") {
+      EXPECT_EQ(row.label, "Manifold Rel Pressure  psi   (boost)");
+    }
   }
 }
 

@@ -49,7 +49,9 @@ TEST_F(SimListenSourceTest, SendsTheSimulatorsEngineSpeedWithAnEmptyCompanionFra
     EXPECT_FALSE(companion.extended);
     EXPECT_EQ(companion.data, std::vector<std::uint8_t>(8, 0));
     EXPECT_EQ(companion.timeUS, speed.timeUS);
-    if (at >= 2) EXPECT_GE(speed.timeUS, frames[at - 2].timeUS);
+    if (at >= 2) {
+      EXPECT_GE(speed.timeUS, frames[at - 2].timeUS);
+    }
   }
   // About 10 ms apart: a round never follows at once (the stamps are microseconds of the real clock).
   EXPECT_GE(frames[4].timeUS - frames[2].timeUS, 9000u);

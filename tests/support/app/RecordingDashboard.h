@@ -21,7 +21,7 @@ class RecordingDashboard final : public WebDashboard {
 
   explicit RecordingDashboard(std::shared_ptr<Record> record) : record_(std::move(record)) {}
 
-  void start(const std::string& token) override { record_->startTokens.push_back(token); }
+  void start(AppModel&, const std::string& token) override { record_->startTokens.push_back(token); }
   void stop() override { ++record_->stops; }
   void broadcast(const AppModel&) override { ++record_->broadcasts; }
   std::vector<std::string> phoneLinks(std::string_view token) const override {

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QPointer>
+
+#include "model/WebDashboard.h"
+
+namespace vantrel {
+
+class MainExecutor;
+
+/// The phone dashboard: a small HTTP/1.1 server that gives a phone or tablet on the same network
+/// the gauge page ("index.html"), its manual ("help.html"), the live values as Server-Sent Events
+/// ("/stream") and the session's description ("/api/meta"), and lets a paired phone start and stop
+/// recording ("/api/record") and reset min/max ("/api/reset").
+///
+/// One connection carries one request, answered with "Connection: close"; a "/stream" connection
+/// stays open for the frames. A request is read until its empty line, the peer's end of sending or
+/// 8,192 bytes; one not complete 10 s after connecting is closed without an answer.
+///
+/// Threads: the network runs on one thread of its own, "web dashboard", which never waits for the
+/// main thread. What it answers about the model comes from a copy the main thread publishes
+/// whenever the connection or the status changes; record and reset requests hop to the main
+/// thread through the executor and come back without blocking. `start`, `stop` and `broadcast`
+/// are called on the main thread.
+class DashboardServer final : public WebDashboard {
+ public:
+  /// Most bytes of one request read.
+  static constexpr std::size_t requestLimit = 8192;
+  /// Seconds a connection has to deliver a whole request.
+  static constexpr double requestSeconds = 10.0;
+  /// Connections still lacking a whole request; one more closes the oldest of them.
+  static constexpr std::size_t pendingLimit = 64;
+  /// Open streams; one more closes the oldest.
+  static constexpr std::size_t streamLimit = 16;
+  /// Seconds a frame may stay unsent before its stream is closed.
+  static constexpr double frameSeconds = 10.0;
+  /// Seconds between two frames at the least.
+  static constexpr double frameInterval = 0.1;
+  /// Seconds a record request waits for the logger.
+  static constexpr double recordSeconds = 3.0;
+  /// How long the pairing cookie lives, in seconds (365 days).
+  static constexpr long cookieSeconds = 31536000;
+
+  /// A stopped server. It serves the files of `resources` and, once started, listens on `port` of
+  /// `address` (every IPv4 interface by default; tests give 127.0.0.1 and port 0, a free port the
+  /// kernel picks). `executor` runs its work on the main thread.
+  DashboardServer(MainExecutor& executor, std::filesystem::path resources, std::uint16_t port = WebDashboard::port,
+                  std::string address = "0.0.0.0");
+  ~DashboardServer() override;
+
+  DashboardServer(const DashboardServer&) = delete;
+  DashboardServer& operator=(const DashboardServer&) = delete;
+
+  void start(AppModel& model, const std::string& token) override;
+  void stop() override;
+  void broadcast(const AppModel& model) override;
+  std::vector<std::string> phoneLinks(std::string_view token) const override;
+
+  /// The port listened on; 0 while stopped.
+  std::uint16_t listeningPort() const;
+
+  /// The line written to the system log and to standard error when the port cannot be had.
+  static std::string listenFailureLine(std::uint16_t port, std::string_view reason);
+
+ private:
+  class Network;
+
+  // Copies what the answers tell of the model for the network thread.
+  void publish();
+
+  std::shared_ptr<Network> network_;
+  const std::uint16_t port_;
+  const std::string address_;
+  std::uint16_t listeningPort_ = 0;
+  QPointer<AppModel> model_;
+  std::unique_ptr<QObject> watch_;  // follows the model's changes while serving
+  double lastFrame_ = -1e300;
+};
+
+}  // namespace vantrel

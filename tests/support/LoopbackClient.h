@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantrel::test {
+
+/// A raw TCP client on 127.0.0.1, for tests of servers: it writes exactly the bytes given, in as
+/// many writes as the test makes, and reads what comes back with a deadline.
+class LoopbackClient {
+ public:
+  /// Connects to `port`; fails the test (and stays unconnected) when it cannot.
+  explicit LoopbackClient(std::uint16_t port);
+  ~LoopbackClient();
+
+  LoopbackClient(const LoopbackClient&) = delete;
+  LoopbackClient& operator=(const LoopbackClient&) = delete;
+
+  void send(std::string_view bytes);
+  /// Ends the sending side: the server reads the end of the request.
+  void shutdownSending();
+
+  /// Everything the server sends until it closes the connection; none when it has not closed it
+  /// within `timeout` seconds. `whileWaiting` runs between reads (a test's main-thread pump).
+  std::optional<std::string> readUntilClosed(double timeout = 5, const std::function<void()>& whileWaiting = {});
+
+  /// What has arrived by the time `bytes` more bytes are in or `timeout` seconds have passed.
+  std::string readAtLeast(std::size_t bytes, double timeout = 5);
+
+  /// Whether the server closed (or reset) the connection within `timeout` seconds; what it sent
+  /// meanwhile is dropped.
+  bool closedWithin(double timeout);
+
+  /// One whole exchange: connects, sends `request`, reads until the server closes.
+  static std::optional<std::string> exchange(std::uint16_t port, std::string_view request, double timeout = 5,
+                                             const std::function<void()>& whileWaiting = {});
+
+ private:
+  int descriptor_ = -1;
+};
+
+}  // namespace vantrel::test

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "appmodel/AppModelFixture.h"
+#include "dashboard/DashboardServer.h"
+#include "support/LoopbackClient.h"
+#include "support/TempFolder.h"
+
+namespace vantrel::test {
+
+/// A model over a fresh HOME and a phone dashboard server on 127.0.0.1 on a free port, serving a
+/// page and a manual of the test's own. Start both with `serve`.
+class DashboardFixture : public AppModelFixture {
+ public:
+  static constexpr const char* token = "0123456789abcdef0123456789abcdef";
+  static constexpr const char* page = "<p>gauges</p>";
+  static constexpr const char* manual = "<p>manual</p>";
+
+ protected:
+  DashboardFixture() {
+    resources_.write("index.html", page);
+    resources_.write("help.html", manual);
+  }
+
+  void serve() {
+    start();
+    server_.start(*model_, token);
+    ASSERT_NE(server_.listeningPort(), 0);
+  }
+
+  /// A simulated session, started and live.
+  bool connectedLive() {
+    connect();
+    return pumpUntil([&] { return model_->state().status.phase.kind == LoggerEngine::Phase::Kind::live; }, 30);
+  }
+
+  std::uint16_t port() const { return server_.listeningPort(); }
+
+  /// One request and the whole answer, the main thread's work run meanwhile; none when the server
+  /// did not close the connection within `timeout`.
+  std::optional<std::string> ask(std::string_view request, double timeout = 5) {
+    return LoopbackClient::exchange(port(), request, timeout, [this] { fakes_.executor.runPending(); });
+  }
+
+  /// A GET of `target` with the given extra header lines (each ending in CR LF).
+  std::optional<std::string> get(std::string_view target, std::string_view headers = "", std::string_view method = "GET") {
+    return ask(std::string(method) + " " + std::string(target) + " HTTP/1.1\r\nHost: phone\r\n" + std::string(headers) + "\r\n");
+  }
+
+  static std::string body(const std::string& answer) { return answer.substr(answer.find("\r\n\r\n") + 4); }
+  static std::string headers(const std::string& answer) { return answer.substr(0, answer.find("\r\n\r\n") + 4); }
+
+  TempFolder resources_;
+  DashboardServer server_{fakes_.executor, resources_.path(), 0, "127.0.0.1"};
+};
+
+}  // namespace vantrel::test

@@ -1,0 +1,210 @@
+#include <cmath>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "webdashboard/DashboardFixture.h"
+
+namespace vantrel::test {
+namespace {
+
+using Json = nlohmann::json;
+
+const std::string cookie = std::string("Cookie: vantrel_dash=") + DashboardFixture::token + "\r\n";
+
+class DashboardLive : public DashboardFixture, public testing::Test {
+ protected:
+  /// The JSON body of a GET, checked to be JSON.
+  Json json(std::string_view target, std::string_view headers = "") {
+    const std::optional<std::string> reply = get(target, headers);
+    EXPECT_TRUE(reply);
+    return Json::parse(body(reply.value_or("")), nullptr, false);
+  }
+
+  /// Frames from a stream that the test keeps sending to, one broadcast after another.
+  std::vector<Json> frames(LoopbackClient& stream, int count) {
+    std::vector<Json> parsed;
+    std::string received;
+    for (int i = 0; i < 200 && static_cast<int>(parsed.size()) < count; ++i) {
+      fakes_.executor.runPending();
+      model_->onTick();
+      server_.broadcast(*model_);
+      received += stream.readAtLeast(1, 0.05);
+      for (std::size_t end; (end = received.find("\n\n")) != std::string::npos; received.erase(0, end + 2)) {
+        const std::string event = received.substr(0, end);
+        if (event.starts_with("HTTP/")) continue;
+        EXPECT_TRUE(event.starts_with("data: ")) << event;
+        parsed.push_back(Json::parse(event.substr(6), nullptr, false));
+        EXPECT_FALSE(parsed.back().is_discarded()) << event;
+      }
+    }
+    return parsed;
+  }
+};
+
+TEST_F(DashboardLive, MetaWithoutSessionListsTheParametersAllSupportedAndHidesNothingItHas) {
+  serve();
+  const Json paired = json("/api/meta", cookie);
+  ASSERT_TRUE(paired.is_object());
+  EXPECT_EQ(paired.size(), 14u);
+  EXPECT_EQ(paired["link"], "Openport 2.0 (Linux)");
+  EXPECT_EQ(paired["ecu"], "-");
+  EXPECT_EQ(paired["calid"], "-");
+  EXPECT_EQ(paired["cvn"], "-");
+  EXPECT_EQ(paired["rom_kind"], "-");
+  EXPECT_EQ(paired["wideband"], "none");
+  EXPECT_EQ(paired["unavailable"], Json::array());
+  EXPECT_EQ(paired["init_hex"], "");
+  EXPECT_EQ(paired["shift_rpm"], 7200);
+  ASSERT_FALSE(paired["params"].empty());
+  for (const Json& param : paired["params"]) EXPECT_EQ(param["supported"], true) << param;
+  EXPECT_EQ(paired["derived"].size(), 5u);
+}
+
+TEST_F(DashboardLive, MetaOfALiveSessionShowsTheCarOnlyToAPairedPhone) {
+  writeData("settings.txt", "simulate=yes\n");
+  serve();
+  ASSERT_TRUE(connectedLive());
+  const Json paired = json("/api/meta", cookie);
+  const Json unpaired = json("/api/meta");
+  EXPECT_EQ(paired["link"], "simulated ECU");
+  EXPECT_EQ(paired["wideband"], "simulated");
+  EXPECT_EQ(paired["ecu"], model_->state().status.ecuID);
+  EXPECT_NE(paired["ecu"], "-");
+  EXPECT_EQ(unpaired["ecu"], "-");
+  EXPECT_EQ(unpaired["calid"], "-");
+  EXPECT_EQ(unpaired["cvn"], "-");
+  EXPECT_EQ(unpaired["params"], paired["params"]);
+  std::size_t addresses = 0;
+  for (const ParamDef& param : model_->state().engine->params()) addresses += param.addresses().size();
+  EXPECT_EQ(paired["addresses"], addresses);
+}
+
+TEST_F(DashboardLive, MetaOfAModelThatIsGoneIsEmpty) {
+  serve();
+  model_.reset();
+  EXPECT_EQ(body(get("/api/meta").value()), "{}");
+  EXPECT_EQ(body(get("/api/record?on=1", cookie).value()), R"({"recording":false,"live":false,"file":null,"error":null})");
+}
+
+TEST_F(DashboardLive, RecordStartsAPullAndStopsItAndAnUnpairedPhoneSeesItRecording) {
+  writeData("settings.txt", "simulate=yes\n");
+  serve();
+  ASSERT_TRUE(connectedLive());
+  const Json started = json("/api/record?on=1", cookie);
+  EXPECT_EQ(started["recording"], true);
+  EXPECT_EQ(started["live"], true);
+  EXPECT_EQ(started["error"], nullptr);
+  ASSERT_TRUE(started["file"].is_string()) << started;
+  const std::filesystem::path pull = started["file"].get<std::string>();
+  // The file is made with the pull's first rows.
+  EXPECT_TRUE(eventually([&] { return std::filesystem::exists(pull); }));
+  EXPECT_EQ(pull.parent_path(), dataFolder() / "pulls");
+
+  ASSERT_TRUE(pumpUntil([&] { return model_->recording(); }));
+  EXPECT_EQ(json("/api/reset")["recording"], true);
+
+  // Rows are written before the stop, so the pull is kept and named.
+  ASSERT_TRUE(pumpUntil([&] { return model_->state().status.rows > 2; }));
+  const Json stopped = json("/api/record", cookie);
+  EXPECT_EQ(stopped["recording"], false);
+  EXPECT_EQ(stopped["live"], true);
+  EXPECT_EQ(stopped["file"], pull.string());
+}
+
+TEST_F(DashboardLive, ALoggerThatDoesNotAnswerGivesUpAfterThreeSecondsWhileOtherRequestsGoOn) {
+  serve();
+  // Nothing runs the main thread's work: the request never reaches the logger.
+  LoopbackClient record(port());
+  const auto asked = std::chrono::steady_clock::now();
+  record.send(std::string("POST /api/record?on=1 HTTP/1.1\r\n") + cookie + "\r\n");
+
+  const auto metaAsked = std::chrono::steady_clock::now();
+  const std::optional<std::string> meta = LoopbackClient::exchange(port(), "GET /api/meta HTTP/1.1\r\n\r\n");
+  EXPECT_LT(std::chrono::steady_clock::now() - metaAsked, std::chrono::milliseconds(50));
+  ASSERT_TRUE(meta);
+  EXPECT_TRUE(meta->starts_with("HTTP/1.1 200 OK\r\n"));
+
+  const std::optional<std::string> reply = record.readUntilClosed(6);
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(body(*reply), R"({"recording":false,"live":true,"file":null,"error":"the logger did not answer"})");
+  EXPECT_NEAR(waited, 3.0, 0.1);
+  // The late hop finds its request answered and sends nothing more.
+  fakes_.executor.runPending();
+}
+
+TEST_F(DashboardLive, StreamFramesAreJsonAtLeastATenthApartWithoutAfrInTheValues) {
+  writeData("settings.txt", "simulate=yes\n");
+  serve();
+  ASSERT_TRUE(connectedLive());
+  LoopbackClient stream(port());
+  stream.send("GET /stream HTTP/1.1\r\n\r\n");
+  const std::string head = stream.readAtLeast(90, 5);
+  EXPECT_EQ(head.substr(0, head.find("\r\n\r\n") + 4),
+            "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\nConnection: keep-alive\r\n\r\n");
+  const std::vector<Json> received = frames(stream, 4);
+  ASSERT_GE(received.size(), 4u);
+  for (const Json& frame : received) {
+    EXPECT_EQ(frame.size(), 12u) << frame;
+    EXPECT_FALSE(frame["v"].contains("afr"));
+    EXPECT_TRUE(frame["danger"].is_array());
+    EXPECT_TRUE(frame["held"].is_array());
+    EXPECT_TRUE(frame["afr"].is_number() || frame["afr"].is_null());
+    for (const auto& [key, value] : frame["v"].items()) EXPECT_TRUE(std::isfinite(value.get<double>())) << key;
+  }
+  EXPECT_TRUE(received.back()["v"].contains("rpm"));
+}
+
+TEST_F(DashboardLive, FramesComeAtMostEveryTenthOfASecond) {
+  serve();
+  LoopbackClient stream(port());
+  stream.send("GET /stream HTTP/1.1\r\n\r\n");
+  ASSERT_TRUE(eventually([&] { return stream.readAtLeast(1, 0.05).size() > 0; }));
+  // Back-to-back broadcasts within a tenth of a second send one frame.
+  const auto first = std::chrono::steady_clock::now();
+  do {
+    server_.broadcast(*model_);
+  } while (std::chrono::steady_clock::now() - first < std::chrono::milliseconds(90));
+  const std::string received = stream.readAtLeast(1 << 20, 1.0);
+  int sent = 0;
+  for (std::size_t at = 0; (at = received.find("data: ", at)) != std::string::npos; ++at) ++sent;
+  EXPECT_EQ(sent, 1);
+}
+
+TEST_F(DashboardLive, AnUnpairedStreamNeverCarriesThePosition) {
+  serve();
+  state().sample = Sample{1.0, {{"rpm", 3000}, {"gps_lat", 47.1}, {"gps_lon", 8.2}, {"gps_alt", 400}, {"gps_head", 90},
+                               {"afr", 14.7}, {"boost", std::nan("")}}, false};
+  state().ext.update(state().sample->values, {}, nullptr);
+  LoopbackClient pairedStream(port()), unpairedStream(port());
+  pairedStream.send(std::string("GET /stream HTTP/1.1\r\n") + cookie + "\r\n");
+  unpairedStream.send("GET /stream HTTP/1.1\r\n\r\n");
+  ASSERT_FALSE(pairedStream.readAtLeast(1).empty());
+  ASSERT_FALSE(unpairedStream.readAtLeast(1).empty());
+  const std::vector<Json> paired = frames(pairedStream, 1);
+  const std::vector<Json> unpaired = frames(unpairedStream, 1);
+  ASSERT_FALSE(paired.empty());
+  ASSERT_FALSE(unpaired.empty());
+  EXPECT_EQ(paired[0]["v"]["gps_lat"], 47.1);
+  EXPECT_EQ(paired[0]["afr"], 14.7);
+  EXPECT_FALSE(paired[0]["v"].contains("boost"));
+  for (const char* key : {"gps_lat", "gps_lon", "gps_alt", "gps_head"}) {
+    EXPECT_FALSE(unpaired[0]["v"].contains(key)) << key;
+    EXPECT_FALSE(unpaired[0]["min"].contains(key)) << key;
+    EXPECT_FALSE(unpaired[0]["max"].contains(key)) << key;
+  }
+  EXPECT_EQ(unpaired[0]["v"]["rpm"], 3000);
+}
+
+TEST_F(DashboardLive, StopClosesEveryStream) {
+  serve();
+  LoopbackClient stream(port());
+  stream.send("GET /stream HTTP/1.1\r\n\r\n");
+  ASSERT_FALSE(stream.readAtLeast(1).empty());
+  server_.stop();
+  EXPECT_TRUE(stream.closedWithin(5));
+}
+
+}  // namespace
+}  // namespace vantrel::test
