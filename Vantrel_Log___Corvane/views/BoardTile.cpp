@@ -17,10 +17,10 @@ BoardTile::BoardTile(QWidget* content, double margin, QWidget* parent)
   setAcceptDrops(true);
 }
 
-void BoardTile::setTileSize(QSize size) { resize(size + QSize(2 * margin_, 2 * margin_)); }
-
-void BoardTile::resizeEvent(QResizeEvent*) {
-  content_->setGeometry(rect().adjusted(margin_, margin_, -margin_, -margin_));
+// Sized here rather than on resize: a hidden board gets no resize events until it is shown.
+void BoardTile::setTileSize(QSize size) {
+  resize(size + QSize(2 * margin_, 2 * margin_));
+  content_->setGeometry(QRect(QPoint(margin_, margin_), size));
 }
 
 void BoardTile::mousePressEvent(QMouseEvent* event) {

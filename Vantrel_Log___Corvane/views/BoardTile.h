@@ -32,7 +32,6 @@ class BoardTile final : public QWidget {
   void setTileSize(QSize size);
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;

@@ -117,20 +117,30 @@ void MainBoard::setHover(const std::optional<std::string>& key) {
   }
 }
 
-// The dragged tile as it would look hovered in the flash phase, at 0.8 opacity.
+// The dragged tile as it would look hovered in the flash phase, drawn whole and then laid down
+// at 0.8 opacity.
 QPixmap MainBoard::previewOf(std::size_t index) const {
   const TileView& view = static_cast<TileView&>(places_.at(index)->content());
   TileView::Fields fields = view.fields();
   fields.hover = true;
   fields.flashOn = true;
   const qreal ratio = devicePixelRatioF();
-  QPixmap pixmap(view.size() * ratio);
-  pixmap.setDevicePixelRatio(ratio);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
+  const auto canvas = [&view, ratio] {
+    QPixmap pixmap(view.size() * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+  };
+  QPixmap tile = canvas();
+  {
+    QPainter painter(&tile);
+    TileView::paint(painter, QRectF(QPointF(0, 0), view.size()), fields);
+  }
+  QPixmap preview = canvas();
+  preview.fill(Qt::transparent);
+  QPainter painter(&preview);
   painter.setOpacity(previewOpacity);
-  TileView::paint(painter, QRectF(QPointF(0, 0), view.size()), fields);
-  return pixmap;
+  painter.drawPixmap(0, 0, tile);
+  return preview;
 }
 
 void MainBoard::resizeEvent(QResizeEvent* event) {
