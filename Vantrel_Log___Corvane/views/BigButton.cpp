@@ -15,27 +15,11 @@ namespace {
 
 constexpr double borderWidth = 2;
 constexpr double smallestScale = 0.5;
-constexpr double sizeStep = 0.5;
 
 }  // namespace
 
 BigButton::FittedCaption BigButton::fitCaption(const QString& caption, double pixels, double width) {
-  const auto advance = [&caption](double size) {
-    return QFontMetricsF(systemFont(size, true)).horizontalAdvance(caption);
-  };
-  const double smallest = pixels * smallestScale;
-  double size = pixels;
-  double natural = advance(size);
-  if (natural > width) {
-    // Text does not scale quite in proportion (glyphs snap to whole pixels), so after the
-    // proportional guess the size steps down until the caption fits.
-    size = std::max(smallest, size * width / natural);
-    for (natural = advance(size); natural > width && size > smallest; natural = advance(size)) {
-      size = std::max(smallest, size - sizeStep);
-    }
-  }
-  if (natural <= width) return {caption, size};
-  return {QFontMetricsF(systemFont(size, true)).elidedText(caption, Qt::ElideRight, width), size};
+  return fitText(caption, pixels, true, width, smallestScale);
 }
 
 BigButton::BigButton(Fields fields, QWidget* parent) : QAbstractButton(parent) {

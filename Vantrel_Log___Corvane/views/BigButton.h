@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "model/ButtonLook.h"
+#include "views/FitText.h"
 
 namespace vantrel {
 
@@ -33,10 +34,7 @@ class BigButton final : public QAbstractButton {
 
   /// How a caption is shown in a given width: at its full size when it fits, else shrunk as far as
   /// half its size, and cut with "…" when even that is too wide. Never more than one line.
-  struct FittedCaption {
-    QString text;
-    double pixels = 0;
-  };
+  using FittedCaption = FittedText;
   static FittedCaption fitCaption(const QString& caption, double pixels, double width);
 
   /// The space between the caption and each side of the frame.

@@ -160,7 +160,7 @@ TEST_F(WindowTest, TheLogSectionShowsTheTitleInTheBar) {
   for (int y = 0; y < 32; ++y) EXPECT_EQ(colorAt(image, {1000, double(y)}), panel) << y;
   EXPECT_EQ(colorAt(image, {1000, 32}), line);
   EXPECT_EQ(colorAt(image, {1000, 33}), bg);
-  EXPECT_EQ(colorAt(image, {640, 500}), bg);
+  EXPECT_EQ(colorAt(image, {4, 500}), bg);
 
   const SectionPicker& picker = shell().picker();
   EXPECT_EQ(picker.width(), 300);

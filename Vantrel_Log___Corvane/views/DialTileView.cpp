@@ -1,0 +1,147 @@
+#include "views/DialTileView.h"
+
+#include <algorithm>
+
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "model/DialGeometry.h"
+#include "views/FitText.h"
+#include "views/QtTheme.h"
+#include "views/SystemFont.h"
+#include "views/TileParts.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr double belowMinMax = 6;
+constexpr double unitsPixels = 12;
+
+TileLook lookOf(const DialTileView::Fields& f) { return TileLook::of(f.s, f.big, false, f.hover, f.flashOn); }
+
+// The dial's area in `frame` and the caption row above it.
+struct DialLayout {
+  TileParts::CaptionRow caption;
+  QRectF dial;
+  QRectF minMax;
+
+  static DialLayout of(const QRectF& frame, const DialTileView::Fields& f, const TileLook& look) {
+    DialLayout layout;
+    layout.caption = TileParts::CaptionRow::layOut(frame, f.s, look);
+    const double left = frame.left() + TileParts::sideInset;
+    const double width = std::max(frame.width() - 2 * TileParts::sideInset, 0.0);
+    const double lineHeight = TileParts::MinMaxLine{f.s, look}.height();
+    const double lineTop = frame.bottom() - belowMinMax - lineHeight;
+    layout.minMax = QRectF(left, lineTop, width, lineHeight);
+    layout.dial = QRectF(left, layout.caption.bottom, width, std::max(lineTop - layout.caption.bottom, 0.0));
+    return layout;
+  }
+};
+
+// An arc about the dial's centre, `from` and `sweep` in the dial's clockwise degrees. Qt's angles
+// turn counter-clockwise, so both change sign.
+void strokeArc(QPainter& painter, const QPointF& centre, double radius, double from, double sweep, QPen pen) {
+  pen.setCapStyle(Qt::RoundCap);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+  QPainterPath path;
+  path.arcMoveTo(box, -from);
+  path.arcTo(box, -from, -sweep);
+  painter.drawPath(path);
+}
+
+void drawCentred(QPainter& painter, const QPointF& centre, const QString& text, const QFont& font, Color color) {
+  const QFontMetricsF metrics(font);
+  painter.setFont(font);
+  painter.setPen(toQColor(color));
+  const double width = metrics.horizontalAdvance(text);
+  painter.drawText(QPointF(centre.x() - width / 2, centre.y() - metrics.height() / 2 + metrics.ascent()), text);
+}
+
+void paintDial(QPainter& painter, const QRectF& area, const DialTileView::Fields& f, const TileLook& look) {
+  const DialGeometry g = DialGeometry::of(f.s, f.big, area.width(), area.height());
+  const QPointF centre = area.topLeft() + QPointF(g.centre.x, g.centre.y);
+  const auto at = [&area](DialGeometry::Point p) { return area.topLeft() + QPointF(p.x, p.y); };
+
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setOpacity(look.trackOpacity);
+  strokeArc(painter, centre, g.radius, DialGeometry::startAngle, DialGeometry::trackSweep,
+            QPen(toQColor(look.track), g.thickness));
+  painter.setOpacity(1);
+  if (g.fraction > 0) {
+    strokeArc(painter, centre, g.radius, DialGeometry::startAngle, g.valueSweep(),
+              QPen(toQColor(look.gaugeColor), g.thickness));
+  }
+  painter.restore();
+
+  if (g.labelled) {
+    const QFont font = systemFont(look.minMaxPixels, false);
+    drawCentred(painter, at(g.lowLabelCentre), QString::fromStdString(g.lowLabel), font, look.dialLabel);
+    drawCentred(painter, at(g.highLabelCentre), QString::fromStdString(g.highLabel), font, look.dialLabel);
+  }
+
+  // The value block: the value over its units, centred on the block's centre.
+  const FittedText value = fitText(QString::fromStdString(f.s.value), look.valuePixels, true, g.valueWidth,
+                                   DialTileView::valueSmallestScale);
+  const QFont valueFont = systemFont(value.pixels, true);
+  const QFont unitsFont = systemFont(unitsPixels, false);
+  const double valueHeight = QFontMetricsF(valueFont).height();
+  const double unitsHeight = look.showUnits ? QFontMetricsF(unitsFont).height() : 0;
+  const QPointF blockCentre = at(g.valueCentre);
+  const double top = blockCentre.y() - (valueHeight + unitsHeight) / 2;
+  drawCentred(painter, {blockCentre.x(), top + valueHeight / 2}, value.text, valueFont, look.value);
+  if (look.showUnits) {
+    const QString units = QFontMetricsF(unitsFont).elidedText(QString::fromStdString(f.s.units), Qt::ElideRight,
+                                                              g.valueWidth);
+    drawCentred(painter, {blockCentre.x(), top + valueHeight + unitsHeight / 2}, units, unitsFont, look.units);
+  }
+}
+
+}  // namespace
+
+DialTileView::DialTileView(Fields fields, QWidget* parent) : QWidget(parent), fields_(std::move(fields)) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void DialTileView::setFields(Fields fields) {
+  if (fields == fields_) return;
+  fields_ = std::move(fields);
+  update();
+}
+
+TileLook DialTileView::look() const { return lookOf(fields_); }
+
+QRectF DialTileView::dialArea() const { return DialLayout::of(rect(), fields_, look()).dial; }
+
+void DialTileView::paint(QPainter& painter, const QRectF& frame, const Fields& f) {
+  const TileLook look = lookOf(f);
+  const DialLayout layout = DialLayout::of(frame, f, look);
+  painter.save();
+  painter.setClipRect(frame, Qt::IntersectClip);
+  TileParts::paintFrame(painter, frame, look);
+  layout.caption.paint(painter, f.s, look);
+  paintDial(painter, layout.dial, f, look);
+  TileParts::MinMaxLine{f.s, look}.paint(painter, layout.minMax);
+  painter.restore();
+}
+
+bool DialTileView::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const QRectF noteTag = DialLayout::of(rect(), fields_, look()).caption.noteTag;
+    TileParts::answerTooltip(*this, static_cast<QHelpEvent&>(*event), noteTag);
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void DialTileView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paint(painter, rect(), fields_);
+}
+
+}  // namespace vantrel

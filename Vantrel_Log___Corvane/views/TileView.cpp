@@ -1,0 +1,123 @@
+#include "views/TileView.h"
+
+#include <algorithm>
+
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QPainter>
+
+#include "model/GaugeFraction.h"
+#include "views/FitText.h"
+#include "views/QtTheme.h"
+#include "views/SystemFont.h"
+#include "views/TileParts.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr double bigValueGap = 4;  // between the caption row and the value row
+constexpr double smallValueGap = 2;
+constexpr double unitsGap = 5;
+constexpr double unitsPixels = 12;
+constexpr double barHeight = 4;
+constexpr double aboveBar = 8;
+constexpr double belowBar = 11;
+constexpr double withoutBar = 6;
+
+// The value row: the value, shrunk or cut to fit, and the units beside it on the same baseline;
+// the units give up their room before the value does.
+struct ValueRow {
+  FittedText value;
+  QString units;
+  double baseline = 0;
+  double unitsLeft = 0;
+
+  static ValueRow layOut(const TileView::Fields& f, const TileLook& look, double left, double width, double top) {
+    ValueRow row;
+    const QString value = QString::fromStdString(f.s.value);
+    const QFontMetricsF unitsMetrics(systemFont(unitsPixels, false));
+    const double natural = QFontMetricsF(systemFont(look.valuePixels, true)).horizontalAdvance(value);
+    if (natural <= width) {
+      row.value = {value, look.valuePixels};
+      if (look.showUnits) {
+        const double room = width - natural - unitsGap;
+        row.units = room > 0 ? unitsMetrics.elidedText(QString::fromStdString(f.s.units), Qt::ElideRight, room) : QString();
+      }
+      row.unitsLeft = left + natural + unitsGap;
+    } else {
+      row.value = fitText(value, look.valuePixels, true, width, TileView::valueSmallestScale);
+    }
+    row.baseline = top + QFontMetricsF(systemFont(row.value.pixels, true)).ascent();
+    return row;
+  }
+};
+
+}  // namespace
+
+TileView::TileView(Fields fields, QWidget* parent) : QWidget(parent), fields_(std::move(fields)) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TileView::setFields(Fields fields) {
+  if (fields == fields_) return;
+  fields_ = std::move(fields);
+  update();
+}
+
+TileLook TileView::look() const {
+  return TileLook::of(fields_.s, fields_.big, fields_.bar, fields_.hover, fields_.flashOn);
+}
+
+void TileView::paint(QPainter& painter, const QRectF& frame, const Fields& f) {
+  const TileLook look = TileLook::of(f.s, f.big, f.bar, f.hover, f.flashOn);
+  painter.save();
+  painter.setClipRect(frame, Qt::IntersectClip);
+  TileParts::paintFrame(painter, frame, look);
+
+  const TileParts::CaptionRow caption = TileParts::CaptionRow::layOut(frame, f.s, look);
+  caption.paint(painter, f.s, look);
+
+  const double left = frame.left() + TileParts::sideInset;
+  const double width = std::max(frame.width() - 2 * TileParts::sideInset, 0.0);
+  const ValueRow value =
+      ValueRow::layOut(f, look, left, width, caption.bottom + (f.big ? bigValueGap : smallValueGap));
+  painter.setFont(systemFont(value.value.pixels, true));
+  painter.setPen(toQColor(look.value));
+  painter.drawText(QPointF(left, value.baseline), value.value.text);
+  if (!value.units.isEmpty()) {
+    painter.setFont(systemFont(unitsPixels, false));
+    painter.setPen(toQColor(look.units));
+    painter.drawText(QPointF(value.unitsLeft, value.baseline), value.units);
+  }
+
+  // The min/max line and the bar stand at the bottom.
+  const double barTop = frame.bottom() - belowBar - barHeight;
+  const double lineBottom = f.bar ? barTop - aboveBar : frame.bottom() - withoutBar;
+  const TileParts::MinMaxLine minMax{f.s, look};
+  const double lineHeight = minMax.height();
+  minMax.paint(painter, QRectF(left, lineBottom - lineHeight, width, lineHeight));
+  if (f.bar) {
+    const double fraction = gaugeFraction(f.s);
+    TileParts::paintSegmentBar(painter, QRectF(left, barTop, width, barHeight),
+                               SegmentBar{.fraction = fraction, .color = look.gaugeColor});
+  }
+  painter.restore();
+}
+
+QRectF TileView::noteTagRect() const { return TileParts::CaptionRow::layOut(rect(), fields_.s, look()).noteTag; }
+
+bool TileView::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    TileParts::answerTooltip(*this, static_cast<QHelpEvent&>(*event), noteTagRect());
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void TileView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paint(painter, rect(), fields_);
+}
+
+}  // namespace vantrel
