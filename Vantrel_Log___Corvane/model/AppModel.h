@@ -475,7 +475,9 @@ class AppModel final : public QObject {
   void readConnectionChoices();
 
   // Shared by the titles, the tiles, the layout and the pickers.
-  bool isLive() const;
+  bool isLive() const { return state_.status.phase.kind == LoggerEngine::Phase::Kind::live; }
+  /// Live with a session to send jobs to: what the trouble codes, the watch and VERIFY need.
+  bool hasLiveSession() const { return state_.engine && isLive(); }
   bool isReplaying() const { return state_.replay != nullptr; }
   /// The current session's parameters, copied under its lock (the logger thread writes them while
   /// a session connects); empty without a session.

@@ -39,10 +39,6 @@ std::string lightLine(const DTC::Status& status) {
 
 }  // namespace
 
-bool AppModel::isLive() const {
-  return state_.engine && state_.status.phase.kind == LoggerEngine::Phase::Kind::live;
-}
-
 void AppModel::resetMinMax() {
   if (state_.replay) {
     assign(&State::ext, Extremes(), Aspect::display);
@@ -55,7 +51,7 @@ void AppModel::resetMinMax() {
 // MARK: the check-engine watch
 
 void AppModel::watchCheckEngineLight(const std::shared_ptr<LoggerEngine>& engine) {
-  if (!isLive()) {
+  if (!hasLiveSession()) {
     resetCheckEngineLight();
     return;
   }
@@ -115,7 +111,7 @@ void AppModel::applyCheckEngineStatus(const std::optional<DTC::Status>& status) 
 
 void AppModel::readCodes() {
   Q_ASSERT(onMainThread());
-  if (!isLive()) {
+  if (!hasLiveSession()) {
     assign(&State::codesNote, std::optional<std::string>("Connect to the car first."), Aspect::codes);
     return;
   }
@@ -132,7 +128,7 @@ void AppModel::readCodes() {
 
 void AppModel::clearCodes() {
   Q_ASSERT(onMainThread());
-  if (!isLive()) return;
+  if (!hasLiveSession()) return;
   if (!services_.prompter.confirmYesNo(std::string(clearQuestion))) return;
   assign(&State::codesBusy, true, Aspect::codes);
   state_.engine->submit([model = QPointer<AppModel>(this), gate = gate_](OpenPort* cable) {
@@ -157,7 +153,7 @@ void AppModel::applyCodeReport(const DTC::Report& report) {
 
 void AppModel::startVerify() {
   Q_ASSERT(onMainThread());
-  if (!isLive()) return;
+  if (!hasLiveSession()) return;
   assign(&State::verifyBusy, true, Aspect::verify);
   assign(&State::verifyError, std::optional<std::string>(), Aspect::verify);
   state_.engine->requestVerify([model = QPointer<AppModel>(this), gate = gate_](const LoggerEngine::VerifyResult& result) {

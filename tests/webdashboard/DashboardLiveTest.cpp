@@ -1,5 +1,7 @@
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -161,7 +163,10 @@ TEST_F(DashboardLive, FramesComeAtMostEveryTenthOfASecond) {
   LoopbackClient stream(port());
   stream.send("GET /stream HTTP/1.1\r\n\r\n");
   ASSERT_TRUE(eventually([&] { return stream.readAtLeast(1, 0.05).size() > 0; }));
-  // Back-to-back broadcasts within a tenth of a second send one frame.
+  // Back-to-back broadcasts within a tenth of a second send one frame. Past the tenth since what
+  // came at opening, the first of them is sent for sure.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  stream.readAtLeast(1 << 20, 0.01);
   const auto first = std::chrono::steady_clock::now();
   do {
     server_.broadcast(*model_);
