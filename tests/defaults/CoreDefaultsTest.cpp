@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "definitions/Definitions.h"
 #include "definitions/ProfileChannel.h"
@@ -14,6 +15,7 @@
 #include "engine/LoggerEngine.h"
 #include "engine/PullNote.h"
 #include "engine/PullWriter.h"
+#include "gps/AmbientWeather.h"
 #include "gps/GpsFreshness.h"
 #include "gps/PerfMeter.h"
 #include "gps/PerfRun.h"
@@ -22,12 +24,20 @@
 #include "meters/AuxGauge.h"
 #include "meters/CANDecoder.h"
 #include "meters/CANFormat.h"
+#include "meters/CANWideband.h"
+#include "meters/EcotronsWideband.h"
 #include "meters/EngineRunTime.h"
+#include "meters/FourteenPoint7Wideband.h"
+#include "meters/InnovateWideband.h"
+#include "meters/SlcanAdapter.h"
+#include "meters/WidebandScan.h"
 #include "replay/LogSummary.h"
+#include "replay/ReplaySource.h"
 #include "settings/BrainSettings.h"
 #include "settings/Gears.h"
 #include "sim/SimEngine.h"
 #include "sim/SimOpenPort.h"
+#include "support/FakeSlcan.h"
 #include "support/TempFolder.h"
 
 namespace vantrel {
@@ -127,7 +137,48 @@ TEST(CoreDefaults, Meters) {
   EXPECT_EQ(CANDecoder(CANFormat::all.front()).state(), -1);
 }
 
+TEST(CoreDefaults, SerialWidebandsWaitWithNoFrameYet) {
+  constexpr double never = -std::numeric_limits<double>::infinity();
+  const InnovateWideband innovate("/dev/ttyUSB0");
+  EXPECT_EQ(innovate.meterName(), "Innovate");
+  EXPECT_EQ(innovate.mtsAt(), never);
+  EXPECT_EQ(innovate.status(), "waiting for the meter");
+  EXPECT_EQ(innovate.lastFrameAt(), never);
+
+  const FourteenPoint7Wideband fourteenPoint7("/dev/ttyUSB0");
+  EXPECT_EQ(fourteenPoint7.meterName(), "14Point7");
+  EXPECT_EQ(fourteenPoint7.askedAt(), never);
+  EXPECT_EQ(fourteenPoint7.answeredAt(), never);
+
+  const EcotronsWideband ecotrons("/dev/ttyUSB0");
+  EXPECT_EQ(ecotrons.askedAt(), never);
+  EXPECT_EQ(ecotrons.lastFrameAt(), never);
+
+  EXPECT_EQ(WidebandScan::Finding().kind, std::nullopt);
+}
+
+TEST(CoreDefaults, CanWidebandStartsWithoutAReading) {
+  const test::FakeSlcan adapter(500);
+  const CANWideband source(SlcanAdapter::openPath(adapter.path()), "aem", 0, 0, [](const std::string&) {}, false);
+  EXPECT_EQ(source.reading(), (AFRReading{std::nullopt, std::nullopt, false, "CAN: starting", "CAN"}));
+}
+
+TEST(CoreDefaults, ReplayPlaysAtNormalSpeed) {
+  const test::TempFolder folder;
+  const auto pull = folder.write("pull.csv", "Time,RPM (rpm)\n0,1000\n0.04,1100\n");
+  const ReplaySource replay(pull, {});
+  EXPECT_EQ(replay.speed, 1.0);
+  EXPECT_EQ(replay.position, 0);
+  EXPECT_TRUE(replay.playing);
+}
+
 TEST(CoreDefaults, GpsAndPerformance) {
+  const AmbientWeather weather;
+  EXPECT_FALSE(weather.current().has_value());
+  EXPECT_FALSE(weather.densityAltitude().has_value());
+  EXPECT_FALSE(weather.inFlight());
+
+
   const GpsFreshness freshness;
   EXPECT_EQ(freshness.tow, std::nullopt);
   EXPECT_EQ(freshness.at, 0);
