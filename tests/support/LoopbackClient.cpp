@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <chrono>
 
@@ -19,17 +21,31 @@ double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-}  // namespace
-
-LoopbackClient::LoopbackClient(std::uint16_t port) {
-  descriptor_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+/// A socket connected to 127.0.0.1:`port`; -1 with errno set when that fails.
+int connectedSocket(std::uint16_t port) {
+  const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (descriptor < 0) return -1;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (descriptor_ < 0 || ::connect(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ADD_FAILURE() << "cannot connect to 127.0.0.1:" << port << ": " << std::strerror(errno);
-  }
+  if (::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return descriptor;
+  const int error = errno;
+  ::close(descriptor);
+  errno = error;
+  return -1;
+}
+
+}  // namespace
+
+LoopbackClient::LoopbackClient(std::uint16_t port) : descriptor_(connectedSocket(port)) {
+  if (descriptor_ < 0) ADD_FAILURE() << "cannot connect to 127.0.0.1:" << port << ": " << std::strerror(errno);
+}
+
+bool LoopbackClient::accepts(std::uint16_t port) {
+  const int descriptor = connectedSocket(port);
+  if (descriptor >= 0) ::close(descriptor);
+  return descriptor >= 0;
 }
 
 LoopbackClient::~LoopbackClient() {
@@ -58,6 +74,40 @@ std::optional<std::string> LoopbackClient::readUntilClosed(double timeout, const
     const ssize_t count = ::recv(descriptor_, buffer, sizeof buffer, 0);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return received;  // the end, or a reset after it
+    received.append(buffer, static_cast<std::size_t>(count));
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+/// The body length an HTTP head names; none without a Content-Length line.
+std::optional<std::size_t> contentLength(std::string_view head) {
+  std::string lower(head);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::size_t at = lower.find("\r\ncontent-length:");
+  if (at == std::string::npos) return std::nullopt;
+  return std::strtoull(lower.c_str() + at + 17, nullptr, 10);
+}
+
+}  // namespace
+
+std::optional<std::string> LoopbackClient::readHttpAnswer(double timeout, const std::function<void()>& whileWaiting) {
+  std::string received;
+  const double deadline = now() + timeout;
+  char buffer[65536];
+  while (now() < deadline) {
+    const std::size_t headEnd = received.find("\r\n\r\n");
+    if (headEnd != std::string::npos) {
+      const std::optional<std::size_t> length = contentLength(std::string_view(received).substr(0, headEnd + 2));
+      if (length && received.size() >= headEnd + 4 + *length) return received;
+    }
+    if (whileWaiting) whileWaiting();
+    pollfd watch{descriptor_, POLLIN, 0};
+    if (::poll(&watch, 1, 10) <= 0) continue;
+    const ssize_t count = ::recv(descriptor_, buffer, sizeof buffer, 0);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return received;
     received.append(buffer, static_cast<std::size_t>(count));
   }
   return std::nullopt;

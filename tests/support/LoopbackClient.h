@@ -27,12 +27,20 @@ class LoopbackClient {
   /// within `timeout` seconds. `whileWaiting` runs between reads (a test's main-thread pump).
   std::optional<std::string> readUntilClosed(double timeout = 5, const std::function<void()>& whileWaiting = {});
 
+  /// One HTTP answer: its head and as many body bytes as its Content-Length names (all until the
+  /// close without one), for servers that keep the connection open after answering; none when it
+  /// is not all in within `timeout` seconds.
+  std::optional<std::string> readHttpAnswer(double timeout = 5, const std::function<void()>& whileWaiting = {});
+
   /// What has arrived by the time `bytes` more bytes are in or `timeout` seconds have passed.
   std::string readAtLeast(std::size_t bytes, double timeout = 5);
 
   /// Whether the server closed (or reset) the connection within `timeout` seconds; what it sent
   /// meanwhile is dropped.
   bool closedWithin(double timeout);
+
+  /// Whether something listens on `port` now (a connection is made and dropped; no test failure).
+  static bool accepts(std::uint16_t port);
 
   /// One whole exchange: connects, sends `request`, reads until the server closes.
   static std::optional<std::string> exchange(std::uint16_t port, std::string_view request, double timeout = 5,

@@ -19,6 +19,10 @@ class DashboardFixture : public AppModelFixture {
   static constexpr const char* token = "0123456789abcdef0123456789abcdef";
   static constexpr const char* page = "<p>gauges</p>";
   static constexpr const char* manual = "<p>manual</p>";
+  /// What RECORD and RESET answer a phone that is not paired.
+  static constexpr const char* notPairedBody =
+      R"({"recording":false,"live":false,"file":null,"error":"not paired - open the phone link from the computer )"
+      R"((Logger > Copy Phone Dashboard Link) to use RECORD and RESET here"})";
 
  protected:
   DashboardFixture() {
@@ -49,6 +53,15 @@ class DashboardFixture : public AppModelFixture {
   /// A GET of `target` with the given extra header lines (each ending in CR LF).
   std::optional<std::string> get(std::string_view target, std::string_view headers = "", std::string_view method = "GET") {
     return ask(std::string(method) + " " + std::string(target) + " HTTP/1.1\r\nHost: phone\r\n" + std::string(headers) + "\r\n");
+  }
+
+  /// A whole answer as the server writes it: status line, the fixed headers, `extra` header lines
+  /// (each ending in CR LF) and the body.
+  static std::string answer(std::string_view status, std::string_view type, std::string_view body,
+                            std::string_view extra = "") {
+    return "HTTP/1.1 " + std::string(status) + "\r\nContent-Type: " + std::string(type) + "\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nCache-Control: no-store\r\n" + std::string(extra) +
+           "Connection: close\r\n\r\n" + std::string(body);
   }
 
   static std::string body(const std::string& answer) { return answer.substr(answer.find("\r\n\r\n") + 4); }

@@ -11,15 +11,6 @@ class DashboardRoutes : public DashboardFixture, public testing::Test {
 };
 
 const std::string cookie = std::string("Cookie: vantrel_dash=") + DashboardFixture::token + "\r\n";
-const std::string notPairedBody =
-    R"({"recording":false,"live":false,"file":null,"error":"not paired - open the phone link from the computer )"
-    R"((Logger > Copy Phone Dashboard Link) to use RECORD and RESET here"})";
-
-std::string answer(std::string_view status, std::string_view type, std::string_view body, std::string_view extra = "") {
-  return "HTTP/1.1 " + std::string(status) + "\r\nContent-Type: " + std::string(type) + "\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\nCache-Control: no-store\r\n" + std::string(extra) +
-         "Connection: close\r\n\r\n" + std::string(body);
-}
 
 TEST_F(DashboardRoutes, EachMethodAndPathGetsItsWholeAnswerPairedOrNot) {
   const std::string html = "text/html; charset=utf-8";

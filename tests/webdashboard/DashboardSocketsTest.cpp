@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ProcessThreads.h"
 #include "webdashboard/DashboardFixture.h"
 
 namespace vantrel::test {
@@ -137,6 +138,29 @@ TEST_F(DashboardSockets, AStreamWhosePhoneLeftMakesRoomWithoutAFrameSent) {
   }
   // Sixteen live phones fit: the one that left no longer counts.
   EXPECT_FALSE(streams.front()->closedWithin(0.3));
+}
+
+TEST_F(DashboardSockets, AStreamThatNeverReadsIsDroppedOnceAFrameWaitsTenSeconds) {
+  // Frames of some 300 kB fill the socket buffers of a phone that never reads within seconds.
+  Sample sample{1.0, {}, false};
+  for (int i = 0; i < 3000; ++i) sample.values["channel_with_a_rather_long_name_" + std::to_string(i)] = 1234.5 + i;
+  state().sample = sample;
+  state().ext.update(sample.values, {}, nullptr);
+  LoopbackClient stalled(port());
+  stalled.send("GET /stream HTTP/1.1\r\n\r\n");
+  ASSERT_FALSE(stalled.readAtLeast(1).empty());
+  // The server's end of the connection lives in this process too: its closing shows in the count.
+  const std::size_t open = openDescriptorCount();
+  bool closed = false;
+  const auto start = std::chrono::steady_clock::now();
+  while (!closed && std::chrono::steady_clock::now() - start < 40s) {
+    server_.broadcast(*model_);
+    std::this_thread::sleep_for(100ms);
+    closed = openDescriptorCount() < open;
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 10s);
+  expectStillServing();
 }
 
 }  // namespace
