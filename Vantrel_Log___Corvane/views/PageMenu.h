@@ -22,7 +22,8 @@ class AppModel;
 /// The "..." button beside the page tabs while a user page is shown: its menu edits that page (add
 /// a gauge through the gauge picker, add, rename, move and remove groups, rename, move and delete
 /// the page). Every edit rewrites "pages.txt"; moving and deleting the page also change the page
-/// shown. While no user page is shown the button is hidden.
+/// shown. While no user page is shown the button is hidden; inside its parent it shows again with
+/// the next user page.
 ///
 /// The menu is built from the pages each time it opens, and each of its choices acts only while
 /// the page and group it was built for are still there: a choice left over from a changed page
