@@ -7,25 +7,39 @@ class QStackedLayout;
 namespace vantrel {
 
 class AppModel;
+class ArcTach;
 class MainBoard;
+class Masthead;
+class StatusStrip;
 
-/// The Log section: the datalogger's screen. It shows the MAIN board while page 0 is selected and
-/// no panel covers it; the other pages, the panels, the header and the footer are not built yet,
-/// so there it is the empty dark area they will fill.
+/// The Log section: the datalogger's screen. From the top: the masthead, the tachometer band, the
+/// status strip, then the MAIN board while page 0 is selected and no panel covers it. The other
+/// pages, the panels and the footer are not built yet, so there it is the empty dark area they
+/// will fill.
 class LogRootView final : public QWidget {
   Q_OBJECT
 
  public:
   explicit LogRootView(AppModel& log, QWidget* parent = nullptr);
 
+  Masthead& masthead() { return *masthead_; }
+  ArcTach& tach() { return *tach_; }
+  StatusStrip& statusStrip() { return *strip_; }
   MainBoard& board() { return *board_; }
   /// Whether the MAIN board is what is shown.
   bool showsBoard() const;
 
+  /// The check-engine lamp's click: the trouble-code page, whatever panel was open.
+  void openCodes();
+
  private:
   void showPage();
+  void refreshTach();
 
   AppModel& log_;
+  Masthead* masthead_;
+  ArcTach* tach_;
+  StatusStrip* strip_;
   QStackedLayout* stack_;
   MainBoard* board_;
   QWidget* placeholder_;
