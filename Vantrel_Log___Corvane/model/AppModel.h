@@ -452,6 +452,11 @@ class AppModel final : public QObject {
   void setPanel(Panel panel);
   /// The index into `pages` of the user page on screen; none for MAIN, PERF or a page gone.
   std::optional<std::size_t> pageIndex() const;
+  /// Makes `pages` the user pages and rewrites "pages.txt", also when they are what they were: an
+  /// edit that picks what is already chosen still saves.
+  void storePages(std::vector<PageSpec> pages);
+  /// The modal questions, for the views that ask the person themselves (the page menu).
+  Prompter& prompter() { return services_.prompter; }
   /// A gauge dropped on another of the page on screen: it takes the target's place (in another
   /// group it lands just before the target); the pages are saved.
   void moveGauge(const QUuid& dragged, const QUuid& target);

@@ -91,8 +91,7 @@ void AppModel::addPage() {
   page.groups.push_back(GroupSpec{.name = "Group 1"});
   std::vector<PageSpec> pages = state_.pages;
   pages.push_back(std::move(page));
-  assign(&State::pages, std::move(pages), Aspect::board);
-  pagesFile_.savePages(state_.pages);
+  storePages(std::move(pages));
   selectPage(static_cast<std::int64_t>(state_.pages.size()) + 1);
 }
 
@@ -120,6 +119,10 @@ void AppModel::moveGauge(const QUuid& dragged, const QUuid& target) {
 
   std::vector<PageSpec> pages = state_.pages;
   pages[*index] = std::move(page);
+  storePages(std::move(pages));
+}
+
+void AppModel::storePages(std::vector<PageSpec> pages) {
   assign(&State::pages, std::move(pages), Aspect::board);
   pagesFile_.savePages(state_.pages);
 }
