@@ -7,6 +7,7 @@
 #include "views/ArcTach.h"
 #include "views/MainBoard.h"
 #include "views/Masthead.h"
+#include "views/PageBoard.h"
 #include "views/QtTheme.h"
 #include "views/StatusStrip.h"
 
@@ -42,8 +43,24 @@ void LogRootView::openCodes() { log_.setPanel({.kind = AppModel::Panel::Kind::co
 
 void LogRootView::showPage() {
   const AppModel::State& state = log_.state();
-  const bool board = state.page == 0 && state.panel.kind == AppModel::Panel::Kind::none;
-  stack_->setCurrentWidget(board ? static_cast<QWidget*>(board_) : placeholder_);
+  const bool uncovered = state.panel.kind == AppModel::Panel::Kind::none;
+  const std::optional<std::size_t> userPage = uncovered ? log_.pageIndex() : std::nullopt;
+  if (pageBoard_ && pageBoard_->index() != userPage) {
+    // Hidden now, deleted once control is back: a drop on one of its gauges may have led here.
+    stack_->removeWidget(pageBoard_);
+    pageBoard_->hide();
+    pageBoard_->deleteLater();
+    pageBoard_ = nullptr;
+  }
+  if (userPage && !pageBoard_) {
+    pageBoard_ = new PageBoard(log_, *userPage);
+    stack_->addWidget(pageBoard_);
+  }
+  if (pageBoard_) {
+    stack_->setCurrentWidget(pageBoard_);
+  } else {
+    stack_->setCurrentWidget(uncovered && state.page == 0 ? static_cast<QWidget*>(board_) : placeholder_);
+  }
 }
 
 void LogRootView::refreshTach() {

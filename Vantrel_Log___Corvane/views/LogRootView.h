@@ -10,12 +10,13 @@ class AppModel;
 class ArcTach;
 class MainBoard;
 class Masthead;
+class PageBoard;
 class StatusStrip;
 
 /// The Log section: the datalogger's screen. From the top: the masthead, the tachometer band, the
-/// status strip, then the MAIN board while page 0 is selected and no panel covers it. The other
-/// pages, the panels and the footer are not built yet, so there it is the empty dark area they
-/// will fill.
+/// status strip, then, while no panel covers it, the MAIN board on page 0 and a user page's board
+/// on the pages from 2. The performance page, the panels and the footer are not built yet, so
+/// there it is the empty dark area they will fill.
 class LogRootView final : public QWidget {
   Q_OBJECT
 
@@ -28,6 +29,8 @@ class LogRootView final : public QWidget {
   MainBoard& board() { return *board_; }
   /// Whether the MAIN board is what is shown.
   bool showsBoard() const;
+  /// The user page's board shown; null while none is.
+  PageBoard* pageBoard() const { return pageBoard_; }
 
   /// The check-engine lamp's click: the trouble-code page, whatever panel was open.
   void openCodes();
@@ -42,6 +45,7 @@ class LogRootView final : public QWidget {
   StatusStrip* strip_;
   QStackedLayout* stack_;
   MainBoard* board_;
+  PageBoard* pageBoard_ = nullptr;  ///< made afresh for every user page shown
   QWidget* placeholder_;
 };
 
