@@ -4,6 +4,7 @@
 
 #include "model/AppModel.h"
 #include "views/BigButton.h"
+#include "views/PageMenu.h"
 
 namespace vantrel {
 
@@ -26,7 +27,7 @@ PageTabs::PageTabs(AppModel& model, QWidget* parent)
       main_(new BigButton(tab(QStringLiteral("MAIN"), fixedTabWidth, [&model] { model.selectPage(0); }))),
       perf_(new BigButton(tab(QStringLiteral("PERF"), fixedTabWidth, [&model] { model.selectPage(1); }))),
       add_(new BigButton(tab(QStringLiteral("+ PAGE"), addTabWidth, [&model] { model.addPage(); }))),
-      menu_(new QWidget) {
+      menu_(new QWidget), pageMenu_(new PageMenu(model)) {
   row_->setContentsMargins(0, 0, 0, 0);
   row_->setSpacing(spacing);
   for (QWidget* item : {static_cast<QWidget*>(main_), static_cast<QWidget*>(perf_), static_cast<QWidget*>(add_), menu_}) {
@@ -35,6 +36,7 @@ PageTabs::PageTabs(AppModel& model, QWidget* parent)
   menu_->setFixedSize(menuFrame);
   auto* menuRow = new QHBoxLayout(menu_);
   menuRow->setContentsMargins(0, 0, 0, 0);
+  menuRow->addWidget(pageMenu_);
   connect(&model_, &AppModel::changed, this, [this](AppModel::Aspects aspects) {
     if (aspects & AppModel::Aspect::board) refresh();
   });

@@ -10,6 +10,7 @@ namespace vantrel {
 
 class AppModel;
 class BigButton;
+class PageMenu;
 
 /// The page tabs at the masthead's right: "MAIN", "PERF", one tab per user page captioned with its
 /// name in capitals, "+ PAGE", and while a user page shows, the page menu. The tab of the page on
@@ -32,6 +33,7 @@ class PageTabs final : public QWidget {
   BigButton& addTab() const { return *add_; }
   /// The frame the page menu stands in; hidden unless a user page shows.
   QWidget& pageMenuFrame() const { return *menu_; }
+  PageMenu& pageMenu() const { return *pageMenu_; }
 
  private:
   void refresh();
@@ -45,6 +47,7 @@ class PageTabs final : public QWidget {
   std::vector<BigButton*> pageTabs_;
   BigButton* add_;
   QWidget* menu_;
+  PageMenu* pageMenu_;
 };
 
 }  // namespace vantrel

@@ -18,6 +18,7 @@
 #include "views/LogRootView.h"
 #include "views/Logo.h"
 #include "views/MainBoard.h"
+#include "views/PageMenu.h"
 #include "views/Masthead.h"
 #include "views/PageTabs.h"
 #include "views/StatusStrip.h"
@@ -155,6 +156,8 @@ TEST_F(HeaderTest, UserPagesGetATabEachCaptionedInCapitals) {
   ASSERT_TRUE(tabs.pageMenuFrame().isVisibleTo(&tabs));
   EXPECT_EQ(tabs.pageMenuFrame().size(), QSize(64, 40));
   EXPECT_EQ(tabs.pageMenuFrame().x(), tabs.addTab().geometry().right() + 1 + 8);
+  EXPECT_TRUE(tabs.pageMenu().isVisibleTo(&tabs));
+  EXPECT_EQ(tabs.pageMenu().geometry(), QRect(0, 0, 64, 40));
   // The order: MAIN, PERF, the pages, + PAGE.
   EXPECT_LT(tabs.perfTab().x(), tabs.pageTab(0).x());
   EXPECT_LT(tabs.pageTab(0).x(), tabs.pageTab(1).x());
