@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QFontMetricsF>
-#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -19,8 +18,6 @@ namespace {
 
 constexpr double belowMinMax = 6;
 constexpr double unitsPixels = 12;
-
-TileLook lookOf(const DialTileView::Fields& f) { return TileLook::of(f.s, f.big, false, f.hover, f.flashOn); }
 
 // The dial's area in `frame` and the caption row above it.
 struct DialLayout {
@@ -104,19 +101,13 @@ void paintDial(QPainter& painter, const QRectF& area, const DialTileView::Fields
 
 }  // namespace
 
-DialTileView::DialTileView(Fields fields, QWidget* parent) : QWidget(parent), fields_(std::move(fields)) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-}
+DialTileView::DialTileView(Fields fields, QWidget* parent) : TileWidget(std::move(fields), parent) {}
 
-void DialTileView::setFields(Fields fields) {
-  if (fields == fields_) return;
-  fields_ = std::move(fields);
-  update();
-}
+TileLook DialTileView::lookOf(const Fields& f) { return TileLook::of(f.s, f.big, false, f.hover, f.flashOn); }
 
-TileLook DialTileView::look() const { return lookOf(fields_); }
+QRectF DialTileView::dialArea() const { return DialLayout::of(rect(), fields(), look()).dial; }
 
-QRectF DialTileView::dialArea() const { return DialLayout::of(rect(), fields_, look()).dial; }
+QRectF DialTileView::noteTagRect() const { return DialLayout::of(rect(), fields(), look()).caption.noteTag; }
 
 void DialTileView::paint(QPainter& painter, const QRectF& frame, const Fields& f) {
   const TileLook look = lookOf(f);
@@ -128,20 +119,6 @@ void DialTileView::paint(QPainter& painter, const QRectF& frame, const Fields& f
   paintDial(painter, layout.dial, f, look);
   TileParts::MinMaxLine{f.s, look}.paint(painter, layout.minMax);
   painter.restore();
-}
-
-bool DialTileView::event(QEvent* event) {
-  if (event->type() == QEvent::ToolTip) {
-    const QRectF noteTag = DialLayout::of(rect(), fields_, look()).caption.noteTag;
-    TileParts::answerTooltip(*this, static_cast<QHelpEvent&>(*event), noteTag);
-    return true;
-  }
-  return QWidget::event(event);
-}
-
-void DialTileView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  paint(painter, rect(), fields_);
 }
 
 }  // namespace vantrel
