@@ -1,6 +1,5 @@
 #include "views/ArcTach.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -8,6 +7,7 @@
 #include "views/Lamp.h"
 #include "views/QtTheme.h"
 #include "views/SystemFont.h"
+#include "views/TextPainting.h"
 
 namespace vantrel {
 
@@ -23,23 +23,6 @@ constexpr double sideLabelLine = 82;
 constexpr double sideValueLine = 106;
 
 QPointF toPoint(ArcGeometry::Point p) { return {p.x, p.y}; }
-
-// Text whose top-left corner is at `topLeft`.
-void drawAt(QPainter& painter, QPointF topLeft, const QString& text, const QFont& font, Color color) {
-  painter.setFont(font);
-  painter.setPen(toQColor(color));
-  painter.drawText(topLeft + QPointF(0, QFontMetricsF(font).ascent()), text);
-}
-
-// Text whose line box is centred on `centre`.
-void drawCentred(QPainter& painter, QPointF centre, const QString& text, const QFont& font, Color color) {
-  const QFontMetricsF metrics(font);
-  painter.setFont(font);
-  painter.setPen(toQColor(color));
-  painter.drawText(QPointF(centre.x() - metrics.horizontalAdvance(text) / 2,
-                           centre.y() - metrics.height() / 2 + metrics.ascent()),
-                   text);
-}
 
 void paintSegments(QPainter& painter, const ArcGeometry& g) {
   painter.setPen(Qt::NoPen);
@@ -93,21 +76,21 @@ void ArcTach::paintEvent(QPaintEvent*) {
 
   const QFont labelFont = systemFont(labelPixels, true);
   for (const ArcGeometry::Label& label : g.labels) {
-    drawCentred(painter, toPoint(label.centre), QString::fromStdString(label.text), labelFont, Theme::dim);
+    drawTextCentred(painter, toPoint(label.centre), QString::fromStdString(label.text), labelFont, Theme::dim);
   }
 
   const QFont titleFont = systemFont(titlePixels, true);
-  drawAt(painter, titleAt, QStringLiteral("ENGINE SPEED   /   RPM"), titleFont, Theme::cyan);
-  drawAt(painter, subtitleAt, QString::fromStdString(g.subtitle), titleFont, Theme::dim);
+  drawTextAt(painter, titleAt, QStringLiteral("ENGINE SPEED   /   RPM"), titleFont, Theme::cyan);
+  drawTextAt(painter, subtitleAt, QString::fromStdString(g.subtitle), titleFont, Theme::dim);
   const double cx = g.centre.x;
-  drawCentred(painter, {cx, readoutLine}, QString::fromStdString(g.readout), monospacedFont(readoutPixels, true),
+  drawTextCentred(painter, {cx, readoutLine}, QString::fromStdString(g.readout), monospacedFont(readoutPixels, true),
               Theme::cyan);
   if (!fields_.showSides) return;
   const QFont valueFont = monospacedFont(sideValuePixels, true);
-  drawCentred(painter, {cx - sideReadout, sideLabelLine}, QStringLiteral("GEAR"), titleFont, Theme::dim);
-  drawCentred(painter, {cx - sideReadout, sideValueLine}, QString::fromStdString(fields_.gear), valueFont, Theme::text);
-  drawCentred(painter, {cx + sideReadout, sideLabelLine}, QStringLiteral("SI-DRIVE"), titleFont, Theme::dim);
-  drawCentred(painter, {cx + sideReadout, sideValueLine}, QString::fromStdString(fields_.mode), valueFont, Theme::text);
+  drawTextCentred(painter, {cx - sideReadout, sideLabelLine}, QStringLiteral("GEAR"), titleFont, Theme::dim);
+  drawTextCentred(painter, {cx - sideReadout, sideValueLine}, QString::fromStdString(fields_.gear), valueFont, Theme::text);
+  drawTextCentred(painter, {cx + sideReadout, sideLabelLine}, QStringLiteral("SI-DRIVE"), titleFont, Theme::dim);
+  drawTextCentred(painter, {cx + sideReadout, sideValueLine}, QString::fromStdString(fields_.mode), valueFont, Theme::text);
 }
 
 }  // namespace vantrel

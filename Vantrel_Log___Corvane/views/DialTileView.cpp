@@ -10,6 +10,7 @@
 #include "views/FitText.h"
 #include "views/QtTheme.h"
 #include "views/SystemFont.h"
+#include "views/TextPainting.h"
 #include "views/TileParts.h"
 
 namespace vantrel {
@@ -51,14 +52,6 @@ void strokeArc(QPainter& painter, const QPointF& centre, double radius, double f
   painter.drawPath(path);
 }
 
-void drawCentred(QPainter& painter, const QPointF& centre, const QString& text, const QFont& font, Color color) {
-  const QFontMetricsF metrics(font);
-  painter.setFont(font);
-  painter.setPen(toQColor(color));
-  const double width = metrics.horizontalAdvance(text);
-  painter.drawText(QPointF(centre.x() - width / 2, centre.y() - metrics.height() / 2 + metrics.ascent()), text);
-}
-
 void paintDial(QPainter& painter, const QRectF& area, const DialTileView::Fields& f, const TileLook& look) {
   const DialGeometry g = DialGeometry::of(f.s, f.big, area.width(), area.height());
   const QPointF centre = area.topLeft() + QPointF(g.centre.x, g.centre.y);
@@ -78,8 +71,8 @@ void paintDial(QPainter& painter, const QRectF& area, const DialTileView::Fields
 
   if (g.labelled) {
     const QFont font = systemFont(look.minMaxPixels, false);
-    drawCentred(painter, at(g.lowLabelCentre), QString::fromStdString(g.lowLabel), font, look.dialLabel);
-    drawCentred(painter, at(g.highLabelCentre), QString::fromStdString(g.highLabel), font, look.dialLabel);
+    drawTextCentred(painter, at(g.lowLabelCentre), QString::fromStdString(g.lowLabel), font, look.dialLabel);
+    drawTextCentred(painter, at(g.highLabelCentre), QString::fromStdString(g.highLabel), font, look.dialLabel);
   }
 
   // The value block: the value over its units, centred on the block's centre.
@@ -91,11 +84,11 @@ void paintDial(QPainter& painter, const QRectF& area, const DialTileView::Fields
   const double unitsHeight = look.showUnits ? QFontMetricsF(unitsFont).height() : 0;
   const QPointF blockCentre = at(g.valueCentre);
   const double top = blockCentre.y() - (valueHeight + unitsHeight) / 2;
-  drawCentred(painter, {blockCentre.x(), top + valueHeight / 2}, value.text, valueFont, look.value);
+  drawTextCentred(painter, {blockCentre.x(), top + valueHeight / 2}, value.text, valueFont, look.value);
   if (look.showUnits) {
     const QString units = QFontMetricsF(unitsFont).elidedText(QString::fromStdString(f.s.units), Qt::ElideRight,
                                                               g.valueWidth);
-    drawCentred(painter, {blockCentre.x(), top + valueHeight + unitsHeight / 2}, units, unitsFont, look.units);
+    drawTextCentred(painter, {blockCentre.x(), top + valueHeight + unitsHeight / 2}, units, unitsFont, look.units);
   }
 }
 

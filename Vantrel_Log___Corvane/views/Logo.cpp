@@ -1,11 +1,11 @@
 #include "views/Logo.h"
 
-#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 
 #include "views/QtTheme.h"
 #include "views/SystemFont.h"
+#include "views/TextPainting.h"
 
 namespace vantrel {
 
@@ -19,13 +19,6 @@ constexpr double wordPixels = 92.0 / 3;
 constexpr QPointF wordAt{70, -2};
 constexpr double taglinePixels = 32.0 / 3;
 constexpr QPointF taglineAt{74, 39};
-
-// Text whose line box has its top-left corner at `topLeft`.
-void drawText(QPainter& painter, QPointF topLeft, const QString& text, const QFont& font, Color color) {
-  painter.setFont(font);
-  painter.setPen(toQColor(color));
-  painter.drawText(topLeft + QPointF(0, QFontMetricsF(font).ascent()), text);
-}
 
 }  // namespace
 
@@ -46,8 +39,8 @@ void Logo::paintEvent(QPaintEvent*) {
 
   QFont word = systemFont(wordPixels, true);
   word.setItalic(true);
-  drawText(painter, wordAt, QStringLiteral("VANTREL"), word, Theme::text);
-  drawText(painter, taglineAt, QStringLiteral("V A N T R E L   /   L O G"), systemFont(taglinePixels, true),
+  drawTextAt(painter, wordAt, QStringLiteral("VANTREL"), word, Theme::text);
+  drawTextAt(painter, taglineAt, QStringLiteral("V A N T R E L   /   L O G"), systemFont(taglinePixels, true),
            Theme::cyan);
 }
 
