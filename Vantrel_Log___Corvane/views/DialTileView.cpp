@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QFontMetricsF>
-#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -11,6 +10,7 @@
 #include "views/FitText.h"
 #include "views/QtTheme.h"
 #include "views/SystemFont.h"
+#include "views/TextPainting.h"
 #include "views/TileParts.h"
 
 namespace vantrel {
@@ -19,8 +19,6 @@ namespace {
 
 constexpr double belowMinMax = 6;
 constexpr double unitsPixels = 12;
-
-TileLook lookOf(const DialTileView::Fields& f) { return TileLook::of(f.s, f.big, false, f.hover, f.flashOn); }
 
 // The dial's area in `frame` and the caption row above it.
 struct DialLayout {
@@ -54,14 +52,6 @@ void strokeArc(QPainter& painter, const QPointF& centre, double radius, double f
   painter.drawPath(path);
 }
 
-void drawCentred(QPainter& painter, const QPointF& centre, const QString& text, const QFont& font, Color color) {
-  const QFontMetricsF metrics(font);
-  painter.setFont(font);
-  painter.setPen(toQColor(color));
-  const double width = metrics.horizontalAdvance(text);
-  painter.drawText(QPointF(centre.x() - width / 2, centre.y() - metrics.height() / 2 + metrics.ascent()), text);
-}
-
 void paintDial(QPainter& painter, const QRectF& area, const DialTileView::Fields& f, const TileLook& look) {
   const DialGeometry g = DialGeometry::of(f.s, f.big, area.width(), area.height());
   const QPointF centre = area.topLeft() + QPointF(g.centre.x, g.centre.y);
@@ -81,8 +71,8 @@ void paintDial(QPainter& painter, const QRectF& area, const DialTileView::Fields
 
   if (g.labelled) {
     const QFont font = systemFont(look.minMaxPixels, false);
-    drawCentred(painter, at(g.lowLabelCentre), QString::fromStdString(g.lowLabel), font, look.dialLabel);
-    drawCentred(painter, at(g.highLabelCentre), QString::fromStdString(g.highLabel), font, look.dialLabel);
+    drawTextCentred(painter, at(g.lowLabelCentre), QString::fromStdString(g.lowLabel), font, look.dialLabel);
+    drawTextCentred(painter, at(g.highLabelCentre), QString::fromStdString(g.highLabel), font, look.dialLabel);
   }
 
   // The value block: the value over its units, centred on the block's centre.
@@ -94,29 +84,23 @@ void paintDial(QPainter& painter, const QRectF& area, const DialTileView::Fields
   const double unitsHeight = look.showUnits ? QFontMetricsF(unitsFont).height() : 0;
   const QPointF blockCentre = at(g.valueCentre);
   const double top = blockCentre.y() - (valueHeight + unitsHeight) / 2;
-  drawCentred(painter, {blockCentre.x(), top + valueHeight / 2}, value.text, valueFont, look.value);
+  drawTextCentred(painter, {blockCentre.x(), top + valueHeight / 2}, value.text, valueFont, look.value);
   if (look.showUnits) {
     const QString units = QFontMetricsF(unitsFont).elidedText(QString::fromStdString(f.s.units), Qt::ElideRight,
                                                               g.valueWidth);
-    drawCentred(painter, {blockCentre.x(), top + valueHeight + unitsHeight / 2}, units, unitsFont, look.units);
+    drawTextCentred(painter, {blockCentre.x(), top + valueHeight + unitsHeight / 2}, units, unitsFont, look.units);
   }
 }
 
 }  // namespace
 
-DialTileView::DialTileView(Fields fields, QWidget* parent) : QWidget(parent), fields_(std::move(fields)) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-}
+DialTileView::DialTileView(Fields fields, QWidget* parent) : TileWidget(std::move(fields), parent) {}
 
-void DialTileView::setFields(Fields fields) {
-  if (fields == fields_) return;
-  fields_ = std::move(fields);
-  update();
-}
+TileLook DialTileView::lookOf(const Fields& f) { return TileLook::of(f.s, f.big, false, f.hover, f.flashOn); }
 
-TileLook DialTileView::look() const { return lookOf(fields_); }
+QRectF DialTileView::dialArea() const { return DialLayout::of(rect(), fields(), look()).dial; }
 
-QRectF DialTileView::dialArea() const { return DialLayout::of(rect(), fields_, look()).dial; }
+QRectF DialTileView::noteTagRect() const { return DialLayout::of(rect(), fields(), look()).caption.noteTag; }
 
 void DialTileView::paint(QPainter& painter, const QRectF& frame, const Fields& f) {
   const TileLook look = lookOf(f);
@@ -128,20 +112,6 @@ void DialTileView::paint(QPainter& painter, const QRectF& frame, const Fields& f
   paintDial(painter, layout.dial, f, look);
   TileParts::MinMaxLine{f.s, look}.paint(painter, layout.minMax);
   painter.restore();
-}
-
-bool DialTileView::event(QEvent* event) {
-  if (event->type() == QEvent::ToolTip) {
-    const QRectF noteTag = DialLayout::of(rect(), fields_, look()).caption.noteTag;
-    TileParts::answerTooltip(*this, static_cast<QHelpEvent&>(*event), noteTag);
-    return true;
-  }
-  return QWidget::event(event);
-}
-
-void DialTileView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  paint(painter, rect(), fields_);
 }
 
 }  // namespace vantrel

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QFontMetricsF>
-#include <QHelpEvent>
 #include <QPainter>
 
 #include "model/GaugeFraction.h"
@@ -55,22 +54,12 @@ struct ValueRow {
 
 }  // namespace
 
-TileView::TileView(Fields fields, QWidget* parent) : QWidget(parent), fields_(std::move(fields)) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-}
+TileView::TileView(Fields fields, QWidget* parent) : TileWidget(std::move(fields), parent) {}
 
-void TileView::setFields(Fields fields) {
-  if (fields == fields_) return;
-  fields_ = std::move(fields);
-  update();
-}
-
-TileLook TileView::look() const {
-  return TileLook::of(fields_.s, fields_.big, fields_.bar, fields_.hover, fields_.flashOn);
-}
+TileLook TileView::lookOf(const Fields& f) { return TileLook::of(f.s, f.big, f.bar, f.hover, f.flashOn); }
 
 void TileView::paint(QPainter& painter, const QRectF& frame, const Fields& f) {
-  const TileLook look = TileLook::of(f.s, f.big, f.bar, f.hover, f.flashOn);
+  const TileLook look = lookOf(f);
   painter.save();
   painter.setClipRect(frame, Qt::IntersectClip);
   TileParts::paintFrame(painter, frame, look);
@@ -105,19 +94,6 @@ void TileView::paint(QPainter& painter, const QRectF& frame, const Fields& f) {
   painter.restore();
 }
 
-QRectF TileView::noteTagRect() const { return TileParts::CaptionRow::layOut(rect(), fields_.s, look()).noteTag; }
-
-bool TileView::event(QEvent* event) {
-  if (event->type() == QEvent::ToolTip) {
-    TileParts::answerTooltip(*this, static_cast<QHelpEvent&>(*event), noteTagRect());
-    return true;
-  }
-  return QWidget::event(event);
-}
-
-void TileView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  paint(painter, rect(), fields_);
-}
+QRectF TileView::noteTagRect() const { return TileParts::CaptionRow::layOut(rect(), fields().s, look()).noteTag; }
 
 }  // namespace vantrel

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QTest>
+#include <QToolTip>
 
 #include "model/DialGeometry.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
 #include "views/DialTileView.h"
+#include "views/TileParts.h"
 
 namespace vantrel::test {
 namespace {
@@ -51,6 +56,30 @@ Grabbed grab(const DialTileView::Fields& fields) {
   view.resize(size);
   const QRectF area = view.dialArea();
   return {view.grab().toImage(), area, DialGeometry::of(fields.s, fields.big, area.width(), area.height())};
+}
+
+TEST(DialTileView, OnlyTheNoteTagHasATooltip) {
+  DialTileView::Fields fields = dial(150);
+  fields.s.tag = "UNCONFIRMED";
+  DialTileView view(fields);
+  view.resize(size);
+  const QRectF tag = view.noteTagRect();
+  ASSERT_FALSE(tag.isEmpty());
+  EXPECT_DOUBLE_EQ(tag.right(), size.width() - 12);
+  const auto ask = [&view](QPointF at) {
+    QHelpEvent help(QEvent::ToolTip, at.toPoint(), view.mapToGlobal(at.toPoint()));
+    QCoreApplication::sendEvent(&view, &help);
+  };
+  ask(view.dialArea().center());
+  EXPECT_FALSE(QToolTip::isVisible());
+  ask(tag.center());
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), TileParts::NoteTag::tooltip);
+  ask(view.dialArea().center());
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+  fields.s.tag.reset();
+  view.setFields(fields);
+  EXPECT_TRUE(view.noteTagRect().isEmpty());
 }
 
 TEST(DialTileView, TheValueArcCoversTheReadingsShareOfTheTrack) {

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <utility>
+
+#include <QEvent>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QWidget>
+
+#include "model/TileLook.h"
+#include "views/TileParts.h"
+
+namespace vantrel {
+
+/// What the number tile and the round gauge share as widgets: each shows one value of `Fields`,
+/// repaints only when it changes, paints through the tile's own static `paint` (which the drag
+/// preview uses too) and shows a tooltip over its note tag only. `Tile` gives `paint`, `lookOf`
+/// and `noteTagRect`.
+template <class Tile, class Fields>
+class TileWidget : public QWidget {
+ public:
+  /// Shows new fields; repaints only when they differ from the shown ones.
+  void setFields(Fields fields) {
+    if (fields == fields_) return;
+    fields_ = std::move(fields);
+    update();
+  }
+  const Fields& fields() const { return fields_; }
+
+  TileLook look() const { return Tile::lookOf(fields_); }
+
+ protected:
+  TileWidget(Fields fields, QWidget* parent) : QWidget(parent), fields_(std::move(fields)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+
+  bool event(QEvent* event) override {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    TileParts::answerTooltip(*this, static_cast<QHelpEvent&>(*event), static_cast<const Tile&>(*this).noteTagRect());
+    return true;
+  }
+
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    Tile::paint(painter, rect(), fields_);
+  }
+
+ private:
+  Fields fields_;
+};
+
+}  // namespace vantrel
