@@ -14,6 +14,7 @@
 #include "support/app/FakeAppServices.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
+#include "support/app/WindowTest.h"
 #include "views/HelpButton.h"
 #include "views/HelpPane.h"
 #include "views/MainWindow.h"
@@ -27,66 +28,6 @@ namespace {
 const char* const panel = "#111a2c";
 const char* const line = "#263551";
 const char* const bg = "#090d1b";
-
-// The window over a fresh HOME, its models made as the program makes them.
-class WindowTest : public testing::Test {
- protected:
-  // A session the window started is over before the folders go.
-  ~WindowTest() override {
-    const std::shared_ptr<LoggerEngine> engine = models_ ? models_->log.state().engine : nullptr;
-    window_.reset();
-    models_.reset();
-    if (engine) {
-      engine->stop();
-      engine->wait(10);
-    }
-  }
-
-  void writeSettings(const std::string& lines) const {
-    home_.folder().write("Documents/Vantrel Log/settings.txt", lines);
-  }
-  // Runs what the session posted to the main thread until `condition` holds.
-  bool pumpUntil(const std::function<bool()>& condition) {
-    return eventually(
-        [&] {
-          fakes_.executor.runPending();
-          return condition();
-        },
-        30);
-  }
-  bool live() const { return models_->log.state().status.phase.kind == LoggerEngine::Phase::Kind::live; }
-
-  MainWindow& open() {
-    models_ = std::make_unique<SuiteModels>(QString::fromStdString((home_.path() / "defaults.ini").string()),
-                                            QStringList{QStringLiteral("vantrel-log")}, fakes_.services());
-    window_ = std::make_unique<MainWindow>(*models_);
-    return *window_;
-  }
-  SuiteState& suite() { return models_->suite; }
-  ListenModel& listen() { return models_->listen; }
-  SuiteShell& shell() { return window_->shell(); }
-  // Shows the window at `size` and grabs it.
-  QImage grabAt(QSize size) {
-    window_->resize(size);
-    window_->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    return window_->grab().toImage();
-  }
-  // Where a child of the shell sits in a grab of the window.
-  QRect inWindow(const QWidget& child) const {
-    return QRect(child.mapTo(window_.get(), QPoint(0, 0)), child.size());
-  }
-  void showActive() {
-    window_->show();
-    QApplication::setActiveWindow(window_.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-  }
-
-  ScopedHome home_;
-  FakeAppServices fakes_;
-  std::unique_ptr<SuiteModels> models_;
-  std::unique_ptr<MainWindow> window_;
-};
 
 TEST_F(WindowTest, TitledAndNeverSmallerThanItsMinimum) {
   MainWindow& window = open();
@@ -109,7 +50,7 @@ TEST_F(WindowTest, ScreenshotsGoWhereTheReviewerAsks) {
 TEST_F(WindowTest, OpensMaximisedAndJoinsTheModelsWhenShown) {
   MainWindow& window = open();
   EXPECT_EQ(listen().log, nullptr);
-  EXPECT_FALSE(suite().showIntro());  // no title screen to show yet
+  EXPECT_FALSE(suite().showIntro());  // opened with "--no-intro"
   window.showMaximized();
   EXPECT_TRUE(window.isMaximized());
   EXPECT_FALSE(window.isFullScreen());
