@@ -450,6 +450,8 @@ class AppModel final : public QObject {
   void selectPage(std::int64_t n);
   /// Asks for a name, appends a page of that name with one empty group, saves and shows it.
   void addPage();
+  /// Shows `panel` over the board; none uncovers the board.
+  void setPanel(Panel panel);
   /// The index into `pages` of the user page on screen; none for MAIN, PERF or a page gone.
   std::optional<std::size_t> pageIndex() const;
   /// A gauge dropped on another of the page on screen: it takes the target's place (in another

@@ -5,6 +5,7 @@
 
 #include "model/SuiteModels.h"
 #include "views/IntroView.h"
+#include "views/KeyFilter.h"
 #include "views/SuiteShell.h"
 
 namespace vantrel {
@@ -62,6 +63,7 @@ void MainWindow::toggleFullScreen() {
 void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   models_.wireModels();
+  if (!keyFilter_) keyFilter_ = KeyFilter::install(models_, *this);
 }
 
 }  // namespace vantrel

@@ -8,12 +8,14 @@ class QStackedLayout;
 namespace vantrel {
 
 class IntroView;
+class KeyFilter;
 class SuiteModels;
 class SuiteShell;
 
 /// The application's one window: the shell over the three sections and, over the shell while
 /// `SuiteState::showIntro` holds, the title screen. When it first shows it joins the models (and,
-/// with the "simulate" setting on, starts the simulated session); closing it quits the program.
+/// with the "simulate" setting on, starts the simulated session) and starts filtering the logger's
+/// keys; closing it quits the program.
 class MainWindow final : public QMainWindow {
   Q_OBJECT
 
@@ -51,6 +53,7 @@ class MainWindow final : public QMainWindow {
   QStackedLayout* layers_ = nullptr;
   SuiteShell* shell_ = nullptr;
   QPointer<IntroView> intro_;
+  KeyFilter* keyFilter_ = nullptr;
 };
 
 }  // namespace vantrel
