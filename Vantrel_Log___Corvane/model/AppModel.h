@@ -393,6 +393,14 @@ class AppModel final : public QObject {
   /// Opens the document "<name>.txt" that comes with the program in the desktop's program for
   /// text. A document the program lacks opens nothing and is not reported.
   void openBundledText(std::string_view name);
+  /// Opens the manual "help.html" that comes with the program in the desktop's web browser;
+  /// nothing when the program lacks it.
+  void openManual();
+  /// Opens the data folder in the file manager.
+  void openDataFolder();
+  /// The "Simulator (no car)" switch: stores the choice and saves the connection choices, without
+  /// connecting or disconnecting; the next CONNECT uses it.
+  void setSimulate(bool on);
 
   // Channel titles and tile state: read-only, for every redraw
 
@@ -493,6 +501,8 @@ class AppModel final : public QObject {
   static bool isNonECUChannel(std::string_view key);
 
   void readPage();
+  /// Opens the resource `fileName` with the desktop; nothing when the program lacks it.
+  void openResource(const std::string& fileName);
   void startDashboard();
   std::optional<std::string> dashboardToken();
   std::optional<std::pair<double, double>> knownPosition();

@@ -288,7 +288,9 @@ void drawOverlay(QPainter& painter, double t) {
   painter.drawLine(QPointF(558, 623), QPointF(722, 623));
   drawProgress(painter, t);
   const double cover = IntroTimeline::coverOpacity(t);
-  if (cover > 0) painter.fillRect(QRectF(QPointF(0, 0), IntroView::designSize), withAlpha(Theme::bg, qRound(255 * cover)));
+  if (cover > 0) {
+    painter.fillRect(QRectF(QPointF(0, 0), IntroView::designSize), withAlpha(Theme::bg, qRound(255 * cover)));
+  }
 }
 
 // The design space shown whole and centred in `size`, bars of the background on the long sides.

@@ -4,6 +4,7 @@
 #include <QStackedLayout>
 
 #include "model/SuiteModels.h"
+#include "views/AppMenuBar.h"
 #include "views/IntroView.h"
 #include "views/KeyFilter.h"
 #include "views/SuiteShell.h"
@@ -23,6 +24,8 @@ MainWindow::MainWindow(SuiteModels& models, QWidget* parent) : QMainWindow(paren
   shell_ = new SuiteShell(models.suite, models.log, models.listen, root);
   layers_->addWidget(shell_);
   setCentralWidget(root);
+  menus_ = new AppMenuBar(models, *this);
+  setMenuBar(menus_);
   connect(&models.suite, &SuiteState::changed, this, &MainWindow::followIntro);
   followIntro();
 }

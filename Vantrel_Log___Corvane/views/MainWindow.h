@@ -7,15 +7,16 @@ class QStackedLayout;
 
 namespace vantrel {
 
+class AppMenuBar;
 class IntroView;
 class KeyFilter;
 class SuiteModels;
 class SuiteShell;
 
-/// The application's one window: the shell over the three sections and, over the shell while
-/// `SuiteState::showIntro` holds, the title screen. When it first shows it joins the models (and,
-/// with the "simulate" setting on, starts the simulated session) and starts filtering the logger's
-/// keys; closing it quits the program.
+/// The application's one window: its menu bar, under it the shell over the three sections and, over
+/// the shell while `SuiteState::showIntro` holds, the title screen. When it first shows it joins the
+/// models (and, with the "simulate" setting on, starts the simulated session) and starts filtering
+/// the logger's keys; closing it quits the program.
 class MainWindow final : public QMainWindow {
   Q_OBJECT
 
@@ -29,6 +30,7 @@ class MainWindow final : public QMainWindow {
   explicit MainWindow(SuiteModels& models, QWidget* parent = nullptr);
 
   SuiteShell& shell() const { return *shell_; }
+  AppMenuBar& menus() const { return *menus_; }
   /// The title screen while it shows; null otherwise.
   IntroView* intro() const;
 
@@ -52,6 +54,7 @@ class MainWindow final : public QMainWindow {
   SuiteModels& models_;
   QStackedLayout* layers_ = nullptr;
   SuiteShell* shell_ = nullptr;
+  AppMenuBar* menus_ = nullptr;
   QPointer<IntroView> intro_;
   KeyFilter* keyFilter_ = nullptr;
 };

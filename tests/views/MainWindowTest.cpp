@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -32,10 +33,14 @@ const char* const bg = "#090d1b";
 TEST_F(WindowTest, TitledAndNeverSmallerThanItsMinimum) {
   MainWindow& window = open();
   EXPECT_EQ(window.windowTitle(), QString::fromUtf8("Vantrel Log \xE2\x80\x93 Corvane"));
+  // The menu bar sits in the window above the content.
+  const int menuBar = window.menuBar()->sizeHint().height();
+  EXPECT_GT(menuBar, 0);
   window.resize(800, 500);
-  EXPECT_EQ(window.grab().size(), QSize(1100, 700));
-  window.resize(1099, 701);
-  EXPECT_EQ(window.size(), QSize(1100, 701));
+  EXPECT_EQ(window.grab().size(), QSize(1100, 700 + menuBar));
+  EXPECT_EQ(window.centralWidget()->size(), QSize(1100, 700));
+  window.resize(1099, 701 + menuBar);
+  EXPECT_EQ(window.size(), QSize(1100, 701 + menuBar));
 }
 
 TEST_F(WindowTest, ScreenshotsGoWhereTheReviewerAsks) {
@@ -98,9 +103,12 @@ TEST_F(WindowTest, TheLogSectionShowsTheTitleInTheBar) {
   open();
   const QImage image = grabAt({1280, 800});
   saveScreenshot(image);
-  for (int y = 0; y < 32; ++y) EXPECT_EQ(colorAt(image, {1000, double(y)}), panel) << y;
-  EXPECT_EQ(colorAt(image, {1000, 32}), line);
-  EXPECT_EQ(colorAt(image, {1000, 33}), bg);
+  // The shell starts under the menu bar.
+  const double top = inWindow(shell()).top();
+  EXPECT_EQ(top, window_->menuBar()->height());
+  for (int y = 0; y < 32; ++y) EXPECT_EQ(colorAt(image, {1000, top + y}), panel) << y;
+  EXPECT_EQ(colorAt(image, {1000, top + 32}), line);
+  EXPECT_EQ(colorAt(image, {1000, top + 33}), bg);
   EXPECT_EQ(colorAt(image, {4, 500}), bg);
 
   const SectionPicker& picker = shell().picker();
