@@ -15,11 +15,11 @@ AppMenuBar::AppMenuBar(SuiteModels& models, MainWindow& window)
           {.toggleFullScreen = [&window] { window.toggleFullScreen(); }, .quit = [&window] { window.requestQuit(); }}) {
   // The desktop's global menu bar, where there is one, would take the menus out of the window.
   setNativeMenuBar(false);
-  for (const Menu& spec : commands_.menus()) {
-    QMenu* menu = addMenu(QString::fromStdString(spec.title));
+  for (const Menu& contents : commands_.menus()) {
+    QMenu* menu = addMenu(QString::fromStdString(contents.title));
     // Values no signal announces (the weather switch, a session that ended) are read again here.
     connect(menu, &QMenu::aboutToShow, this, &AppMenuBar::refresh);
-    for (const MenuItem& item : spec.items) {
+    for (const MenuItem& item : contents.items) {
       if (item.kind == MenuItem::Kind::divider) {
         menu->addSeparator();
         continue;

@@ -62,6 +62,8 @@ class WindowTest : public testing::Test {
     window_->resize(size);
     window_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    // Lay out what changed since the last pass, as the event loop would before it paints.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     return window_->grab().toImage();
   }
   // Where a child of the shell sits in a grab of the window.
