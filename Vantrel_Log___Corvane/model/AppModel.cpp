@@ -147,8 +147,10 @@ std::shared_ptr<PerfMeter> AppModel::makePerfMeter(std::optional<std::string> ki
                                      static_cast<double>(settings_->int_("perf_rollout_ft", 0)));
 }
 
-void AppModel::openBundledText(std::string_view name) {
-  const std::filesystem::path document = services_.resources / (std::string(name) + ".txt");
+void AppModel::openBundledText(std::string_view name) { openResource(std::string(name) + ".txt"); }
+
+void AppModel::openResource(const std::string& fileName) {
+  const std::filesystem::path document = services_.resources / fileName;
   std::error_code error;
   if (!std::filesystem::is_regular_file(document, error)) return;
   // Whether the desktop found a program for it is the desktop's to show.

@@ -220,6 +220,8 @@ class AppModel final : public QObject {
   LogSet& logSet() { return *logSet_; }
   WebDashboard& dashboard() { return *services_.dashboard; }
   AmbientWeather& weather() { return *weather_; }
+  /// The clocks the model runs on; the window's animations run on them too.
+  const Clock& clock() const { return services_.clock; }
   const QTimer& timer() const { return timer_; }
 
   /// Asked by CONNECT; a text refuses the CONNECT with that reason.
@@ -391,6 +393,14 @@ class AppModel final : public QObject {
   /// Opens the document "<name>.txt" that comes with the program in the desktop's program for
   /// text. A document the program lacks opens nothing and is not reported.
   void openBundledText(std::string_view name);
+  /// Opens the manual "help.html" that comes with the program in the desktop's web browser;
+  /// nothing when the program lacks it.
+  void openManual();
+  /// Opens the data folder in the file manager.
+  void openDataFolder();
+  /// The "Simulator (no car)" switch: stores the choice and saves the connection choices, without
+  /// connecting or disconnecting; the next CONNECT uses it.
+  void setSimulate(bool on);
 
   // Channel titles and tile state: read-only, for every redraw
 
@@ -496,6 +506,8 @@ class AppModel final : public QObject {
   static bool isNonECUChannel(std::string_view key);
 
   void readPage();
+  /// Opens the resource `fileName` with the desktop; nothing when the program lacks it.
+  void openResource(const std::string& fileName);
   void startDashboard();
   std::optional<std::string> dashboardToken();
   std::optional<std::pair<double, double>> knownPosition();

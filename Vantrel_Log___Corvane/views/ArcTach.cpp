@@ -83,10 +83,10 @@ void ArcTach::paintEvent(QPaintEvent*) {
   drawTextAt(painter, titleAt, QStringLiteral("ENGINE SPEED   /   RPM"), titleFont, Theme::cyan);
   drawTextAt(painter, subtitleAt, QString::fromStdString(g.subtitle), titleFont, Theme::dim);
   const double cx = g.centre.x;
-  drawTextCentred(painter, {cx, readoutLine}, QString::fromStdString(g.readout), monospacedFont(readoutPixels, true),
+  drawTextCentred(painter, {cx, readoutLine}, QString::fromStdString(g.readout), monospacedFont(readoutPixels, QFont::Bold),
               Theme::cyan);
   if (!fields_.showSides) return;
-  const QFont valueFont = monospacedFont(sideValuePixels, true);
+  const QFont valueFont = monospacedFont(sideValuePixels, QFont::Bold);
   drawTextCentred(painter, {cx - sideReadout, sideLabelLine}, QStringLiteral("GEAR"), titleFont, Theme::dim);
   drawTextCentred(painter, {cx - sideReadout, sideValueLine}, QString::fromStdString(fields_.gear), valueFont, Theme::text);
   drawTextCentred(painter, {cx + sideReadout, sideLabelLine}, QStringLiteral("SI-DRIVE"), titleFont, Theme::dim);

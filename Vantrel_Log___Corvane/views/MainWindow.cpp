@@ -1,8 +1,11 @@
 #include "views/MainWindow.h"
 
+#include <QApplication>
 #include <QStackedLayout>
 
 #include "model/SuiteModels.h"
+#include "views/AppMenuBar.h"
+#include "views/IntroView.h"
 #include "views/KeyFilter.h"
 #include "views/SuiteShell.h"
 
@@ -13,16 +16,43 @@ QString MainWindow::title() { return QStringLiteral("Vantrel Log \u2013 Corvane"
 MainWindow::MainWindow(SuiteModels& models, QWidget* parent) : QMainWindow(parent), models_(models) {
   setWindowTitle(title());
 
-  // The content is a stack of layers: the shell, and over it the title screen while it shows. The
-  // title screen is not built yet, so it is dismissed at once.
+  // The content is a stack of layers: the shell, and over it the title screen while it shows.
   auto* root = new QWidget(this);
   root->setMinimumSize(minimumContentSize);
-  auto* layers = new QStackedLayout(root);
-  layers->setStackingMode(QStackedLayout::StackAll);
+  layers_ = new QStackedLayout(root);
+  layers_->setStackingMode(QStackedLayout::StackAll);
   shell_ = new SuiteShell(models.suite, models.log, models.listen, root);
-  layers->addWidget(shell_);
-  models.suite.setShowIntro(false);
+  layers_->addWidget(shell_);
   setCentralWidget(root);
+  menus_ = new AppMenuBar(models, *this);
+  setMenuBar(menus_);
+  connect(&models.suite, &SuiteState::changed, this, &MainWindow::followIntro);
+  followIntro();
+}
+
+IntroView* MainWindow::intro() const { return intro_; }
+
+void MainWindow::followIntro() {
+  const bool show = models_.suite.showIntro();
+  if (show && !intro_) {
+    // A new card each time: it starts its ten seconds when it appears, and its cancel quits only
+    // when it is the launch's.
+    intro_ = new IntroView(models_.suite, models_.log.clock(), models_.suite.introIsLaunch(), centralWidget());
+    connect(intro_, &IntroView::quitRequested, this, &MainWindow::requestQuit);
+    layers_->addWidget(intro_);
+    layers_->setCurrentWidget(intro_);
+  } else if (!show && intro_) {
+    // The card may be closing itself from its own key handler: let it go once that has returned.
+    layers_->removeWidget(intro_);
+    intro_->hide();
+    intro_->deleteLater();
+    intro_ = nullptr;
+  }
+}
+
+void MainWindow::requestQuit() {
+  emit quitRequested();
+  QCoreApplication::quit();
 }
 
 void MainWindow::toggleFullScreen() {

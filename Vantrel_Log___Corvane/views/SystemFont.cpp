@@ -15,18 +15,20 @@ double logicalDotsPerInch() {
   return screen ? screen->logicalDotsPerInchY() : 96.0;
 }
 
-QFont sized(QFont font, double pixels, bool bold) {
+QFont sized(QFont font, double pixels, QFont::Weight weight) {
   font.setPointSizeF(pixels * 72.0 / logicalDotsPerInch());
-  font.setBold(bold);
+  font.setWeight(weight);
   return font;
 }
 
 }  // namespace
 
-QFont systemFont(double pixels, bool bold) { return sized(QApplication::font(), pixels, bold); }
+QFont systemFont(double pixels, bool bold) {
+  return sized(QApplication::font(), pixels, bold ? QFont::Bold : QFont::Normal);
+}
 
-QFont monospacedFont(double pixels, bool bold) {
-  return sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), pixels, bold);
+QFont monospacedFont(double pixels, QFont::Weight weight) {
+  return sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), pixels, weight);
 }
 
 }  // namespace vantrel

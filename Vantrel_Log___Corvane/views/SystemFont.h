@@ -16,7 +16,7 @@ inline constexpr double body = 13;
 /// size on the screen.
 QFont systemFont(double pixels, bool bold = false);
 
-/// The system's monospaced font at `pixels`: read-outs whose digits must not shift as they change.
-QFont monospacedFont(double pixels, bool bold = false);
+/// The system's monospaced font at `pixels` logical pixels, of `weight`.
+QFont monospacedFont(double pixels, QFont::Weight weight = QFont::Normal);
 
 }  // namespace vantrel

@@ -26,7 +26,8 @@ class KeyFilterTest : public testing::Test {
   KeyFilterTest() {
     home_.folder().write("Documents/Vantrel Log/pages.txt", "page Track\n  group G\n");
     models_ = std::make_unique<SuiteModels>(QString::fromStdString((home_.path() / "defaults.ini").string()),
-                                            QStringList{QStringLiteral("vantrel-log")}, fakes_.services());
+                                            QStringList{QStringLiteral("vantrel-log"), QStringLiteral("--no-intro")},
+                                            fakes_.services());
     window_ = std::make_unique<MainWindow>(*models_);
     window_->resize(1280, 800);
     window_->show();

@@ -254,7 +254,8 @@ class LiveBoardTest : public testing::Test {
 TEST_F(LiveBoardTest, TheSimulatorFillsTheBoardAt1280By800) {
   home_.folder().write("Documents/Vantrel Log/settings.txt", "simulate=yes\n");
   models_ = std::make_unique<SuiteModels>(QString::fromStdString((home_.path() / "defaults.ini").string()),
-                                          QStringList{QStringLiteral("vantrel-log")}, fakes_.services());
+                                          QStringList{QStringLiteral("vantrel-log"), QStringLiteral("--no-intro")},
+                                          fakes_.services());
   window_ = std::make_unique<MainWindow>(*models_);
   window_->resize(1280, 800);
   window_->show();

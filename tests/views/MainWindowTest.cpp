@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include "support/app/FakeAppServices.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
+#include "support/app/WindowTest.h"
 #include "views/HelpButton.h"
 #include "views/HelpPane.h"
 #include "views/MainWindow.h"
@@ -28,73 +30,17 @@ const char* const panel = "#111a2c";
 const char* const line = "#263551";
 const char* const bg = "#090d1b";
 
-// The window over a fresh HOME, its models made as the program makes them.
-class WindowTest : public testing::Test {
- protected:
-  // A session the window started is over before the folders go.
-  ~WindowTest() override {
-    const std::shared_ptr<LoggerEngine> engine = models_ ? models_->log.state().engine : nullptr;
-    window_.reset();
-    models_.reset();
-    if (engine) {
-      engine->stop();
-      engine->wait(10);
-    }
-  }
-
-  void writeSettings(const std::string& lines) const {
-    home_.folder().write("Documents/Vantrel Log/settings.txt", lines);
-  }
-  // Runs what the session posted to the main thread until `condition` holds.
-  bool pumpUntil(const std::function<bool()>& condition) {
-    return eventually(
-        [&] {
-          fakes_.executor.runPending();
-          return condition();
-        },
-        30);
-  }
-  bool live() const { return models_->log.state().status.phase.kind == LoggerEngine::Phase::Kind::live; }
-
-  MainWindow& open() {
-    models_ = std::make_unique<SuiteModels>(QString::fromStdString((home_.path() / "defaults.ini").string()),
-                                            QStringList{QStringLiteral("vantrel-log")}, fakes_.services());
-    window_ = std::make_unique<MainWindow>(*models_);
-    return *window_;
-  }
-  SuiteState& suite() { return models_->suite; }
-  ListenModel& listen() { return models_->listen; }
-  SuiteShell& shell() { return window_->shell(); }
-  // Shows the window at `size` and grabs it.
-  QImage grabAt(QSize size) {
-    window_->resize(size);
-    window_->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    return window_->grab().toImage();
-  }
-  // Where a child of the shell sits in a grab of the window.
-  QRect inWindow(const QWidget& child) const {
-    return QRect(child.mapTo(window_.get(), QPoint(0, 0)), child.size());
-  }
-  void showActive() {
-    window_->show();
-    QApplication::setActiveWindow(window_.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-  }
-
-  ScopedHome home_;
-  FakeAppServices fakes_;
-  std::unique_ptr<SuiteModels> models_;
-  std::unique_ptr<MainWindow> window_;
-};
-
 TEST_F(WindowTest, TitledAndNeverSmallerThanItsMinimum) {
   MainWindow& window = open();
   EXPECT_EQ(window.windowTitle(), QString::fromUtf8("Vantrel Log \xE2\x80\x93 Corvane"));
+  // The menu bar sits in the window above the content.
+  const int menuBar = window.menuBar()->sizeHint().height();
+  EXPECT_GT(menuBar, 0);
   window.resize(800, 500);
-  EXPECT_EQ(window.grab().size(), QSize(1100, 700));
-  window.resize(1099, 701);
-  EXPECT_EQ(window.size(), QSize(1100, 701));
+  EXPECT_EQ(window.grab().size(), QSize(1100, 700 + menuBar));
+  EXPECT_EQ(window.centralWidget()->size(), QSize(1100, 700));
+  window.resize(1099, 701 + menuBar);
+  EXPECT_EQ(window.size(), QSize(1100, 701 + menuBar));
 }
 
 TEST_F(WindowTest, ScreenshotsGoWhereTheReviewerAsks) {
@@ -109,7 +55,7 @@ TEST_F(WindowTest, ScreenshotsGoWhereTheReviewerAsks) {
 TEST_F(WindowTest, OpensMaximisedAndJoinsTheModelsWhenShown) {
   MainWindow& window = open();
   EXPECT_EQ(listen().log, nullptr);
-  EXPECT_FALSE(suite().showIntro());  // no title screen to show yet
+  EXPECT_FALSE(suite().showIntro());  // opened with "--no-intro"
   window.showMaximized();
   EXPECT_TRUE(window.isMaximized());
   EXPECT_FALSE(window.isFullScreen());
@@ -157,9 +103,12 @@ TEST_F(WindowTest, TheLogSectionShowsTheTitleInTheBar) {
   open();
   const QImage image = grabAt({1280, 800});
   saveScreenshot(image);
-  for (int y = 0; y < 32; ++y) EXPECT_EQ(colorAt(image, {1000, double(y)}), panel) << y;
-  EXPECT_EQ(colorAt(image, {1000, 32}), line);
-  EXPECT_EQ(colorAt(image, {1000, 33}), bg);
+  // The shell starts under the menu bar.
+  const double top = inWindow(shell()).top();
+  EXPECT_EQ(top, window_->menuBar()->height());
+  for (int y = 0; y < 32; ++y) EXPECT_EQ(colorAt(image, {1000, top + y}), panel) << y;
+  EXPECT_EQ(colorAt(image, {1000, top + 32}), line);
+  EXPECT_EQ(colorAt(image, {1000, top + 33}), bg);
   EXPECT_EQ(colorAt(image, {4, 500}), bg);
 
   const SectionPicker& picker = shell().picker();
