@@ -1,5 +1,6 @@
 #include "model/ListenModel.h"
 
+#include <condition_variable>
 #include <exception>
 #include <utility>
 
@@ -113,8 +114,31 @@ ListenModel::~ListenModel() {
   live_->setRecorder(nullptr);
   if (recording_) recording_->close();
   releaseOnWorker(std::move(source_), std::move(ownWideband_));
-  worker_.sync([] {});  // the cable is let go before the model goes
+  drainWorker(std::chrono::steady_clock::time_point::max());  // the cable is let go before the model goes
   worker_.stop();
+}
+
+bool ListenModel::drainWorker(std::chrono::steady_clock::time_point deadline) {
+  // A mutex and a condition rather than a future: the thread checker sees this hand-over.
+  struct Mark {
+    std::mutex lock;
+    std::condition_variable reached;
+    bool done = false;
+  };
+  auto mark = std::make_shared<Mark>();
+  worker_.async([mark] {
+    {
+      std::lock_guard guard(mark->lock);
+      mark->done = true;
+    }
+    mark->reached.notify_all();
+  });
+  std::unique_lock guard(mark->lock);
+  if (deadline == std::chrono::steady_clock::time_point::max()) {
+    mark->reached.wait(guard, [&] { return mark->done; });
+    return true;
+  }
+  return mark->reached.wait_until(guard, deadline, [&] { return mark->done; });
 }
 
 double ListenModel::now() const { return clock_.steadySeconds(); }

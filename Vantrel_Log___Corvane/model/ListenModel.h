@@ -206,6 +206,8 @@ class ListenModel final : public QObject {
   /// Stops `source` and `wideband` on the worker, in that order.
   void releaseOnWorker(std::shared_ptr<CANSource> source, std::shared_ptr<AFRSource> wideband);
   void trace(const std::string& line) const;
+  /// Waits until the worker has run what was queued before, or until `deadline`; false then.
+  bool drainWorker(std::chrono::steady_clock::time_point deadline);
   double now() const;
 
   const Clock& clock_;

@@ -3,7 +3,6 @@
 
 #include <condition_variable>
 #include <exception>
-#include <future>
 #include <mutex>
 #include <utility>
 
@@ -208,10 +207,7 @@ void ListenModel::prepareForTermination() {
       std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                              std::chrono::duration<double>(quitWaitSeconds));
   // The cable's reset and the wideband's close, queued by the stop.
-  auto released = std::make_shared<std::promise<void>>();
-  std::future<void> releasedDone = released->get_future();
-  worker_.async([released] { released->set_value(); });
-  releasedDone.wait_until(deadline);
+  drainWorker(deadline);
   // The main thread runs no more posted work: each recording is completed here.
   for (const std::shared_ptr<Finishing>& finishing : std::vector(finishing_)) {
     if (finishing->video) finishing->waitForVideo(deadline);

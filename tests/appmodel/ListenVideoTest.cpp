@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
-#include <future>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -43,10 +45,19 @@ struct Screen {
   void appendTo(ListenVideo& video, double time) const { video.append(bytes.data(), width, height, stride, time); }
 };
 
+/// Finishes `video` and waits for its outcome (through a mutex, which the thread checker follows).
 ListenVideo::Done finished(ListenVideo& video) {
-  std::promise<ListenVideo::Done> done;
-  video.finish([&](ListenVideo::Done outcome) { done.set_value(std::move(outcome)); });
-  return done.get_future().get();
+  std::mutex lock;
+  std::condition_variable set;
+  std::optional<ListenVideo::Done> done;
+  video.finish([&](ListenVideo::Done outcome) {
+    std::lock_guard guard(lock);
+    done = std::move(outcome);
+    set.notify_all();
+  });
+  std::unique_lock guard(lock);
+  set.wait(guard, [&] { return done.has_value(); });
+  return *done;
 }
 
 /// Appends one frame and waits for the worker to write it, so no frame is dropped for a full queue.
