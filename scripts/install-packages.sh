@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, skipping those already installed.
 # Usage: scripts/install-packages.sh [--app]   (--app adds what the desktop application and its tests
-# need: the phone dashboard's tests drive curl and a headless chromium)
+# need: the phone dashboard's tests drive curl and a headless chromium, the screen video's tests ffprobe)
 set -euo pipefail
 
 # clang and its runtime libraries build the fuzz targets with libFuzzer.
@@ -10,7 +10,7 @@ packages=(build-essential cmake ninja-build git pkg-config locales clang libclan
   libcurl4-openssl-dev libzip-dev libudev-dev libasio-dev umockdev libumockdev-dev stress-ng)
 if [[ "${1:-}" == "--app" ]]; then
   packages+=(qt6-base-dev qt6-serialport-dev qt6-connectivity-dev libavcodec-dev libavformat-dev libswscale-dev
-    fonts-dejavu-core curl chromium chromium-driver)
+    libavutil-dev ffmpeg fonts-dejavu-core curl chromium chromium-driver)
 fi
 
 missing=()

@@ -219,6 +219,9 @@ class AppModel final : public QObject {
   Settings& settings() { return *settings_; }
   LogSet& logSet() { return *logSet_; }
   WebDashboard& dashboard() { return *services_.dashboard; }
+  /// The clocks and the way to the main thread the model was given, for the models beside it.
+  Clock& clock() const { return services_.clock; }
+  MainExecutor& executor() const { return services_.executor; }
   AmbientWeather& weather() { return *weather_; }
   /// The clocks the model runs on; the window's animations run on them too.
   const Clock& clock() const { return services_.clock; }

@@ -1,9 +1,22 @@
 #include "model/SuiteModels.h"
 
+#include <QCoreApplication>
+
 namespace vantrel {
 
 SuiteModels::SuiteModels(const QString& defaultsFile, const QStringList& arguments, AppModel::Services services)
-    : suite(defaultsFile, arguments), log(std::move(services)) {}
+    : suite(defaultsFile, arguments), log(std::move(services)), listen(log.clock(), log.executor()) {
+  // Quitting ends LISTEN first, its recording and its share of the cable, then the logger.
+  if (QCoreApplication* application = QCoreApplication::instance()) {
+    QObject::disconnect(application, &QCoreApplication::aboutToQuit, &log, &AppModel::prepareForTermination);
+    QObject::connect(application, &QCoreApplication::aboutToQuit, &log, [this] { prepareForTermination(); });
+  }
+}
+
+void SuiteModels::prepareForTermination() {
+  listen.prepareForTermination();
+  log.prepareForTermination();
+}
 
 void SuiteModels::wireModels() {
   if (wired_) return;

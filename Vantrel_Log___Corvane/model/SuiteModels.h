@@ -29,6 +29,9 @@ class SuiteModels {
   /// the "simulate" setting on, the simulated session starts at once. Runs its work only once.
   void wireModels();
 
+  /// The quit step: stops LISTEN (waiting a while for its files and the cable), then the logger.
+  void prepareForTermination();
+
  private:
   bool wired_ = false;
 };

@@ -187,6 +187,16 @@ fs::path ListenRecorder::url() const {
   return url_;
 }
 
+std::int64_t ListenRecorder::rows() const {
+  std::lock_guard guard(lock_);
+  return rows_;
+}
+
+std::optional<std::string> ListenRecorder::fault() const {
+  std::lock_guard guard(lock_);
+  return fault_;
+}
+
 std::optional<fs::path> ListenRecorder::close() {
   std::lock_guard guard(lock_);
   closed_ = true;

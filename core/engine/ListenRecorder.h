@@ -66,6 +66,12 @@ class ListenRecorder {
   /// The CSV's location (chosen at creation, or again when its name was taken by the first row).
   std::filesystem::path url() const;
 
+  /// The rows written so far.
+  std::int64_t rows() const;
+
+  /// Why writing stopped early; none while it goes on.
+  std::optional<std::string> fault() const;
+
   /// Ends the recording: the CSV's location, or none when no row was written (and no CSV exists).
   std::optional<std::filesystem::path> close();
 

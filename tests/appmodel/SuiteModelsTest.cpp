@@ -2,6 +2,8 @@
 
 #include "appmodel/AppModelFixture.h"
 #include "model/SuiteModels.h"
+#include "support/FakeOpenport.h"
+#include "support/FakeUSBNodes.h"
 
 namespace vantrel::test {
 namespace {
@@ -20,6 +22,13 @@ class SuiteModelsTest : public AppModelFixture, public testing::Test {
     if (const std::shared_ptr<LoggerEngine>& engine = models_->log.state().engine) engines_.push_back(engine);
   }
 
+  /// Starts LISTEN on the fake Openport, which sends nothing unless told to.
+  void listenOnTheFakeCable(SuiteModels& models) {
+    AppModelProbe::state(models.log).openportPath = cable_.path();
+    models.listen.start();
+  }
+
+  FakeOpenport cable_;
   std::unique_ptr<SuiteModels> models_;
 };
 
@@ -31,40 +40,46 @@ TEST_F(SuiteModelsTest, WiringGivesListenTheLogger) {
 }
 
 TEST_F(SuiteModelsTest, ConnectIsRefusedOnlyWhileListenStartsOrListens) {
+  const FakeUSBNodes noCable({});
   SuiteModels& models = startModels();
   wire();
-  const std::string refusal =
+  const std::optional<std::string> refusal =
       "LISTEN is on. CONNECT would ask the ECU after all, with the Accessport on the cable: stop listening first.";
-  const std::pair<ListenModel::Phase, std::optional<std::string>> cases[] = {
-      {ListenModel::Phase::off, std::nullopt},
-      {ListenModel::Phase::starting, refusal},
-      {ListenModel::Phase::listening, refusal},
-      {ListenModel::Phase::failed, std::nullopt},
-  };
-  for (const auto& [phase, expected] : cases) {
-    models.listen.setPhase(phase);
-    EXPECT_EQ(models.log.connectRefusal(), expected) << static_cast<int>(phase);
-  }
+  EXPECT_EQ(models.log.connectRefusal(), std::nullopt);
+  models.listen.start();  // no Openport: failed
+  ASSERT_EQ(models.listen.phase(), ListenModel::Phase::failed);
+  EXPECT_EQ(models.log.connectRefusal(), std::nullopt);
+
+  listenOnTheFakeCable(models);
+  ASSERT_EQ(models.listen.phase(), ListenModel::Phase::starting);
+  EXPECT_EQ(models.log.connectRefusal(), refusal);
+  ASSERT_TRUE(pumpUntil([&] { return models.listen.phase() == ListenModel::Phase::listening; }));
+  EXPECT_EQ(models.log.connectRefusal(), refusal);
+  models.listen.stop("stopped");
+  EXPECT_EQ(models.log.connectRefusal(), std::nullopt);
 }
 
 TEST_F(SuiteModelsTest, DisconnectingStopsAListenThatTapsTheLoggersCable) {
+  writeData("settings.txt", "simulate=yes\n");
   SuiteModels& models = startModels();
   wire();
-  models.listen.setPhase(ListenModel::Phase::listening);
-  models.listen.setTapping(true);
-  models.log.beforeDisconnect();
+  ASSERT_TRUE(pumpUntil([&] { return models.log.state().status.phase.kind == LoggerEngine::Phase::Kind::live; }, 30));
+  models.listen.start();
+  ASSERT_TRUE(models.listen.tapping());
+  models.log.disconnect();
   EXPECT_EQ(models.listen.phase(), ListenModel::Phase::off);
   EXPECT_FALSE(models.listen.tapping());
-  EXPECT_EQ(models.listen.status(), "Stopped: the logger was disconnected");
+  EXPECT_EQ(models.listen.statusLine(), "Stopped: the logger was disconnected");
 }
 
 TEST_F(SuiteModelsTest, DisconnectingLeavesAListenOnItsOwnCableAlone) {
   SuiteModels& models = startModels();
   wire();
-  models.listen.setPhase(ListenModel::Phase::listening);
+  listenOnTheFakeCable(models);
+  ASSERT_TRUE(pumpUntil([&] { return models.listen.phase() == ListenModel::Phase::listening; }));
   models.log.beforeDisconnect();
   EXPECT_EQ(models.listen.phase(), ListenModel::Phase::listening);
-  EXPECT_EQ(models.listen.status(), "");
+  EXPECT_EQ(models.listen.said(), "");
 }
 
 TEST_F(SuiteModelsTest, WithTheSimulatorOnTheSimulatedSessionStartsAtOnce) {
@@ -96,7 +111,8 @@ TEST_F(SuiteModelsTest, ConnectWhileListeningOnlySaysWhy) {
   wire();
   models.log.disconnect();
   const LoggerEngine::Status before = models.log.state().status;
-  models.listen.setPhase(ListenModel::Phase::starting);
+  models.listen.start();
+  ASSERT_EQ(models.listen.phase(), ListenModel::Phase::starting);
   models.log.connect();
   EXPECT_EQ(models.log.state().engine, nullptr);
   EXPECT_EQ(models.log.state().status.message, before.message);
@@ -110,40 +126,59 @@ TEST_F(SuiteModelsTest, DisconnectStopsListenOnlyWhenItTapsTheLoggersCable) {
   writeData("settings.txt", "simulate=yes\n");
   SuiteModels& models = startModels();
   wire();
-  ASSERT_NE(models.log.state().engine, nullptr);
-  models.listen.setPhase(ListenModel::Phase::listening);
   models.log.disconnect();
-  EXPECT_EQ(models.listen.phase(), ListenModel::Phase::listening);
+  models.listen.start();  // the simulator: LISTEN's own source
+  ASSERT_FALSE(models.listen.tapping());
+  models.log.disconnect();
+  EXPECT_EQ(models.listen.phase(), ListenModel::Phase::starting);
 
-  models.listen.setPhase(ListenModel::Phase::off);
+  models.listen.stop("stopped");
   models.log.connect();
   ASSERT_NE(models.log.state().engine, nullptr);
   engines_.push_back(models.log.state().engine);
-  models.listen.setPhase(ListenModel::Phase::listening);
-  models.listen.setTapping(true);
+  ASSERT_TRUE(pumpUntil([&] { return models.log.state().status.phase.kind == LoggerEngine::Phase::Kind::live; }, 30));
+  models.listen.start();
+  ASSERT_TRUE(models.listen.tapping());
   models.log.disconnect();
   EXPECT_EQ(models.listen.phase(), ListenModel::Phase::off);
-  EXPECT_EQ(models.listen.status(), "Stopped: the logger was disconnected");
+  EXPECT_EQ(models.listen.statusLine(), "Stopped: the logger was disconnected");
 }
 
-TEST(ListenModel, StopSaysWhyAndDoesNothingWhenOff) {
-  ListenModel listen;
+TEST_F(SuiteModelsTest, StopSaysWhyAndDoesNothingWhenOff) {
+  writeData("settings.txt", "simulate=yes\n");
+  SuiteModels& models = startModels();
+  wire();
+  models.log.disconnect();
+  ListenModel& listen = models.listen;
   listen.stop("the logger was disconnected");
-  EXPECT_EQ(listen.status(), "");
+  EXPECT_EQ(listen.said(), "");
 
   const std::pair<std::optional<std::string>, std::string> reasons[] = {
-      {std::nullopt, "Stopped: "},
-      {"stopped", "Stopped: "},
+      {std::nullopt, "Not listening. LISTEN opens the Openport to receive only: nothing is sent to the car."},
+      {"stopped", "Not listening. LISTEN opens the Openport to receive only: nothing is sent to the car."},
       {"the logger let go of the adapter", "Stopped: the logger let go of the adapter"},
   };
   for (const auto& [reason, status] : reasons) {
-    listen.setPhase(ListenModel::Phase::starting);
-    listen.setRecording(true);
+    listen.start();
+    ASSERT_EQ(listen.phase(), ListenModel::Phase::starting);
     listen.stop(reason);
     EXPECT_EQ(listen.phase(), ListenModel::Phase::off);
-    EXPECT_FALSE(listen.recording());
-    EXPECT_EQ(listen.status(), status);
+    EXPECT_EQ(listen.recording(), nullptr);
+    EXPECT_EQ(listen.statusLine(), status);
   }
+}
+
+TEST_F(SuiteModelsTest, QuittingStopsListenBeforeTheLogger) {
+  writeData("settings.txt", "simulate=yes\n");
+  SuiteModels& models = startModels();
+  wire();
+  ASSERT_TRUE(pumpUntil([&] { return models.log.state().status.phase.kind == LoggerEngine::Phase::Kind::live; }, 30));
+  models.listen.start();
+  ASSERT_TRUE(pumpUntil([&] { return models.listen.phase() == ListenModel::Phase::listening; }, 30));
+  models.prepareForTermination();
+  EXPECT_EQ(models.listen.phase(), ListenModel::Phase::off);
+  EXPECT_EQ(models.listen.statusLine(), "Not listening. LISTEN opens the Openport to receive only: nothing is sent to the car.");
+  EXPECT_FALSE(models.log.state().engine->isRunning());
 }
 
 class BundledText : public AppModelFixture, public testing::Test {};

@@ -70,6 +70,8 @@ TEST_F(ListenRecorderTest, TheFirstRowMakesTheCSVAndEachRowFollows) {
   EXPECT_TRUE(recorder.isOpen());
   EXPECT_EQ(contents(csv), header + "12.346,3000,14.70,1,1.000\n");  // each row reaches the file at once
   EXPECT_TRUE(recorder.write(3010, std::nullopt, 112.378));
+  EXPECT_EQ(recorder.rows(), 2);
+  EXPECT_EQ(recorder.fault(), std::nullopt);
   EXPECT_EQ(recorder.close(), csv);
   EXPECT_FALSE(recorder.isOpen());
   EXPECT_FALSE(recorder.write(3020, std::nullopt, 113));
@@ -140,6 +142,8 @@ TEST_F(ListenRecorderTest, AFailedRowWriteEndsTheRecordingButLeavesItOpen) {
   }
   EXPECT_EQ(written, (limitBytes - header.size()) / row.size());
   EXPECT_FALSE(recorder.write(3000, std::nullopt, 2));  // nothing more after the fault
+  EXPECT_EQ(recorder.rows(), static_cast<std::int64_t>(written));
+  EXPECT_EQ(recorder.fault(), "the log could not be written: File too large");
   EXPECT_TRUE(recorder.isOpen());
   ListenRecorder::NoteFacts facts("the simulator", "off");
   facts.ended = pressedAt(20);

@@ -11,7 +11,10 @@
 
 #include "model/SuiteModels.h"
 #include "support/Eventually.h"
+#include "support/FakeOpenport.h"
+#include "support/FakeUSBNodes.h"
 #include "support/TempFolder.h"
+#include "support/app/AppModelProbe.h"
 #include "support/app/FakeAppServices.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
@@ -129,14 +132,27 @@ TEST_F(WindowTest, TheLogSectionShowsTheTitleInTheBar) {
 }
 
 TEST_F(WindowTest, TheListenSectionSaysNothingIsSentAndWhetherItListens) {
+  FakeOpenport cable;
+  const FakeUSBNodes noOtherCable({});
   open();
   suite().setSection(SuiteSection::listen);
+  // Off, then starting and listening on the fake Openport, then failed for want of a cable.
   const std::pair<ListenModel::Phase, bool> phases[] = {{ListenModel::Phase::off, false},
                                                         {ListenModel::Phase::starting, true},
                                                         {ListenModel::Phase::listening, true},
                                                         {ListenModel::Phase::failed, false}};
   for (const auto& [phase, marked] : phases) {
-    listen().setPhase(phase);
+    if (phase == ListenModel::Phase::starting) {
+      AppModelProbe::state(models_->log).openportPath = cable.path();
+      listen().start();
+    } else if (phase == ListenModel::Phase::listening) {
+      ASSERT_TRUE(pumpUntil([&] { return listen().phase() == ListenModel::Phase::listening; }));
+    } else if (phase == ListenModel::Phase::failed) {
+      listen().stop("stopped");
+      AppModelProbe::state(models_->log).openportPath.reset();
+      listen().start();
+    }
+    ASSERT_EQ(listen().phase(), phase);
     const QImage image = grabAt({1280, 800});
     EXPECT_EQ(shell().banner().text(), QStringLiteral("LISTEN ONLY  /  NOTHING HERE IS SENT TO THE CAR"));
     EXPECT_GT(pixelsOf(image, inWindow(shell().banner()), "#a0b1c9"), 10);
@@ -151,10 +167,16 @@ TEST_F(WindowTest, TheListenSectionSaysNothingIsSentAndWhetherItListens) {
 }
 
 TEST_F(WindowTest, ARecordingHoldsTheWindowOnListen) {
+  FakeOpenport cable;
+  writeSettings("listen_video=0\n");
   open();
+  models_->wireModels();  // as the window's first showing does: LISTEN gets the logger
   suite().setSection(SuiteSection::listen);
-  listen().setPhase(ListenModel::Phase::listening);
-  listen().setRecording(true);
+  AppModelProbe::state(models_->log).openportPath = cable.path();
+  listen().start();
+  ASSERT_TRUE(pumpUntil([&] { return listen().phase() == ListenModel::Phase::listening; })) << listen().statusLine();
+  listen().startRecording();
+  ASSERT_NE(listen().recording(), nullptr);
   const QImage image = grabAt({1280, 800});
   saveScreenshot(image);
   EXPECT_EQ(shell().banner().text(), QStringLiteral("LISTEN RECORDING  /  STOP THE RECORDING TO LEAVE THIS SCREEN"));
@@ -167,12 +189,13 @@ TEST_F(WindowTest, ARecordingHoldsTheWindowOnListen) {
   EXPECT_EQ(suite().section(), SuiteSection::listen);
   EXPECT_TRUE(shell().picker().segment(SuiteSection::listen).isChecked());
 
-  listen().setRecording(false);
+  listen().stopRecording();
   EXPECT_TRUE(shell().picker().isEnabled());
   EXPECT_EQ(shell().banner().text(), QStringLiteral("LISTEN ONLY  /  NOTHING HERE IS SENT TO THE CAR"));
   QTest::mouseClick(&shell().picker().segment(SuiteSection::log), Qt::LeftButton);
   EXPECT_EQ(suite().section(), SuiteSection::log);
   EXPECT_EQ(listen().phase(), ListenModel::Phase::listening);  // leaving the section leaves LISTEN on
+  listen().stop("stopped");
 }
 
 TEST_F(WindowTest, ThePickerChangesTheSectionAndItsStoredDefault) {
