@@ -19,11 +19,13 @@
 #include "definitions/Atlas.h"
 #include "definitions/Definitions.h"
 #include "definitions/Profile.h"
+#include "definitions/RomFinder.h"
 #include "engine/CelWatch.h"
 #include "engine/DangerRule.h"
 #include "engine/Extremes.h"
 #include "engine/GaugeLag.h"
 #include "engine/LoggerEngine.h"
+#include "engine/RamHunt.h"
 #include "engine/Sample.h"
 #include "gps/DragyGPS.h"
 #include "gps/PerfMeter.h"
@@ -178,6 +180,9 @@ class AppModel final : public QObject {
     bool dashboardOn = false;
     bool sessionSimulated = false;
     std::optional<std::filesystem::path> exportedForTuner;
+    std::vector<RomFinder::Finding> romFindings;  ///< of the last ROM image analysis, in the finder's order
+    /// The imported RomRaider lists' address of each channel key, for the ECU connected when the
+    /// last analysis started.
     std::map<std::string, std::string> romRaiderAddress;
     std::optional<Profile> romProfile;
     std::string romStatus;
@@ -193,6 +198,7 @@ class AppModel final : public QObject {
     bool huntBusy = false;
     double huntProgress = 0;
     std::string huntStatus;
+    std::vector<RamHunt::Candidate> huntCandidates;  ///< likeliest first, at most `huntListed`
     std::vector<std::string> scanLines;
     std::vector<WidebandScan::Finding> scanFindings;
     bool scanBusy = false;
@@ -376,6 +382,31 @@ class AppModel final : public QObject {
   /// test listens instead. Called from the main and the logger thread.
   std::function<void(std::string_view)> sessionLog = &LoggerEngine::trace;
 
+  // The RAM value hunt. Its reads run as jobs on the live session's cable, between poll cycles; what
+  // they report comes back on the main thread.
+
+  /// HUNT A VALUE: checks the typed value, tolerance and hex range, then reads the range twice on
+  /// the live session and lists the places that read the value both times. Refused while not live
+  /// or replaying; nothing while a hunt runs.
+  void startHunt();
+  /// The end of a hunt's second pass: ranks the places whose bytes read the same in both passes
+  /// (`first` and the second pass's, from address `from`) and lists the likeliest `huntListed`; or
+  /// says why the second pass stopped. The hunt is over either way.
+  void endHunt(const Bytes& first, const RamHunt::Pass::Result& second, std::uint32_t from, double value,
+               double tolerance);
+  /// USE AS: files `candidate` under the typed name and units in the profile of the connected ECU,
+  /// then reconnects to read it.
+  void saveHuntedValue(const RamHunt::Candidate& candidate);
+  /// The channel key a hunted value is saved under: "ethanol" or "ethanol_raw" for a name beginning
+  /// with "ethanol", else the name's ASCII letters and digits in lower case, at most 20. Empty
+  /// when the name has none.
+  static std::string huntKey(std::string_view name);
+
+  /// The most candidates listed.
+  static constexpr std::size_t huntListed = 60;
+  /// Reads a hunt sends in one engine job.
+  static constexpr int huntSliceRequests = 12;
+
   /// Run when the application is about to quit, before its objects are destroyed: stops the
   /// session and waits up to `quitWaitSeconds` for it (its own teardown closes an open pull), stops
   /// the GPS, the display timer and the phone dashboard. A session still running after the wait
@@ -489,6 +520,7 @@ class AppModel final : public QObject {
   static bool isNonECUChannel(std::string_view key);
 
   void readPage();
+  std::filesystem::path definitionsFolder() const { return dataFolder_ / "definitions"; }
   void startDashboard();
   std::optional<std::string> dashboardToken();
   std::optional<std::pair<double, double>> knownPosition();
