@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <QFlags>
@@ -20,6 +21,7 @@
 #include "definitions/Definitions.h"
 #include "definitions/Profile.h"
 #include "definitions/RomFinder.h"
+#include "definitions/RomImage.h"
 #include "engine/CelWatch.h"
 #include "engine/DangerRule.h"
 #include "engine/Extremes.h"
@@ -381,6 +383,45 @@ class AppModel final : public QObject {
   /// Where the model's session-log lines go: "session.log" through the engine's diary, unless a
   /// test listens instead. Called from the main and the logger thread.
   std::function<void(std::string_view)> sessionLog = &LoggerEngine::trace;
+
+  // ROM image analysis and definition imports: teaching the program this car's RAM addresses.
+
+  /// What the analysis of a ROM image found.
+  struct RomAnalysis {
+    RomImage rom;
+    std::vector<RomFinder::Finding> findings;  ///< one for each channel key of the signature packs
+    /// Each channel key's address in the RomRaider lists for the ECU connected at the start.
+    std::map<std::string, std::string> romRaiderAddress;
+  };
+  /// An analysis, or the error that stopped it.
+  using RomAnalysisResult = std::variant<RomAnalysis, Error>;
+
+  /// FIND FROM A ROM IMAGE…: asks for the car's stock ROM image and analyses it in the background.
+  /// Nothing while an analysis runs (no panel opens) or when the person cancels.
+  void findFromRomImage();
+  /// The analysis, on any thread: the image at `url`, the channels of the signature packs among
+  /// the `resources` found in it, and the addresses that the RomRaider lists `files` give `ecuID`
+  /// (the earlier file's for a key in two; gear channels left out). Throws when the image cannot
+  /// be read.
+  static RomAnalysis analyseRomImage(const std::filesystem::path& url, const std::vector<Definitions::File>& files,
+                                     const std::string& ecuID, const std::filesystem::path& resources);
+  /// Shows the outcome of an analysis started while `ecuID` (empty: none) and the car's
+  /// calibration id were connected: the findings, the profile to save, and what they amount to.
+  void applyRomFindings(const RomAnalysisResult& result, const std::string& ecuID,
+                        const std::optional<std::string>& carCalibrationID);
+  /// SAVE PROFILE FOR…: files the proposed profile under its calibration id and reconnects while
+  /// live. Nothing without a proposal.
+  void saveRomProfile();
+  /// One finding as a line of the fixed-width findings list.
+  std::string romFindingsText(const RomFinder::Finding& finding) const;
+  /// Marks (or unmarks) the connected ECU id as COBB-flashed in "cobb_ecu_id" and reconnects.
+  void toggleCobbMark(bool mark);
+  /// IMPORT DEFINITION… (`asPatch`: IMPORT PATCH DEFINITION…): copies a chosen RomRaider logger
+  /// definition into the definitions folder; it is read at the next CONNECT.
+  void importRomRaiderDefinitions(bool asPatch);
+
+  /// The width the findings list gives a channel's name.
+  static constexpr std::size_t findingNameWidth = 26;
 
   // The RAM value hunt. Its reads run as jobs on the live session's cable, between poll cycles; what
   // they report comes back on the main thread.
