@@ -448,6 +448,16 @@ class AppModel final : public QObject {
   /// Reads a hunt sends in one engine job.
   static constexpr int huntSliceRequests = 12;
 
+  // The wideband scan
+
+  /// WIDEBAND SCAN: listens on every USB serial port in the background and names the wideband
+  /// meters it hears. The ports of a real session's cable and wideband are reported in use and not
+  /// opened; a port anything else in this program holds refuses to open. Nothing while a scan runs.
+  void startWidebandScan();
+  /// The ports the wideband scan listens on: the machine's USB serial ports, unless a test names
+  /// others. Called off the main thread.
+  WidebandScan::PortList scanPorts = &WidebandScan::candidatePorts;
+
   /// Run when the application is about to quit, before its objects are destroyed: stops the
   /// session and waits up to `quitWaitSeconds` for it (its own teardown closes an open pull), stops
   /// the GPS, the display timer and the phone dashboard. A session still running after the wait
