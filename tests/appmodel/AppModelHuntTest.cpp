@@ -67,14 +67,18 @@ TEST_F(AppModelHunt, NeedsALiveCarAndNoReplay) {
   state().replay.reset();
 }
 
+/// What is typed into the hunt's four fields, and the status a start shows.
+struct TypedCase {
+  const char* name;
+  const char* value;
+  const char* tolerance;
+  const char* from;
+  const char* to;
+  std::string_view status = badInput;
+};
+
 TEST_F(AppModelHunt, UnreadableInputsAreRefused) {
-  const struct {
-    const char* name;
-    const char* value;
-    const char* tolerance;
-    const char* from;
-    const char* to;
-  } cases[] = {
+  const TypedCase cases[] = {
       {"a blank before the value", " 10.7", "0.15", "FF0000", "FF00FF"},
       {"a blank after the value", "10.7 ", "0.15", "FF0000", "FF00FF"},
       {"a blank inside the value", "10 00", "0.15", "FF0000", "FF00FF"},
@@ -95,20 +99,13 @@ TEST_F(AppModelHunt, UnreadableInputsAreRefused) {
   for (const auto& c : cases) {
     inputs(c.value, c.tolerance, c.from, c.to);
     model_->startHunt();
-    EXPECT_EQ(model_->state().huntStatus, badInput) << c.name;
+    EXPECT_EQ(model_->state().huntStatus, c.status) << c.name;
     EXPECT_FALSE(model_->state().huntBusy) << c.name;
   }
 }
 
 TEST_F(AppModelHunt, ReadableInputsStartTheFirstPass) {
-  const struct {
-    const char* name;
-    const char* value;
-    const char* tolerance;
-    const char* from;
-    const char* to;
-    const char* status;
-  } cases[] = {
+  const TypedCase cases[] = {
       {"lower-case prefix", "10.7", "0.15", "0x1000", "1000", "Pass 1 of 2 over 0x001000\u20130x001000\u2026"},
       {"upper-case prefix", "10.7", "0.15", "0X1000", "0x1000", "Pass 1 of 2 over 0x001000\u20130x001000\u2026"},
       {"no prefix", "10.7", "0.15", "1000", "0X103f", "Pass 1 of 2 over 0x001000\u20130x00103F\u2026"},
