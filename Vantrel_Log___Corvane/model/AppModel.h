@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <QFlags>
@@ -19,11 +20,14 @@
 #include "definitions/Atlas.h"
 #include "definitions/Definitions.h"
 #include "definitions/Profile.h"
+#include "definitions/RomFinder.h"
+#include "definitions/RomImage.h"
 #include "engine/CelWatch.h"
 #include "engine/DangerRule.h"
 #include "engine/Extremes.h"
 #include "engine/GaugeLag.h"
 #include "engine/LoggerEngine.h"
+#include "engine/RamHunt.h"
 #include "engine/Sample.h"
 #include "gps/DragyGPS.h"
 #include "gps/PerfMeter.h"
@@ -178,6 +182,9 @@ class AppModel final : public QObject {
     bool dashboardOn = false;
     bool sessionSimulated = false;
     std::optional<std::filesystem::path> exportedForTuner;
+    std::vector<RomFinder::Finding> romFindings;  ///< of the last ROM image analysis, in the finder's order
+    /// The imported RomRaider lists' address of each channel key, for the ECU connected when the
+    /// last analysis started.
     std::map<std::string, std::string> romRaiderAddress;
     std::optional<Profile> romProfile;
     std::string romStatus;
@@ -193,6 +200,7 @@ class AppModel final : public QObject {
     bool huntBusy = false;
     double huntProgress = 0;
     std::string huntStatus;
+    std::vector<RamHunt::Candidate> huntCandidates;  ///< likeliest first, at most `huntListed`
     std::vector<std::string> scanLines;
     std::vector<WidebandScan::Finding> scanFindings;
     bool scanBusy = false;
@@ -381,6 +389,80 @@ class AppModel final : public QObject {
   /// test listens instead. Called from the main and the logger thread.
   std::function<void(std::string_view)> sessionLog = &LoggerEngine::trace;
 
+  // ROM image analysis and definition imports: teaching the program this car's RAM addresses.
+
+  /// What the analysis of a ROM image found.
+  struct RomAnalysis {
+    RomImage rom;
+    std::vector<RomFinder::Finding> findings;  ///< one for each channel key of the signature packs
+    /// Each channel key's address in the RomRaider lists for the ECU connected at the start.
+    std::map<std::string, std::string> romRaiderAddress;
+  };
+  /// An analysis, or the error that stopped it.
+  using RomAnalysisResult = std::variant<RomAnalysis, Error>;
+
+  /// FIND FROM A ROM IMAGE…: asks for the car's stock ROM image and analyses it in the background.
+  /// Nothing while an analysis runs (no panel opens) or when the person cancels.
+  void findFromRomImage();
+  /// The analysis, on any thread: the image at `url`, the channels of the signature packs among
+  /// the `resources` found in it, and the addresses that the RomRaider lists `files` give `ecuID`
+  /// (the earlier file's for a key in two; gear channels left out). Throws when the image cannot
+  /// be read.
+  static RomAnalysis analyseRomImage(const std::filesystem::path& url, const std::vector<Definitions::File>& files,
+                                     const std::string& ecuID, const std::filesystem::path& resources);
+  /// Shows the outcome of an analysis started while `ecuID` (empty: none) and the car's
+  /// calibration id were connected: the findings, the profile to save, and what they amount to.
+  void applyRomFindings(const RomAnalysisResult& result, const std::string& ecuID,
+                        const std::optional<std::string>& carCalibrationID);
+  /// SAVE PROFILE FOR…: files the proposed profile under its calibration id and reconnects while
+  /// live. Nothing without a proposal.
+  void saveRomProfile();
+  /// One finding as a line of the fixed-width findings list.
+  std::string romFindingsText(const RomFinder::Finding& finding) const;
+  /// Marks (or unmarks) the connected ECU id as COBB-flashed in "cobb_ecu_id" and reconnects.
+  void toggleCobbMark(bool mark);
+  /// IMPORT DEFINITION… (`asPatch`: IMPORT PATCH DEFINITION…): copies a chosen RomRaider logger
+  /// definition into the definitions folder; it is read at the next CONNECT.
+  void importRomRaiderDefinitions(bool asPatch);
+
+  /// The width the findings list gives a channel's name.
+  static constexpr std::size_t findingNameWidth = 26;
+
+  // The RAM value hunt. Its reads run as jobs on the live session's cable, between poll cycles; what
+  // they report comes back on the main thread.
+
+  /// HUNT A VALUE: checks the typed value, tolerance and hex range, then reads the range twice on
+  /// the live session and lists the places that read the value both times. Refused while not live
+  /// or replaying; nothing while a hunt runs.
+  void startHunt();
+  /// The end of a hunt's second pass: ranks the places whose bytes read the same in both passes
+  /// (`first` and the second pass's, from address `from`) and lists the likeliest `huntListed`; or
+  /// says why the second pass stopped. The hunt is over either way.
+  void endHunt(const Bytes& first, const RamHunt::Pass::Result& second, std::uint32_t from, double value,
+               double tolerance);
+  /// USE AS: files `candidate` under the typed name and units in the profile of the connected ECU,
+  /// then reconnects to read it.
+  void saveHuntedValue(const RamHunt::Candidate& candidate);
+  /// The channel key a hunted value is saved under: "ethanol" or "ethanol_raw" for a name beginning
+  /// with "ethanol", else the name's ASCII letters and digits in lower case, at most 20. Empty
+  /// when the name has none.
+  static std::string huntKey(std::string_view name);
+
+  /// The most candidates listed.
+  static constexpr std::size_t huntListed = 60;
+  /// Reads a hunt sends in one engine job.
+  static constexpr int huntSliceRequests = 12;
+
+  // The wideband scan
+
+  /// WIDEBAND SCAN: listens on every USB serial port in the background and names the wideband
+  /// meters it hears. The ports of a real session's cable and wideband are reported in use and not
+  /// opened; a port anything else in this program holds refuses to open. Nothing while a scan runs.
+  void startWidebandScan();
+  /// The ports the wideband scan listens on: the machine's USB serial ports, unless a test names
+  /// others. Called off the main thread.
+  WidebandScan::PortList scanPorts = &WidebandScan::candidatePorts;
+
   /// Run when the application is about to quit, before its objects are destroyed: stops the
   /// session and waits up to `quitWaitSeconds` for it (its own teardown closes an open pull), stops
   /// the GPS, the display timer and the phone dashboard. A session still running after the wait
@@ -511,6 +593,7 @@ class AppModel final : public QObject {
   void readPage();
   /// Opens the resource `fileName` with the desktop; nothing when the program lacks it.
   void openResource(const std::string& fileName);
+  std::filesystem::path definitionsFolder() const { return dataFolder_ / "definitions"; }
   void startDashboard();
   std::optional<std::string> dashboardToken();
   std::optional<std::pair<double, double>> knownPosition();

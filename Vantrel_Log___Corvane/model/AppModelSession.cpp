@@ -192,7 +192,7 @@ Definitions AppModel::makeDefinitions() {
   definitions.runtime = ParamSet::custom(*settings_);
   definitions.sameLayoutECUIDs = settingsList("extended_ecu_id");
   definitions.cobbECUIDs = settingsList("cobb_ecu_id");
-  const DefinitionLibrary library(dataFolder_ / "definitions");
+  const DefinitionLibrary library(definitionsFolder());
   DefinitionLibrary::LoadedProfiles loaded = library.loadProfiles();
   definitions.profiles = {Profile::builtIn()};
   std::move(loaded.profiles.begin(), loaded.profiles.end(), std::back_inserter(definitions.profiles));

@@ -234,6 +234,14 @@ std::string general(double value, int significant) {
   return toChars(value, std::chars_format::general, std::clamp(significant, 1, maxSignificant));
 }
 
+std::string shortest(double value) {
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  std::string text(buffer, end);
+  if (std::isfinite(value) && text.find_first_of(".e") == std::string::npos) text += ".0";
+  return text;
+}
+
 std::string groupedWhole(double value) {
   if (!std::isfinite(value)) return "-";
   const double rounded = std::round(value);  // halves away from zero

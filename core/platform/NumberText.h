@@ -18,6 +18,11 @@ void appendFixed(std::string& out, double value, int decimals);
 /// `value` as C's "%.<significant>g" would print it in the "C" locale (`significant` up to 800).
 std::string general(double value, int significant);
 
+/// The shortest text that reads back as the same double, a whole number keeping a point and one
+/// zero: 100 gives "100.0", 14.7 gives "14.7", 1e20 gives "1e+20", 0.1 + 0.2 gives
+/// "0.30000000000000004"; "inf", "-inf" and "nan" as they are.
+std::string shortest(double value);
+
 /// `value` rounded half away from zero and written with en_US grouping ("1,234,567", "-1,200", "0");
 /// "-" for a value that is not finite.
 std::string groupedWhole(double value);

@@ -26,6 +26,13 @@ void expectFormats() {
   EXPECT_EQ(NumberText::general(0.1, 17), "0.10000000000000001");
   EXPECT_EQ(NumberText::general(0.1, 20), "0.10000000000000000555");
   EXPECT_EQ(NumberText::general(5e-324, 800).size(), 2u + 750u + 5u);  // every digit of the smallest double
+  EXPECT_EQ(NumberText::shortest(100), "100.0");
+  EXPECT_EQ(NumberText::shortest(14.7), "14.7");
+  EXPECT_EQ(NumberText::shortest(-0.5), "-0.5");
+  EXPECT_EQ(NumberText::shortest(0.1 + 0.2), "0.30000000000000004");
+  EXPECT_EQ(NumberText::shortest(1e20), "1e+20");
+  EXPECT_EQ(NumberText::shortest(-std::numeric_limits<double>::infinity()), "-inf");
+  EXPECT_EQ(NumberText::shortest(std::nan("")), "nan");
   EXPECT_EQ(NumberText::groupedWhole(-1200), "-1,200");
   EXPECT_EQ(NumberText::groupedWhole(-0.4), "0");
   EXPECT_EQ(NumberText::groupedWhole(999.5), "1,000");

@@ -17,13 +17,22 @@ namespace vantrel::test {
 /// records what it was asked to open.
 class FakeDesktop final : public FilePicker, public Clipboard, public DesktopOpener {
  public:
+  /// What an open panel was asked to show.
+  struct Panel {
+    std::string title;
+    std::vector<std::string> extensions;
+    std::optional<std::filesystem::path> folder;
+  };
+
+  std::vector<Panel> panels;
   std::deque<std::optional<std::filesystem::path>> choices;
   std::optional<std::string> clipboardText;
   std::vector<std::filesystem::path> opened;
   bool openSucceeds = true;
 
-  std::optional<std::filesystem::path> chooseFile(const std::string&, const std::vector<std::string>&,
-                                                  const std::optional<std::filesystem::path>&) override {
+  std::optional<std::filesystem::path> chooseFile(const std::string& title, const std::vector<std::string>& extensions,
+                                                  const std::optional<std::filesystem::path>& folder) override {
+    panels.push_back({title, extensions, folder});
     if (choices.empty()) return std::nullopt;
     std::optional<std::filesystem::path> choice = std::move(choices.front());
     choices.pop_front();
