@@ -220,6 +220,8 @@ class AppModel final : public QObject {
   LogSet& logSet() { return *logSet_; }
   WebDashboard& dashboard() { return *services_.dashboard; }
   AmbientWeather& weather() { return *weather_; }
+  /// The modal questions, for the views' own prompts.
+  Prompter& prompter() { return services_.prompter; }
   const QTimer& timer() const { return timer_; }
 
   /// Asked by CONNECT; a text refuses the CONNECT with that reason.
