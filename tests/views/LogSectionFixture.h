@@ -60,13 +60,17 @@ class LogSectionTest : public testing::Test {
     view->resize(width, height);
     View& made = *view;
     views_.push_back(std::move(view));
-    made.grab();  // a hidden widget is laid out when it is drawn
+    made.show();
+    settle();
     return made;
   }
 
   /// The model's state, writable; `changed` tells the views.
   AppModel::State& state() { return AppModelProbe::state(*model_); }
   void changed(AppModel::Aspects aspects) { emit model_->changed(aspects); }
+
+  /// Runs what the views queued for themselves: a scroll bar shown or hidden, a layout redone.
+  static void settle() { QCoreApplication::processEvents(); }
 
   /// Deletes the views that were let go.
   static void collectDeleted() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
