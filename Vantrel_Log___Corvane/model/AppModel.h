@@ -220,8 +220,6 @@ class AppModel final : public QObject {
   LogSet& logSet() { return *logSet_; }
   WebDashboard& dashboard() { return *services_.dashboard; }
   AmbientWeather& weather() { return *weather_; }
-  /// The modal questions, for the views' own prompts.
-  Prompter& prompter() { return services_.prompter; }
   const QTimer& timer() const { return timer_; }
 
   /// Asked by CONNECT; a text refuses the CONNECT with that reason.
@@ -451,8 +449,15 @@ class AppModel final : public QObject {
   void selectPage(std::int64_t n);
   /// Asks for a name, appends a page of that name with one empty group, saves and shows it.
   void addPage();
+  /// Shows `panel` over the board; none uncovers the board.
+  void setPanel(Panel panel);
   /// The index into `pages` of the user page on screen; none for MAIN, PERF or a page gone.
   std::optional<std::size_t> pageIndex() const;
+  /// Makes `pages` the user pages and rewrites "pages.txt", also when they are what they were: an
+  /// edit that picks what is already chosen still saves.
+  void storePages(std::vector<PageSpec> pages);
+  /// The modal questions, for the views that ask the person themselves (the page menu).
+  Prompter& prompter() { return services_.prompter; }
   /// A gauge dropped on another of the page on screen: it takes the target's place (in another
   /// group it lands just before the target); the pages are saved.
   void moveGauge(const QUuid& dragged, const QUuid& target);
@@ -467,8 +472,6 @@ class AppModel final : public QObject {
   void setAllLogColumns(bool on);
   /// Forgets every column choice, so each channel takes its default again.
   void resetLogColumns();
-  /// Shows `panel` over the board; the panel already shown signals nothing.
-  void setPanel(Panel panel);
   /// Sets the shift light's engine speed, held to 1000 ... 9000, and saves "shift_rpm".
   void setShiftRpm(std::int64_t rpm);
 

@@ -79,6 +79,8 @@ void AppModel::selectPage(std::int64_t n) {
   settings_->set(std::to_string(n), "page");
 }
 
+void AppModel::setPanel(Panel panel) { assign(&State::panel, std::move(panel), Aspect::board); }
+
 void AppModel::addPage() {
   const std::string preset = "Page " + std::to_string(state_.pages.size() + 1);
   const std::optional<std::string> name = services_.prompter.promptText("New page", "Page name:", preset);
@@ -89,8 +91,7 @@ void AppModel::addPage() {
   page.groups.push_back(GroupSpec{.name = "Group 1"});
   std::vector<PageSpec> pages = state_.pages;
   pages.push_back(std::move(page));
-  assign(&State::pages, std::move(pages), Aspect::board);
-  pagesFile_.savePages(state_.pages);
+  storePages(std::move(pages));
   selectPage(static_cast<std::int64_t>(state_.pages.size()) + 1);
 }
 
@@ -118,6 +119,10 @@ void AppModel::moveGauge(const QUuid& dragged, const QUuid& target) {
 
   std::vector<PageSpec> pages = state_.pages;
   pages[*index] = std::move(page);
+  storePages(std::move(pages));
+}
+
+void AppModel::storePages(std::vector<PageSpec> pages) {
   assign(&State::pages, std::move(pages), Aspect::board);
   pagesFile_.savePages(state_.pages);
 }
@@ -164,8 +169,6 @@ void AppModel::resetLogColumns() {
   logSet_->reset();
   assign(&State::logSetVersion, state_.logSetVersion + 1, Aspect::board);
 }
-
-void AppModel::setPanel(Panel panel) { assign(&State::panel, std::move(panel), Aspect::board); }
 
 void AppModel::setShiftRpm(std::int64_t rpm) {
   assign(&State::shiftRpm, std::clamp<std::int64_t>(rpm, 1000, 9000), Aspect::connection);

@@ -5,10 +5,13 @@
 #include <QVBoxLayout>
 
 #include "model/AppModel.h"
+#include "views/ArcTach.h"
 #include "views/Footer.h"
 #include "views/LogColumnsView.h"
 #include "views/MainBoard.h"
+#include "views/Masthead.h"
 #include "views/QtTheme.h"
+#include "views/StatusStrip.h"
 
 namespace vantrel {
 
@@ -43,11 +46,15 @@ class LogRootView::Flash final : public QWidget {
 };
 
 LogRootView::LogRootView(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), stack_(new QVBoxLayout(this)), footer_(new Footer(model)),
-      flash_(new Flash(this)) {
+    : QWidget(parent), model_(model), stack_(new QVBoxLayout(this)), masthead_(new Masthead(model)),
+      tach_(new ArcTach), strip_(new StatusStrip(model)), footer_(new Footer(model)), flash_(new Flash(this)) {
   fillBackground(*this, Theme::bg);
   stack_->setContentsMargins(0, 0, 0, 0);
   stack_->setSpacing(0);
+  stack_->addWidget(masthead_);
+  stack_->addWidget(tach_);
+  stack_->addWidget(strip_);
+  tach_->onCel = [this] { openCodes(); };
   shown_ = contentFor(model_);
   content_ = makeContent(shown_);
   stack_->addWidget(content_, 1);
@@ -124,11 +131,23 @@ void LogRootView::resizeEvent(QResizeEvent* event) {
 }
 
 void LogRootView::refresh() {
+  refreshTach();
   const bool made = showContent() | showReplayBar();
   // A view made later is stacked over the flash until the flash is raised again.
   if (made) flash_->raise();
   const bool flashing = model_.shiftLightOn() && model_.state().flashOn;
   if (flashing != flash_->isVisible()) flash_->setVisible(flashing);
+}
+
+void LogRootView::refreshTach() {
+  tach_->setFields({.rpm = model_.currentRpm(),
+                    .gear = model_.gearText(),
+                    .mode = model_.siDriveText(),
+                    .cel = model_.state().cel,
+                    .celHelp = model_.checkEngineLightText(),
+                    .oil = model_.oilLightState(),
+                    .oilHelp = model_.oilLightText(),
+                    .showSides = true});
 }
 
 bool LogRootView::showContent() {
@@ -138,6 +157,7 @@ bool LogRootView::showContent() {
   QWidget* old = content_;
   content_ = makeContent(shown_);
   delete stack_->replaceWidget(old, content_);
+  content_->show();
   // The old view may be the sender of the change that brought us here.
   old->hide();
   old->deleteLater();
@@ -156,6 +176,7 @@ bool LogRootView::showReplayBar() {
   if (!replay) return false;
   replayBar_ = makeReplayBar();
   stack_->insertWidget(stack_->indexOf(footer_), replayBar_);
+  replayBar_->show();
   return true;
 }
 

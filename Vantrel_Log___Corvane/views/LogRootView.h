@@ -11,12 +11,16 @@ class QVBoxLayout;
 namespace vantrel {
 
 class AppModel;
+class ArcTach;
 class Footer;
+class Masthead;
 class ReplaySource;
+class StatusStrip;
 
-/// The Log section: the datalogger's whole screen. Top to bottom it stacks the panel the model
-/// asks for (the MAIN board, the PERF page, a user page, or a panel over them), the replay bar
-/// while a replay is open, and the footer; while the shift light is on, the screen blinks red.
+/// The Log section: the datalogger's whole screen. Top to bottom it stacks the masthead, the
+/// tachometer band, the status strip, the panel the model asks for (the MAIN board, the PERF page,
+/// a user page, or a panel over them), the replay bar while a replay is open, and the footer; while
+/// the shift light is on, the screen blinks red.
 /// It keeps no state: a panel's view is made afresh each time the model shows another panel, so
 /// what it loaded or chose does not outlive it, and each replay gets a fresh replay bar.
 class LogRootView final : public QWidget {
@@ -45,6 +49,9 @@ class LogRootView final : public QWidget {
   /// page; a page number naming a user page shows it, any other the MAIN board.
   static Shown contentFor(const AppModel& model);
 
+  Masthead& masthead() const { return *masthead_; }
+  ArcTach& tach() const { return *tach_; }
+  StatusStrip& statusStrip() const { return *strip_; }
   /// The view in the panel area, and which it is.
   QWidget& content() const { return *content_; }
   const Shown& shown() const { return shown_; }
@@ -64,6 +71,7 @@ class LogRootView final : public QWidget {
   class Flash;
 
   void refresh();
+  void refreshTach();
   /// Each makes its view anew when the model asks for another; whether it did.
   bool showContent();
   bool showReplayBar();
@@ -72,6 +80,9 @@ class LogRootView final : public QWidget {
 
   AppModel& model_;
   QVBoxLayout* stack_;
+  Masthead* masthead_;
+  ArcTach* tach_;
+  StatusStrip* strip_;
   Shown shown_;
   QWidget* content_ = nullptr;
   QWidget* replayBar_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QStackedLayout>
 
 #include "model/SuiteModels.h"
+#include "views/KeyFilter.h"
 #include "views/SuiteShell.h"
 
 namespace vantrel {
@@ -35,6 +36,7 @@ void MainWindow::toggleFullScreen() {
 void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   models_.wireModels();
+  if (!keyFilter_) keyFilter_ = KeyFilter::install(models_, *this);
 }
 
 }  // namespace vantrel

@@ -4,12 +4,13 @@
 
 namespace vantrel {
 
+class KeyFilter;
 class SuiteModels;
 class SuiteShell;
 
 /// The application's one window: the shell over the three sections. When it first shows it joins
-/// the models (and, with the "simulate" setting on, starts the simulated session); closing it
-/// quits the program.
+/// the models (and, with the "simulate" setting on, starts the simulated session) and starts
+/// filtering the logger's keys; closing it quits the program.
 class MainWindow final : public QMainWindow {
   Q_OBJECT
 
@@ -33,6 +34,7 @@ class MainWindow final : public QMainWindow {
  private:
   SuiteModels& models_;
   SuiteShell* shell_ = nullptr;
+  KeyFilter* keyFilter_ = nullptr;
 };
 
 }  // namespace vantrel

@@ -1,6 +1,7 @@
 #include "views/SystemFont.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QScreen>
 
 namespace vantrel {
@@ -14,13 +15,18 @@ double logicalDotsPerInch() {
   return screen ? screen->logicalDotsPerInchY() : 96.0;
 }
 
-}  // namespace
-
-QFont systemFont(double pixels, bool bold) {
-  QFont font = QApplication::font();
+QFont sized(QFont font, double pixels, bool bold) {
   font.setPointSizeF(pixels * 72.0 / logicalDotsPerInch());
   font.setBold(bold);
   return font;
+}
+
+}  // namespace
+
+QFont systemFont(double pixels, bool bold) { return sized(QApplication::font(), pixels, bold); }
+
+QFont monospacedFont(double pixels, bool bold) {
+  return sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), pixels, bold);
 }
 
 }  // namespace vantrel

@@ -16,4 +16,7 @@ inline constexpr double body = 13;
 /// size on the screen.
 QFont systemFont(double pixels, bool bold = false);
 
+/// The system's monospaced font at `pixels`: read-outs whose digits must not shift as they change.
+QFont monospacedFont(double pixels, bool bold = false);
+
 }  // namespace vantrel

@@ -1,0 +1,143 @@
+#include "views/GaugePicker.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+#include "model/AppModel.h"
+#include "views/BigButton.h"
+#include "views/QtTheme.h"
+#include "views/SystemFont.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr int inset = 16;
+constexpr int gap = 10;
+constexpr double titlePixels = 44.0 / 3.0;
+constexpr double rowPixels = 44.0 / 3.0;
+constexpr double filterPixels = 16;
+constexpr double buttonHeight = 44;
+constexpr double buttonTextSize = 12;
+constexpr int keyRole = Qt::UserRole;
+
+std::string keyOf(const QListWidgetItem& item) { return item.data(keyRole).toString().toStdString(); }
+
+QString cssColor(Color color) { return toQColor(color).name(); }
+
+// A button as wide as its caption needs.
+BigButton* naturalButton(BigButton::Fields fields, QWidget* parent) {
+  fields.height = buttonHeight;
+  fields.size = buttonTextSize;
+  auto* button = new BigButton(fields, parent);
+  fields.width = button->sizeHint().width();
+  button->setFields(std::move(fields));
+  return button;
+}
+
+}  // namespace
+
+GaugePicker::GaugePicker(AppModel& model, const QString& title, std::function<void(const std::string&)> add,
+                         std::function<void()> cancel, QWidget* parent)
+    : QDialog(parent), model_(model), add_(std::move(add)) {
+  setWindowModality(Qt::WindowModal);
+  setFixedSize(fixedWidth, fixedHeight);
+  setWindowTitle(title);
+  fillBackground(*this, Theme::bg);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(inset, inset, inset, inset);
+  column->setSpacing(gap);
+
+  auto* heading = new QLabel(title, this);
+  heading->setFont(systemFont(titlePixels, true));
+  setTextColor(*heading, Theme::text);
+  column->addWidget(heading);
+
+  filter_ = new QLineEdit(this);
+  filter_->setPlaceholderText(QStringLiteral("filter"));
+  filter_->setFont(systemFont(filterPixels));
+  filter_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; padding: 5px; }")
+                             .arg(cssColor(Theme::panel), cssColor(Theme::text), cssColor(Theme::line)));
+  column->addWidget(filter_);
+
+  list_ = new QListWidget(this);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setFont(systemFont(rowPixels));
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setStyleSheet(QStringLiteral("QListWidget { background: %1; color: %2; }")
+                           .arg(cssColor(Theme::panel), cssColor(Theme::text)));
+  column->addWidget(list_, 1);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(gap);
+  cancelButton_ = naturalButton({.caption = QStringLiteral("CANCEL"), .action = std::move(cancel)}, this);
+  addButton_ = naturalButton({.caption = QStringLiteral("ADD"), .primary = true, .action = [this] {
+                                if (selection_ && add_) add_(*selection_);
+                              }},
+                             this);
+  buttons->addStretch();
+  buttons->addWidget(cancelButton_, 0, Qt::AlignVCenter);
+  buttons->addWidget(addButton_, 0, Qt::AlignVCenter);
+  buttons->addStretch();
+  column->addLayout(buttons);
+
+  connect(filter_, &QLineEdit::textChanged, this, [this] {
+    showRows();
+    enableAdd();
+  });
+  connect(list_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+    if (item) select(keyOf(*item));
+  });
+
+  showRows();
+  if (list_->count() > 0) {
+    const QSignalBlocker quiet(list_);
+    list_->setCurrentRow(0);
+    select(keyOf(*list_->item(0)));
+  } else {
+    select(std::nullopt);
+  }
+  filter_->setFocus();
+}
+
+std::vector<ChannelPickerRow> GaugePicker::matching(const std::vector<ChannelPickerRow>& rows, const QString& filter) {
+  if (filter.isEmpty()) return rows;
+  const QString wanted = filter.toLower();
+  std::vector<ChannelPickerRow> kept;
+  for (const ChannelPickerRow& row : rows) {
+    if (QString::fromStdString(row.label).toLower().contains(wanted) ||
+        QString::fromStdString(row.key).contains(wanted)) {
+      kept.push_back(row);
+    }
+  }
+  return kept;
+}
+
+// The rows the filter lets through; the selected key stays highlighted on its first row.
+void GaugePicker::showRows() {
+  const QSignalBlocker quiet(list_);
+  list_->clear();
+  for (const ChannelPickerRow& row : matching(model_.channelPickerList(), filter_->text())) {
+    auto* item = new QListWidgetItem(QString::fromStdString(row.label), list_);
+    item->setData(keyRole, QString::fromStdString(row.key));
+    if (selection_ && !list_->currentItem() && row.key == *selection_) list_->setCurrentItem(item);
+  }
+}
+
+void GaugePicker::select(std::optional<std::string> key) {
+  selection_ = std::move(key);
+  enableAdd();
+}
+
+// ADD adds the selected key, also one the filter hides, as long as the filter leaves any row.
+void GaugePicker::enableAdd() {
+  BigButton::Fields fields = addButton_->fields();
+  fields.enabled = selection_.has_value() && list_->count() > 0;
+  addButton_->setFields(std::move(fields));
+}
+
+}  // namespace vantrel
