@@ -43,6 +43,12 @@ void BoardTile::mouseMoveEvent(QMouseEvent* event) {
   drag->exec(Qt::MoveAction);
 }
 
+void BoardTile::mouseReleaseEvent(QMouseEvent* event) {
+  const bool clicked = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+  pressed_ = false;
+  if (clicked && onClick) onClick();
+}
+
 void BoardTile::dragEnterEvent(QDragEnterEvent* event) {
   if (!event->mimeData()->hasText()) return;
   event->acceptProposedAction();

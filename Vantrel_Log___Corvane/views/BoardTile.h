@@ -26,6 +26,8 @@ class BoardTile final : public QWidget {
   std::function<bool(const QString& text)> onDrop;
   /// What the pointer carries while this place is dragged.
   std::function<QPixmap()> preview;
+  /// A click on the place: pressed and released without a drag.
+  std::function<void()> onClick;
 
   QWidget& content() { return *content_; }
   /// Gives the tile inside the margin `size`.
@@ -34,6 +36,7 @@ class BoardTile final : public QWidget {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;

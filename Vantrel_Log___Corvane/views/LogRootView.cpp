@@ -10,6 +10,7 @@
 #include "views/LogColumnsView.h"
 #include "views/MainBoard.h"
 #include "views/Masthead.h"
+#include "views/PageBoard.h"
 #include "views/QtTheme.h"
 #include "views/StatusStrip.h"
 
@@ -94,7 +95,7 @@ QWidget* LogRootView::makeContent(const Shown& shown) {
       return emptyArea();
 
     case Content::pageBoard:
-      return emptyArea();
+      return new PageBoard(model_, shown.pageIndex.value_or(0));
 
     case Content::logs:
       return emptyArea();

@@ -1,10 +1,8 @@
 #include "views/MainBoard.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <QPainter>
-#include <QScrollBar>
 
 #include "model/AppModel.h"
 #include "model/BoardColumns.h"
@@ -17,8 +15,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr double roomAllowance = 30;  // the board's width less the room for its tiles
-constexpr double inset = 8;
 constexpr std::size_t bigTilesPerRow = 4;
 constexpr std::size_t bigTiles = 2 * bigTilesPerRow;
 constexpr double previewOpacity = 0.8;
@@ -27,28 +23,18 @@ constexpr AppModel::Aspects boardAspects = AppModel::Aspect::status | AppModel::
                                            AppModel::Aspect::board | AppModel::Aspect::replay |
                                            AppModel::Aspect::switches | AppModel::Aspect::connection;
 
-int whole(double value) { return static_cast<int>(std::floor(value)); }
-
 }  // namespace
 
-MainBoard::MainBoard(AppModel& model, QWidget* parent) : QScrollArea(parent), model_(model), content_(new QWidget) {
-  setFrameShape(QFrame::NoFrame);
+MainBoard::MainBoard(AppModel& model, QWidget* parent) : BoardFrame(parent), model_(model) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  fillBackground(*this, Theme::bg);
-  fillBackground(*viewport(), Theme::bg);
-  fillBackground(*content_, Theme::bg);
-  setWidget(content_);
-  titles_ = {new SectionTitle(QStringLiteral("01   /   BOARD"), Theme::cyan, content_),
-             new SectionTitle(QStringLiteral("02   /   BOARD"), Theme::pink, content_),
-             new SectionTitle(QStringLiteral("03   /   CHANNELS"), Theme::dim, content_)};
+  titles_ = {new SectionTitle(QStringLiteral("01   /   BOARD"), Theme::cyan, &content()),
+             new SectionTitle(QStringLiteral("02   /   BOARD"), Theme::pink, &content()),
+             new SectionTitle(QStringLiteral("03   /   CHANNELS"), Theme::dim, &content())};
   connect(&model_, &AppModel::changed, this, [this](AppModel::Aspects aspects) {
     if (aspects & boardAspects) refresh();
   });
   refresh();
 }
-
-double MainBoard::room() const { return width() - roomAllowance; }
 
 BoardTile& MainBoard::place(std::size_t index) { return *places_.at(index); }
 
@@ -87,7 +73,7 @@ void MainBoard::matchPlaces() {
   }
   while (places_.size() < keys_.size()) {
     const std::size_t index = places_.size();
-    auto* place = new BoardTile(new TileView({}), spacing, content_);
+    auto* place = new BoardTile(new TileView({}), spacing, &content());
     place->onHover = [this, index](bool over) {
       if (over) {
         setHover(keys_.at(index));
@@ -143,28 +129,19 @@ QPixmap MainBoard::previewOf(std::size_t index) const {
   return preview;
 }
 
-void MainBoard::resizeEvent(QResizeEvent* event) {
-  QScrollArea::resizeEvent(event);
-  layOut();
-}
-
 // Sections top to bottom, each a title over rows of tiles, inset 8 on every side.
 void MainBoard::layOut() {
   const double room = this->room();
-  const int contentWidth = viewport()->width();
   const QSize bigTile(whole(boardColumns(true, room, spacing)), whole(bigTileHeight));
   const QSize smallTile(whole(boardColumns(false, room, spacing)), whole(smallTileHeight));
   const std::size_t smallColumns = static_cast<std::size_t>(smallTileColumns(room));
   const int step = 2 * whole(spacing);
 
   int y = whole(inset);
-  const auto placeTitle = [&](int section, bool shown) {
+  const auto showTitle = [&](int section, bool shown) {
     SectionTitle& title = *titles_[static_cast<std::size_t>(section)];
     title.setVisible(shown);
-    if (!shown) return;
-    const int height = title.sizeHint().height();
-    title.setGeometry(whole(inset), y, std::max(contentWidth - 2 * whole(inset), 0), height);
-    y += height;
+    if (shown) y += BoardFrame::placeTitle(title, y);
   };
   // Lays out places [from, to) in rows of `columns`, each of `tile` size with its margin.
   const auto placeRows = [&](std::size_t from, std::size_t to, std::size_t columns, QSize tile) {
@@ -180,13 +157,13 @@ void MainBoard::layOut() {
   };
 
   const std::size_t count = places_.size();
-  placeTitle(0, true);
+  showTitle(0, true);
   placeRows(0, std::min(count, bigTilesPerRow), bigTilesPerRow, bigTile);
-  placeTitle(1, count > bigTilesPerRow);
+  showTitle(1, count > bigTilesPerRow);
   if (count > bigTilesPerRow) placeRows(bigTilesPerRow, std::min(count, bigTiles), bigTilesPerRow, bigTile);
-  placeTitle(2, count > bigTiles);
+  showTitle(2, count > bigTiles);
   if (count > bigTiles) placeRows(bigTiles, count, smallColumns, smallTile);
-  content_->resize(contentWidth, y + whole(inset));
+  endLayout(y);
 }
 
 }  // namespace vantrel

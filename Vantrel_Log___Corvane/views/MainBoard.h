@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include <QScrollArea>
-
+#include "views/BoardFrame.h"
 #include "views/TileView.h"
 
 namespace vantrel {
@@ -18,18 +17,14 @@ class SectionTitle;
 /// rows of four under "01   /   BOARD" and "02   /   BOARD"; the rest are small tiles under
 /// "03   /   CHANNELS", as many to a row as the width allows. Dragging a tile onto another moves it
 /// there and saves the order. The board only reads the model apart from that drop.
-class MainBoard final : public QScrollArea {
+class MainBoard final : public BoardFrame {
   Q_OBJECT
 
  public:
-  static constexpr double spacing = 4;          ///< each tile's margin
   static constexpr double bigTileHeight = 120;
   static constexpr double smallTileHeight = 78;
 
   explicit MainBoard(AppModel& model, QWidget* parent = nullptr);
-
-  /// The width the tiles are laid out in: the board's width less 30.
-  double room() const;
 
   /// The place of the tile at `index` in the order (with its margin): drag source and drop target.
   BoardTile& place(std::size_t index);
@@ -43,18 +38,14 @@ class MainBoard final : public QScrollArea {
   /// in for while live, captioned with its board title.
   TileView::Fields fieldsFor(const std::string& key, bool big) const;
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
   void refresh();
   void matchPlaces();
-  void layOut();
+  void layOut() override;
   void setHover(const std::optional<std::string>& key);
   QPixmap previewOf(std::size_t index) const;
 
   AppModel& model_;
-  QWidget* content_;
   std::vector<SectionTitle*> titles_;
   std::vector<BoardTile*> places_;
   std::vector<std::string> keys_;  ///< the layout key of each place

@@ -48,7 +48,13 @@ PageMenu::PageMenu(AppModel& model, QWidget* parent) : QToolButton(parent), mode
   showWhenOnUserPage();
 }
 
-void PageMenu::showWhenOnUserPage() { setVisible(model_.pageIndex().has_value()); }
+void PageMenu::showWhenOnUserPage() {
+  if (!model_.pageIndex()) {
+    hide();
+  } else if (parentWidget()) {  // without a parent it would show as a window of its own
+    show();
+  }
+}
 
 void PageMenu::paintEvent(QPaintEvent*) {
   QPainter painter(this);

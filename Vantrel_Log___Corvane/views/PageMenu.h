@@ -11,13 +11,13 @@
 #include <QUuid>
 
 #include "model/PageSpec.h"
+#include "views/GaugePicker.h"
 
 class QMenu;
 
 namespace vantrel {
 
 class AppModel;
-class GaugePicker;
 
 /// The "..." button beside the page tabs while a user page is shown: its menu edits that page (add
 /// a gauge through the gauge picker, add, rename, move and remove groups, rename, move and delete

@@ -14,6 +14,7 @@
 #include "views/LogSectionFixture.h"
 #include "views/MainBoard.h"
 #include "views/Masthead.h"
+#include "views/PageBoard.h"
 #include "views/StatusStrip.h"
 
 namespace vantrel::test {
@@ -95,6 +96,9 @@ TEST_F(LogRootTest, ThePanelSwitchShowsAFreshViewForEachCase) {
   EXPECT_TRUE(qobject_cast<LogColumnsView*>(&r.content()));
   show({Kind::none}, 7);
   EXPECT_TRUE(qobject_cast<MainBoard*>(&r.content()));
+  show({Kind::none}, 2);
+  ASSERT_TRUE(qobject_cast<PageBoard*>(&r.content()));
+  EXPECT_EQ(qobject_cast<PageBoard*>(&r.content())->index(), 0u);
 }
 
 TEST_F(LogRootTest, TheStackFromMastheadToFooter) {

@@ -37,20 +37,22 @@ class PageMenuTest : public UserPagesTest {
             page("Track", {group("Group 1")}), page("Drag")};
   }
 
-  PageMenu menu_{*model_};
+  QWidget tabs_;
+  PageMenu menu_{*model_, &tabs_};
 };
 
 TEST_F(PageMenuTest, HiddenUnlessAUserPageIsShown) {
+  EXPECT_FALSE(menu_.isVisibleTo(&tabs_));  // no user pages yet
   showPages(threePages());
-  EXPECT_FALSE(menu_.isHidden());
+  EXPECT_TRUE(menu_.isVisibleTo(&tabs_));
   EXPECT_EQ(menu_.size(), QSize(64, 40));
   for (std::int64_t shown : {0, 1}) {
     model_->selectPage(shown);
-    EXPECT_TRUE(menu_.isHidden()) << shown;
+    EXPECT_FALSE(menu_.isVisibleTo(&tabs_)) << shown;
     EXPECT_TRUE(opened().isEmpty()) << shown;
   }
   model_->selectPage(4);
-  EXPECT_FALSE(menu_.isHidden());
+  EXPECT_TRUE(menu_.isVisibleTo(&tabs_));
 }
 
 TEST_F(PageMenuTest, PageMovesOnlyTowardsANeighbour) {
