@@ -122,6 +122,11 @@ QWidget* LogRootView::makeReplayBar() {
   return bar;
 }
 
+MainBoard& LogRootView::board() const {
+  Q_ASSERT(showsBoard());
+  return static_cast<MainBoard&>(*content_);
+}
+
 QWidget& LogRootView::flash() const { return *flash_; }
 
 void LogRootView::openCodes() { model_.setPanel({Kind::codes}); }

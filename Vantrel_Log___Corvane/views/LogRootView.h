@@ -13,6 +13,7 @@ namespace vantrel {
 class AppModel;
 class ArcTach;
 class Footer;
+class MainBoard;
 class Masthead;
 class ReplaySource;
 class StatusStrip;
@@ -55,6 +56,9 @@ class LogRootView final : public QWidget {
   /// The view in the panel area, and which it is.
   QWidget& content() const { return *content_; }
   const Shown& shown() const { return shown_; }
+  /// Whether the panel area shows the MAIN board; that board, only while it does.
+  bool showsBoard() const { return shown_.content == Content::mainBoard; }
+  MainBoard& board() const;
   /// The replay bar; none while no replay is open.
   QWidget* replayBar() const { return replayBar_; }
   Footer& footer() const { return *footer_; }

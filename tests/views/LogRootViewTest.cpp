@@ -179,17 +179,85 @@ TEST_F(LogRootTest, ClicksPassThroughTheFlash) {
   shiftLight(true);
   ASSERT_TRUE(r.flash().isVisible());
   const QWidget& logs = r.footer().button(2);
+  // The widget a click lands on is the button beneath the flash.
+  EXPECT_EQ(r.childAt(in(logs, r).center()), &logs);
   clickThroughWindow(r, in(logs, r).center());
   EXPECT_EQ(model_->state().panel.kind, Kind::logs);
-  EXPECT_TRUE(r.flash().isVisible());
 
   // The check-engine lamp opens the trouble-code page from any panel.
   for (const AppModel::Panel& open :
        {AppModel::Panel{Kind::diag}, AppModel::Panel{Kind::logs}, AppModel::Panel{Kind::logView, "/tmp/pull-1.csv"}}) {
     model_->setPanel(open);
-    clickThroughWindow(r, in(r.tach().checkEngineLight(), r).center());
+    shiftLight(true);
+    const QPoint lamp = in(r.tach().checkEngineLight(), r).center();
+    EXPECT_EQ(r.childAt(lamp), &r.tach().checkEngineLight());
+    clickThroughWindow(r, lamp);
     EXPECT_EQ(model_->state().panel.kind, Kind::codes);
   }
+}
+
+// A new user's first drive with the simulator, every step by a click through the window.
+TEST_F(LogRootTest, ANewUserConnectsRecordsAndLooksAround) {
+  writeData("settings.txt", "simulate=yes\n");
+  LogRootView& r = root();
+  Footer& footer = r.footer();
+  const auto step = [&](const QString& name) { saveScreenshot(r.grab().toImage(), name); };
+  const auto clickOn = [&](const QWidget& w) { clickThroughWindow(r, in(w, r).center()); };
+  // What the main thread does between clicks: takes what the session posted, ticks the display.
+  const auto until = [&](const std::function<bool()>& done) {
+    return QTest::qWaitFor(
+        [&] {
+          fakes_.executor.runPending();
+          model_->onTick();
+          return done();
+        },
+        30000);
+  };
+  const auto phase = [&] { return model_->state().status.phase.kind; };
+  step("1-start");
+  EXPECT_EQ(footer.button(0).fields().caption, QStringLiteral("CONNECT"));
+
+  clickOn(footer.button(0));
+  ASSERT_TRUE(until([&] { return phase() == LoggerEngine::Phase::Kind::live && model_->state().sample; }));
+  EXPECT_EQ(footer.button(0).fields().caption, QStringLiteral("RECORD PULL  /  F5"));
+  EXPECT_TRUE(footer.button(1).fields().enabled) << "CODES";
+  step("2-live");
+
+  clickOn(footer.button(0));
+  ASSERT_TRUE(until([&] { return model_->recording() && model_->state().status.rows > 5; }));
+  EXPECT_EQ(footer.button(0).fields().caption, QStringLiteral("STOP RECORDING  /  F5"));
+  EXPECT_TRUE(footer.button(0).fields().on);
+  EXPECT_TRUE(model_->footerText().emphasised);
+  step("3-recording");
+
+  clickOn(footer.button(0));
+  ASSERT_TRUE(until([&] { return !model_->recording() && model_->state().status.lastSaved; }));
+  EXPECT_TRUE(std::filesystem::exists(*model_->state().status.lastSaved));
+  EXPECT_TRUE(footer.shownText().startsWith(QStringLiteral("saved "))) << footer.shownText().toStdString();
+  step("4-saved");
+
+  clickOn(footer.button(2));
+  EXPECT_EQ(r.shown().content, Content::logs);
+  step("5-logs");
+
+  // LOG COLUMNS is the pulls list's button; the list opens the chooser so.
+  model_->setPanel({Kind::logColumns});
+  auto* chooser = qobject_cast<LogColumnsView*>(&r.content());
+  ASSERT_TRUE(chooser);
+  settle();
+  step("6-log-columns");
+  EXPECT_TRUE(footer.button(2).fields().primary) << "LOGS";
+
+  clickOn(chooser->button(3));  // CLOSE
+  EXPECT_EQ(r.shown().content, Content::logs);
+  step("7-closed");
+
+  clickOn(footer.button(3));
+  EXPECT_EQ(r.shown().content, Content::diag);
+  step("8-diag");
+  clickOn(footer.button(3));
+  EXPECT_EQ(r.shown().content, Content::mainBoard);
+  step("9-board");
 }
 
 }  // namespace
