@@ -139,10 +139,11 @@ void LogRootView::resizeEvent(QResizeEvent* event) {
 void LogRootView::refresh() {
   refreshTach();
   const bool made = showContent() | showReplayBar();
-  // A view made later is stacked over the flash until the flash is raised again.
-  if (made) flash_->raise();
   const bool flashing = model_.shiftLightOn() && model_.state().flashOn;
-  if (flashing != flash_->isVisible()) flash_->setVisible(flashing);
+  if (flashing == flash_->isVisible() && !made) return;
+  // A view made after the flash is stacked over it until the flash is raised again.
+  flash_->raise();
+  flash_->setVisible(flashing);
 }
 
 void LogRootView::refreshTach() {

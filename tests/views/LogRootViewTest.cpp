@@ -152,9 +152,15 @@ TEST_F(LogRootTest, EachReplayGetsAFreshBarBetweenThePanelAndTheFooter) {
 
 TEST_F(LogRootTest, TheShiftLightBlinksRedOverEverything) {
   LogRootView& r = root();
+  // Over the footer, made before the flash...
+  shiftLight(true);
+  ASSERT_TRUE(r.flash().isVisible());
+  const QPoint bar = in(r.footer(), r).topLeft() + QPoint(4, 4);
+  // #ff625d at 0.6 over #111a2c: 0.6 × ff + 0.4 × 11 and so on, worked out by hand.
+  EXPECT_GT(pixelsNear(r.grab().toImage(), QRect(bar, QSize(4, 4)), "#a04549", 2), 12);
+  // ...and over a panel made after it.
   show({Kind::logs});  // an empty panel area to probe
   const QPoint empty = in(r.content(), r).center();
-  shiftLight(true);
   EXPECT_TRUE(r.flash().isVisible());
   QImage image = r.grab().toImage();
   saveScreenshot(image);
