@@ -245,7 +245,8 @@ class AppModel final : public QObject {
   bool simulating() const;
   /// Whether the current session is writing a pull.
   bool recording() const;
-  /// Whether the shift light is on: live or replaying, and the sample's "rpm" at least `shiftRpm`.
+  /// Whether the shift light is on: live or replaying, and the sample's "rpm" at least `shiftRpm`
+  /// (a missing "rpm" counts as 0).
   bool shiftLightOn() const;
 
   /// Reads "aux-gauge.txt" and makes its channels the mapping in force; replaces the file's notes.
@@ -564,6 +565,8 @@ class AppModel final : public QObject {
   void toggleLogColumn(std::string_view key);
   /// Switches every column of the catalogue on or off.
   void setAllLogColumns(bool on);
+  /// Forgets every column choice, so each channel takes its default again.
+  void resetLogColumns();
   /// Sets the shift light's engine speed, held to 1000 ... 9000, and saves "shift_rpm".
   void setShiftRpm(std::int64_t rpm);
 

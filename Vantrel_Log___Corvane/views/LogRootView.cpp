@@ -1,10 +1,13 @@
 #include "views/LogRootView.h"
 
-#include <QStackedLayout>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "model/AppModel.h"
 #include "views/ArcTach.h"
+#include "views/Footer.h"
+#include "views/LogColumnsView.h"
 #include "views/MainBoard.h"
 #include "views/Masthead.h"
 #include "views/PageBoard.h"
@@ -13,65 +16,175 @@
 
 namespace vantrel {
 
-LogRootView::LogRootView(AppModel& log, QWidget* parent)
-    : QWidget(parent), log_(log), masthead_(new Masthead(log)), tach_(new ArcTach), strip_(new StatusStrip(log)),
-      stack_(new QStackedLayout), board_(new MainBoard(log)), placeholder_(new QWidget) {
-  fillBackground(*this, Theme::bg);
-  fillBackground(*placeholder_, Theme::bg);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  column->addWidget(masthead_);
-  column->addWidget(tach_);
-  column->addWidget(strip_);
-  column->addLayout(stack_, 1);
-  stack_->setContentsMargins(0, 0, 0, 0);
-  stack_->addWidget(board_);
-  stack_->addWidget(placeholder_);
-  tach_->onCel = [this] { openCodes(); };
-  connect(&log_, &AppModel::changed, this, [this](AppModel::Aspects aspects) {
-    if (aspects & AppModel::Aspect::board) showPage();
-    refreshTach();
-  });
-  showPage();
-  refreshTach();
+namespace {
+
+using Kind = AppModel::Panel::Kind;
+
+// The place of a view that does not exist yet: the window's background.
+QWidget* emptyArea() {
+  auto* area = new QWidget;
+  fillBackground(*area, Theme::bg);
+  return area;
 }
 
-bool LogRootView::showsBoard() const { return stack_->currentWidget() == board_; }
+}  // namespace
 
-void LogRootView::openCodes() { log_.setPanel({.kind = AppModel::Panel::Kind::codes}); }
+// Red over the whole screen; every click passes through to the controls beneath.
+class LogRootView::Flash final : public QWidget {
+ public:
+  explicit Flash(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    hide();
+  }
 
-void LogRootView::showPage() {
-  const AppModel::State& state = log_.state();
-  const bool uncovered = state.panel.kind == AppModel::Panel::Kind::none;
-  const std::optional<std::size_t> userPage = uncovered ? log_.pageIndex() : std::nullopt;
-  if (pageBoard_ && pageBoard_->index() != userPage) {
-    // Hidden now, deleted once control is back: a drop on one of its gauges may have led here.
-    stack_->removeWidget(pageBoard_);
-    pageBoard_->hide();
-    pageBoard_->deleteLater();
-    pageBoard_ = nullptr;
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPainter painter(this);
+    painter.setOpacity(flashOpacity);
+    painter.fillRect(event->rect(), toQColor(Theme::bad));
   }
-  if (userPage && !pageBoard_) {
-    pageBoard_ = new PageBoard(log_, *userPage);
-    stack_->addWidget(pageBoard_);
+};
+
+LogRootView::LogRootView(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), stack_(new QVBoxLayout(this)), masthead_(new Masthead(model)),
+      tach_(new ArcTach), strip_(new StatusStrip(model)), footer_(new Footer(model)), flash_(new Flash(this)) {
+  fillBackground(*this, Theme::bg);
+  stack_->setContentsMargins(0, 0, 0, 0);
+  stack_->setSpacing(0);
+  stack_->addWidget(masthead_);
+  stack_->addWidget(tach_);
+  stack_->addWidget(strip_);
+  tach_->onCel = [this] { openCodes(); };
+  shown_ = contentFor(model_);
+  content_ = makeContent(shown_);
+  stack_->addWidget(content_, 1);
+  stack_->addWidget(footer_);
+  connect(&model_, &AppModel::changed, this, &LogRootView::refresh);
+  refresh();
+}
+
+LogRootView::Shown LogRootView::contentFor(const AppModel& model) {
+  const AppModel::Panel& panel = model.state().panel;
+  switch (panel.kind) {
+    case Kind::none:
+      if (model.state().page == 1) return {Content::perfPage};
+      if (const std::optional<std::size_t> index = model.pageIndex()) return {Content::pageBoard, index};
+      return {Content::mainBoard};
+    case Kind::logs:
+      return {Content::logs};
+    case Kind::diag:
+      return {Content::diag};
+    case Kind::codes:
+      return {Content::codes};
+    case Kind::logColumns:
+      return {Content::logColumns};
+    case Kind::logView:
+      return {Content::logView, std::nullopt, panel.pull};
   }
-  if (pageBoard_) {
-    stack_->setCurrentWidget(pageBoard_);
-  } else {
-    stack_->setCurrentWidget(uncovered && state.page == 0 ? static_cast<QWidget*>(board_) : placeholder_);
+  return {};
+}
+
+// Each case makes its view in its initial state. The views not built yet show the empty area.
+QWidget* LogRootView::makeContent(const Shown& shown) {
+  switch (shown.content) {
+    case Content::mainBoard:
+      return new MainBoard(model_);
+
+    case Content::perfPage:
+      return emptyArea();
+
+    case Content::pageBoard:
+      return new PageBoard(model_, shown.pageIndex.value_or(0));
+
+    case Content::logs:
+      return emptyArea();
+
+    case Content::diag:
+      return emptyArea();
+
+    case Content::codes:
+      return emptyArea();
+
+    case Content::logColumns:
+      return new LogColumnsView(model_);
+
+    case Content::logView:
+      return emptyArea();
   }
+  return emptyArea();
+}
+
+// The bar of the open replay, made with fresh view state of its own.
+QWidget* LogRootView::makeReplayBar() {
+  QWidget* bar = emptyArea();
+  bar->setFixedHeight(0);
+  return bar;
+}
+
+MainBoard& LogRootView::board() const {
+  Q_ASSERT(showsBoard());
+  return static_cast<MainBoard&>(*content_);
+}
+
+QWidget& LogRootView::flash() const { return *flash_; }
+
+void LogRootView::openCodes() { model_.setPanel({Kind::codes}); }
+
+void LogRootView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  flash_->setGeometry(rect());
+}
+
+void LogRootView::refresh() {
+  refreshTach();
+  const bool made = showContent() | showReplayBar();
+  const bool flashing = model_.shiftLightOn() && model_.state().flashOn;
+  if (flashing == flash_->isVisible() && !made) return;
+  // A view made after the flash is stacked over it until the flash is raised again.
+  flash_->raise();
+  flash_->setVisible(flashing);
 }
 
 void LogRootView::refreshTach() {
-  tach_->setFields({.rpm = log_.currentRpm(),
-                    .gear = log_.gearText(),
-                    .mode = log_.siDriveText(),
-                    .cel = log_.state().cel,
-                    .celHelp = log_.checkEngineLightText(),
-                    .oil = log_.oilLightState(),
-                    .oilHelp = log_.oilLightText(),
+  tach_->setFields({.rpm = model_.currentRpm(),
+                    .gear = model_.gearText(),
+                    .mode = model_.siDriveText(),
+                    .cel = model_.state().cel,
+                    .celHelp = model_.checkEngineLightText(),
+                    .oil = model_.oilLightState(),
+                    .oilHelp = model_.oilLightText(),
                     .showSides = true});
+}
+
+bool LogRootView::showContent() {
+  const Shown wanted = contentFor(model_);
+  if (wanted == shown_) return false;
+  shown_ = wanted;
+  QWidget* old = content_;
+  content_ = makeContent(shown_);
+  delete stack_->replaceWidget(old, content_);
+  content_->show();
+  // The old view may be the sender of the change that brought us here.
+  old->hide();
+  old->deleteLater();
+  return true;
+}
+
+bool LogRootView::showReplayBar() {
+  const std::shared_ptr<ReplaySource>& replay = model_.state().replay;
+  if (replay == barReplay_.lock() && (replay != nullptr) == (replayBar_ != nullptr)) return false;
+  if (replayBar_) {
+    replayBar_->hide();
+    replayBar_->deleteLater();
+    replayBar_ = nullptr;
+  }
+  barReplay_ = replay;
+  if (!replay) return false;
+  replayBar_ = makeReplayBar();
+  stack_->insertWidget(stack_->indexOf(footer_), replayBar_);
+  replayBar_->show();
+  return true;
 }
 
 }  // namespace vantrel

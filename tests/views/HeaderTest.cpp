@@ -313,9 +313,9 @@ TEST_F(HeaderTest, TheLogSectionStacksMastheadTachometerStripAndBoard) {
   EXPECT_EQ(in(root.masthead(), root), QRect(0, 0, 1280, 64));
   EXPECT_EQ(in(root.tach(), root), QRect(0, 64, 1280, 156));
   EXPECT_EQ(in(root.statusStrip(), root), QRect(0, 220, 1280, 34));
-  EXPECT_EQ(in(root.board(), root).top(), 254);
-  EXPECT_EQ(in(root.board(), root).bottom(), 799);
-  EXPECT_TRUE(root.showsBoard());
+  ASSERT_TRUE(qobject_cast<MainBoard*>(&root.content()));
+  EXPECT_EQ(in(root.content(), root).top(), 254);
+  EXPECT_EQ(in(root.content(), root).bottom(), 800 - 78 - 1);  // the footer below
   // The tachometer reads the model: no engine speed while disconnected.
   EXPECT_EQ(root.tach().fields().rpm, std::nullopt);
   EXPECT_EQ(root.tach().fields().gear, "-");

@@ -14,6 +14,7 @@
 #include "views/DialTileView.h"
 #include "views/GaugeMenu.h"
 #include "views/LogRootView.h"
+#include "views/MainBoard.h"
 #include "views/MenuRow.h"
 #include "views/PageBoard.h"
 #include "views/PageMenu.h"
@@ -230,22 +231,22 @@ TEST_F(PageBoardTest, TheLogSectionShowsTheSelectedUserPage) {
   showPages({page("Street", {group("Engine", {gauge("rpm")})}), page("Track")});
   model_->selectPage(0);
   LogRootView root(*model_);
-  EXPECT_EQ(root.pageBoard(), nullptr);
-  EXPECT_TRUE(root.showsBoard());
+  const auto pageBoard = [&root] { return qobject_cast<PageBoard*>(&root.content()); };
+  EXPECT_EQ(pageBoard(), nullptr);
+  EXPECT_TRUE(qobject_cast<MainBoard*>(&root.content()));
   model_->selectPage(3);
-  ASSERT_NE(root.pageBoard(), nullptr);
-  EXPECT_EQ(root.pageBoard()->index(), 1u);
-  EXPECT_FALSE(root.showsBoard());
+  ASSERT_NE(pageBoard(), nullptr);
+  EXPECT_EQ(pageBoard()->index(), 1u);
   model_->selectPage(1);
-  EXPECT_EQ(root.pageBoard(), nullptr);
+  EXPECT_EQ(pageBoard(), nullptr);
 
   // Deleting the page shown moves to the one before it.
   model_->selectPage(3);
   PageMenu menu(*model_);
   fakes_.prompter.yesNoAnswers = {true};
   menu.deletePage();
-  ASSERT_NE(root.pageBoard(), nullptr);
-  EXPECT_EQ(root.pageBoard()->index(), 0u);
+  ASSERT_NE(pageBoard(), nullptr);
+  EXPECT_EQ(pageBoard()->index(), 0u);
 }
 
 // A user page with every kind of gauge, its menu open, as one picture.
