@@ -446,6 +446,8 @@ class AppModel final : public QObject {
   /// Shows page `n` (0 MAIN, 1 PERF, 2... the user pages), closes any panel and saves "page".
   /// Nothing for a page that does not exist.
   void selectPage(std::int64_t n);
+  /// Shows `panel` over the board (none: the board itself).
+  void setPanel(Panel panel);
   /// Asks for a name, appends a page of that name with one empty group, saves and shows it.
   void addPage();
   /// The index into `pages` of the user page on screen; none for MAIN, PERF or a page gone.

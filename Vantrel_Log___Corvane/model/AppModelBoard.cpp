@@ -79,6 +79,8 @@ void AppModel::selectPage(std::int64_t n) {
   settings_->set(std::to_string(n), "page");
 }
 
+void AppModel::setPanel(Panel panel) { assign(&State::panel, std::move(panel), Aspect::board); }
+
 void AppModel::addPage() {
   const std::string preset = "Page " + std::to_string(state_.pages.size() + 1);
   const std::optional<std::string> name = services_.prompter.promptText("New page", "Page name:", preset);

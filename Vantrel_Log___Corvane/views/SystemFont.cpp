@@ -1,6 +1,7 @@
 #include "views/SystemFont.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QScreen>
 
 namespace vantrel {
@@ -20,6 +21,13 @@ QFont systemFont(double pixels, bool bold) {
   QFont font = QApplication::font();
   font.setPointSizeF(pixels * 72.0 / logicalDotsPerInch());
   font.setBold(bold);
+  return font;
+}
+
+QFont monospacedSystemFont(double pixels) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setPointSizeF(pixels * 72.0 / logicalDotsPerInch());
+  font.setBold(false);
   return font;
 }
 

@@ -16,4 +16,7 @@ inline constexpr double body = 13;
 /// size on the screen.
 QFont systemFont(double pixels, bool bold = false);
 
+/// The system's fixed-pitch font at `pixels` logical pixels, regular: for columns of figures.
+QFont monospacedSystemFont(double pixels);
+
 }  // namespace vantrel
