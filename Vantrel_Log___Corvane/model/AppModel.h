@@ -220,6 +220,8 @@ class AppModel final : public QObject {
   LogSet& logSet() { return *logSet_; }
   WebDashboard& dashboard() { return *services_.dashboard; }
   AmbientWeather& weather() { return *weather_; }
+  /// The modal questions, for the views' own prompts.
+  Prompter& prompter() { return services_.prompter; }
   const QTimer& timer() const { return timer_; }
 
   /// Asked by CONNECT; a text refuses the CONNECT with that reason.
@@ -232,7 +234,8 @@ class AppModel final : public QObject {
   bool simulating() const;
   /// Whether the current session is writing a pull.
   bool recording() const;
-  /// Whether the shift light is on: live or replaying, and the sample's "rpm" at least `shiftRpm`.
+  /// Whether the shift light is on: live or replaying, and the sample's "rpm" at least `shiftRpm`
+  /// (a missing "rpm" counts as 0).
   bool shiftLightOn() const;
 
   /// Reads "aux-gauge.txt" and makes its channels the mapping in force; replaces the file's notes.
@@ -446,8 +449,6 @@ class AppModel final : public QObject {
   /// Shows page `n` (0 MAIN, 1 PERF, 2... the user pages), closes any panel and saves "page".
   /// Nothing for a page that does not exist.
   void selectPage(std::int64_t n);
-  /// Shows `panel` over the board (none: the board itself).
-  void setPanel(Panel panel);
   /// Asks for a name, appends a page of that name with one empty group, saves and shows it.
   void addPage();
   /// The index into `pages` of the user page on screen; none for MAIN, PERF or a page gone.
@@ -464,6 +465,10 @@ class AppModel final : public QObject {
   void toggleLogColumn(std::string_view key);
   /// Switches every column of the catalogue on or off.
   void setAllLogColumns(bool on);
+  /// Forgets every column choice, so each channel takes its default again.
+  void resetLogColumns();
+  /// Shows `panel` over the board; the panel already shown signals nothing.
+  void setPanel(Panel panel);
   /// Sets the shift light's engine speed, held to 1000 ... 9000, and saves "shift_rpm".
   void setShiftRpm(std::int64_t rpm);
 

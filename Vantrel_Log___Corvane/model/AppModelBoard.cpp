@@ -79,8 +79,6 @@ void AppModel::selectPage(std::int64_t n) {
   settings_->set(std::to_string(n), "page");
 }
 
-void AppModel::setPanel(Panel panel) { assign(&State::panel, std::move(panel), Aspect::board); }
-
 void AppModel::addPage() {
   const std::string preset = "Page " + std::to_string(state_.pages.size() + 1);
   const std::optional<std::string> name = services_.prompter.promptText("New page", "Page name:", preset);
@@ -161,6 +159,13 @@ void AppModel::setAllLogColumns(bool on) {
   logSet_->setAll(keys, on);
   assign(&State::logSetVersion, state_.logSetVersion + 1, Aspect::board);
 }
+
+void AppModel::resetLogColumns() {
+  logSet_->reset();
+  assign(&State::logSetVersion, state_.logSetVersion + 1, Aspect::board);
+}
+
+void AppModel::setPanel(Panel panel) { assign(&State::panel, std::move(panel), Aspect::board); }
 
 void AppModel::setShiftRpm(std::int64_t rpm) {
   assign(&State::shiftRpm, std::clamp<std::int64_t>(rpm, 1000, 9000), Aspect::connection);
