@@ -7,6 +7,7 @@
 #include "model/AppModel.h"
 #include "views/Footer.h"
 #include "views/LogColumnsView.h"
+#include "views/LogViewer.h"
 #include "views/MainBoard.h"
 #include "views/QtTheme.h"
 
@@ -102,7 +103,7 @@ QWidget* LogRootView::makeContent(const Shown& shown) {
       return new LogColumnsView(model_);
 
     case Content::logView:
-      return emptyArea();
+      return new LogViewer(model_, shown.pull);
   }
   return emptyArea();
 }

@@ -20,6 +20,7 @@
 #include "support/app/Screenshot.h"
 #include "views/BigButton.h"
 #include "views/DataGrid.h"
+#include "views/LogRootView.h"
 #include "views/LogViewer.h"
 #include "views/OpenWithButton.h"
 #include "views/TraceChart.h"
@@ -183,6 +184,34 @@ TEST_F(LogViewerTest, ClosingWhileALargeFileLoadsDropsTheResult) {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   ASSERT_EQ(pending.resultCount(), 1);
   EXPECT_NE(pending.result().file, nullptr);
+}
+
+TEST_F(LogViewerTest, TheLogSectionShowsAFreshViewerForEachOpening) {
+  const std::filesystem::path url = pull("pull-20240102-030405.csv", pullText(500));
+  LogRootView root(*model_);
+  root.resize(1280, 800);
+  model_->setPanel({.kind = Kind::logView, .pull = url});
+  auto* viewer = qobject_cast<LogViewer*>(&root.content());
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(viewer->url(), url);
+  finishLoading(*viewer);
+  root.show();
+  saveScreenshot(root.grab().toImage());
+
+  QTest::mouseClick(&viewer->closeButton(), Qt::LeftButton);
+  EXPECT_EQ(root.shown().content, LogRootView::Content::logs);
+  QCoreApplication::processEvents();
+
+  model_->setPanel({.kind = Kind::logView, .pull = url});
+  viewer = qobject_cast<LogViewer*>(&root.content());
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_FALSE(viewer->loaded());
+  EXPECT_EQ(viewer->summaryLine().text(), "reading…");
+
+  QTest::mouseClick(&viewer->replayButton(), Qt::LeftButton);
+  EXPECT_EQ(root.shown().content, LogRootView::Content::mainBoard);
+  EXPECT_NE(root.replayBar(), nullptr);
+  QCoreApplication::processEvents();
 }
 
 }  // namespace
