@@ -69,34 +69,136 @@ void drawCentred(QPainter& painter, QPointF point, const QString& text) {
   painter.drawText(QRectF(point.x() - 500, point.y() - 50, 1000, 100), Qt::AlignCenter, text);
 }
 
+/// Strokes `path`, a long one in pieces. Qt's antialiasing rasteriser slows down far faster than
+/// the outline grows: one stroke of an hour of a pull takes the best part of a second, pieces of
+/// 16 points take milliseconds. Neighbouring pieces share a segment, so every join is still drawn
+/// round; a trace that long has a few points to a pixel, so the shared segments are specks.
+void strokeInPieces(QPainter& painter, const QPainterPath& path, const QPen& pen) {
+  constexpr int wholeUpTo = 256;
+  constexpr qsizetype piece = 16;
+  if (path.elementCount() <= wholeUpTo) {
+    painter.strokePath(path, pen);
+    return;
+  }
+  for (const QPolygonF& line : path.toSubpathPolygons()) {
+    for (qsizetype start = 0; start + 1 < line.size(); start += piece - 2) {
+      QPainterPath part;
+      part.addPolygon(line.mid(start, piece));
+      painter.strokePath(part, pen);
+    }
+  }
+}
+
+/// Strokes a trace as if at once: a see-through colour is laid down opaque on a layer of its own,
+/// which is then drawn with the colour's opacity, so where pieces overlap nothing shows twice.
 void strokeTrace(QPainter& painter, const QPainterPath& path, QColor colour, double width) {
   QPen pen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
   pen.setMiterLimit(10);
-  painter.strokePath(path, pen);
+  if (colour.alpha() == 255) {
+    strokeInPieces(painter, path, pen);
+    return;
+  }
+  const double ratio = painter.device()->devicePixelRatioF();
+  QImage layer(QSizeF(painter.device()->width() * ratio, painter.device()->height() * ratio).toSize(),
+               QImage::Format_ARGB32_Premultiplied);
+  layer.setDevicePixelRatio(ratio);
+  layer.fill(Qt::transparent);
+  QPainter onLayer(&layer);
+  onLayer.setRenderHints(painter.renderHints());
+  onLayer.setTransform(painter.transform());
+  QColor opaque = colour;
+  opaque.setAlpha(255);
+  pen.setColor(opaque);
+  strokeInPieces(onLayer, path, pen);
+  onLayer.end();
+  painter.save();
+  painter.resetTransform();
+  painter.setOpacity(colour.alphaF());
+  painter.drawImage(QPointF(0, 0), layer);
+  painter.restore();
 }
 
-/// One trace as one path: a row with a value joins the previous row when that had one too, and
-/// starts a new piece otherwise, so a missing value leaves a gap.
+/// Builds one trace as one path. A row with a value joins the previous row when that had one too
+/// and starts a new piece otherwise, so a missing value leaves a gap. Where several rows fall into
+/// one pixel column only the first, the lowest, the highest and the last are kept, in row order:
+/// the stroke covers the same pixels while an hour of rows costs a few thousand points.
+class TraceBuilder {
+ public:
+  /// `pixelsPerUnit`: device pixels to one unit of x.
+  explicit TraceBuilder(double pixelsPerUnit) : pixelsPerUnit_(pixelsPerUnit) {}
+
+  void add(QPointF point) {
+    const double column = std::floor(point.x() * pixelsPerUnit_);
+    if (joined_ && column == column_) {
+      ++count_;
+      if (point.y() < low_.point.y()) low_ = {point, count_};
+      if (point.y() > high_.point.y()) high_ = {point, count_};
+      last_ = point;
+      return;
+    }
+    flush();
+    if (joined_) {
+      path_.lineTo(point);
+    } else {
+      path_.moveTo(point);
+    }
+    joined_ = true;
+    column_ = column;
+    count_ = 0;
+    low_ = high_ = {point, 0};
+    last_ = point;
+  }
+
+  void breakLine() {
+    flush();
+    joined_ = false;
+  }
+
+  QPainterPath finish() {
+    flush();
+    return std::move(path_);
+  }
+
+ private:
+  struct Seen {
+    QPointF point;
+    int order = 0;  // rows after the column's first
+  };
+
+  // The column's lowest and highest in the order they came, then its last row.
+  void flush() {
+    if (!joined_ || count_ == 0) return;
+    const auto [first, second] = low_.order < high_.order ? std::pair(low_, high_) : std::pair(high_, low_);
+    for (const Seen& seen : {first, second}) {
+      if (seen.order > 0 && seen.order < count_) path_.lineTo(seen.point);
+    }
+    path_.lineTo(last_);
+    count_ = 0;
+  }
+
+  double pixelsPerUnit_;
+  QPainterPath path_;
+  bool joined_ = false;
+  double column_ = 0;
+  int count_ = 0;
+  Seen low_;
+  Seen high_;
+  QPointF last_;
+};
+
 QPainterPath tracePath(const QRectF& plot, const PullFile& file, const TimeRange& range, std::size_t column,
-                       double bottom, double top) {
-  QPainterPath path;
+                       double bottom, double top, double pixelsPerUnit) {
+  TraceBuilder trace(pixelsPerUnit);
   const std::vector<double>& values = file.data[column];
-  bool joined = false;
   for (std::size_t i = 0; i < file.time.size(); ++i) {
     const double v = values[i];
     if (std::isnan(v)) {
-      joined = false;
-      continue;
-    }
-    const QPointF point(xAt(plot, file.time[i], range.t0, range.t1), yAt(plot, fraction(v, bottom, top)));
-    if (joined) {
-      path.lineTo(point);
+      trace.breakLine();
     } else {
-      path.moveTo(point);
+      trace.add({xAt(plot, file.time[i], range.t0, range.t1), yAt(plot, fraction(v, bottom, top))});
     }
-    joined = true;
   }
-  return path;
+  return trace.finish();
 }
 
 void drawRpmGrid(QPainter& painter, const QRectF& plot) {
@@ -233,14 +335,15 @@ void TraceChart::draw(QPainter& painter, QSizeF size, const PullFile& file) {
   drawTimeGrid(painter, plot, range);
   drawBoostLabels(painter, plot);
 
-  strokeTrace(painter, tracePath(plot, file, range, *rpm, 0, 8000), toQColor(Theme::cyan), 2);
+  const double pixelsPerUnit = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  strokeTrace(painter, tracePath(plot, file, range, *rpm, 0, 8000, pixelsPerUnit), toQColor(Theme::cyan), 2);
   if (const auto boost = file.columnIndex(boostPrefixes)) {
-    strokeTrace(painter, tracePath(plot, file, range, *boost, -15, 25), toQColor(Theme::pink), 2);
+    strokeTrace(painter, tracePath(plot, file, range, *boost, -15, 25, pixelsPerUnit), toQColor(Theme::pink), 2);
   }
   if (const auto afr = file.columnIndex(afrPrefixes)) {
     QColor colour = toQColor(Theme::text);
     colour.setAlphaF(0.67f);
-    strokeTrace(painter, tracePath(plot, file, range, *afr, 8, 20), colour, 1);
+    strokeTrace(painter, tracePath(plot, file, range, *afr, 8, 20, pixelsPerUnit), colour, 1);
   }
   if (const auto knock = file.columnIndex(knockPrefixes)) drawKnockMarks(painter, plot, file, range, *knock);
 

@@ -5,14 +5,13 @@
 
 #include <stdlib.h>
 
-#include <QCoreApplication>
-
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "BenchFolder.h"
+#include "app/BenchApplication.h"
 #include "definitions/Atlas.h"
 #include "engine/PullWriter.h"
 #include "gps/GpsKeys.h"
@@ -29,14 +28,6 @@ namespace {
 
 using vantrel::AppModel;
 using vantrel::ReplaySource;
-
-/// The Qt application the model needs, made once for the whole program.
-void ensureApplication() {
-  static int argc = 1;
-  static char name[] = "vantrel_bench";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication application(argc, argv);
-}
 
 /// The parameters a replay reads a pull with: the ECU's and the atlas's.
 std::vector<vantrel::ParamDef> replayParameters() {
@@ -69,7 +60,7 @@ std::pair<std::string, std::size_t> fullPull(int rows) {
 }
 
 void tickThroughAReplayAtSpeed16(benchmark::State& state) {
-  ensureApplication();
+  vantrel::bench::ensureApplication();
   const vantrel::bench::BenchFolder home;
   if (!home.valid()) {
     state.SkipWithError("no temporary folder");

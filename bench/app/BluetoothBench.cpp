@@ -4,9 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QBluetoothAddress>
-#include <QCoreApplication>
 
 #include "BenchFolder.h"
+#include "app/BenchApplication.h"
 #include "bluetooth/BluetoothMapping.h"
 #include "bluetooth/QtBluetoothCentral.h"
 #include "gps/DragyGPS.h"
@@ -63,10 +63,7 @@ BENCHMARK(notificationToTheDriver);
 /// GPS on and off over the real central, on a machine without an adapter: the time the calling
 /// (main) thread spends per cycle.
 void gpsOnAndOff(benchmark::State& state) {
-  static int argc = 1;
-  static char name[] = "vantrel_bench";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+  bench::ensureApplication();
   bench::BenchFolder folder;
   for (auto _ : state) {
     DragyGPS gps(QtBluetoothCentral::make, std::nullopt, 25, -85, [](const std::string&) {},

@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include "platform/NumberText.h"
 #include "support/TempFolder.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/PullFixtures.h"
@@ -151,6 +152,36 @@ TEST_F(TraceChartTest, TheLegendIsWholeWithoutBoostAirFuelOrKnock) {
   EXPECT_GT(pixelsNear(image, legend, pink, 20), 10);
   EXPECT_GT(pixelsNear(image, legend, "#f0f7ff", 20), 10);
   EXPECT_GT(pixelsNear(image, legend, bad, 20), 10);
+}
+
+TEST_F(TraceChartTest, ADensePullIsDrawnWithoutBreaks) {
+  // 20,000 rows over 400 s: some 30 rows to a pixel column, engine speed swinging within each.
+  std::string csv = "Time (sec),RPM (rpm)\n";
+  for (int i = 0; i < 20'000; ++i) {
+    csv += NumberText::fixed(i * 0.02, 2) + "," + std::to_string(4000 + (i % 7) * 150) + "\n";
+  }
+  const QImage image = draw(csv);
+  for (int x = int(left) + 1; x < int(right); ++x) {
+    ASSERT_GT(pixelsOf(image, QRect(x, int(top), 1, int(bottom - top)), cyan), 0) << x;
+  }
+}
+
+TEST_F(TraceChartTest, ASeeThroughTraceIsLaidDownOnce) {
+  // A row every 10 s over 400 s: segments of 16.8 pixels.
+  std::string csv = "Time (sec),RPM (rpm),Wideband AFR\n";
+  for (int i = 0; i <= 40; ++i) csv += std::to_string(i * 10) + ",4000,16.4\n";
+  const QImage image = draw(csv);
+  // The see-through AFR line is one shade along its whole length, grid lines aside: laid twice
+  // anywhere it would be brighter there by dozens of steps. AFR 16.4 is at 0.7 of its scale; time
+  // lines stand every 60 s, 100.8 pixels apart; the joins between rows are shaded a little apart.
+  const int y = int(yOf(0.7));
+  const QColor shade = image.pixelColor(70, y);
+  EXPECT_NE(shade.name(), bg);
+  for (int x = int(left) + 4; x < int(right) - 4; ++x) {
+    const bool nearTimeLine = std::fmod(x - left + 2, 100.8) < 4;
+    const bool nearJoin = std::fmod(x - left + 3, 16.8) < 6;
+    if (!nearTimeLine && !nearJoin) ASSERT_GT(pixelsNear(image, QRect(x, y, 1, 1), shade.name(), 2), 0) << x;
+  }
 }
 
 TEST(TraceChartTime, StepsFollowTheSpan) {
