@@ -45,6 +45,7 @@ class LogViewer final : public QWidget {
   void replay();
   /// Shows `panel` instead of the viewer; CLOSE gives the list of pulls.
   void close(AppModel::Panel panel);
+  using QWidget::close;
 
   const std::filesystem::path& url() const { return url_; }
   /// The load under way or done.

@@ -1,5 +1,6 @@
 // The pull viewer shows an hour-long pull (90,000 rows at 25 a second): its chart must paint at
-// 1600 x 300 in under 100 ms, its grid appear in under 50 ms and scroll at under 16 ms a frame.
+// 1600 x 300 in under 100 ms, its grid appear in under 50 ms and scroll at under 16 ms a frame; a
+// chart over an absurd span still paints in under 100 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -62,6 +63,23 @@ void paintTheChartOfAnHour(benchmark::State& state) {
   }
 }
 BENCHMARK(paintTheChartOfAnHour)->Unit(benchmark::kMillisecond);
+
+/// Two rows a million million seconds apart: the time grid keeps to 1,000 ticks (under 100 ms).
+void paintTheChartOfAHugeSpan(benchmark::State& state) {
+  bench::ensureApplication();
+  PullFile pull;
+  pull.columns = {"RPM (rpm)"};
+  pull.time = {0, 1e12};
+  pull.data = {{3000, 6000}};
+  pull.extremes = {PullFile::Range{3000, 6000}};
+  QImage canvas(1600, 300, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    canvas.fill(Qt::black);
+    QPainter painter(&canvas);
+    TraceChart::draw(painter, canvas.size(), pull);
+  }
+}
+BENCHMARK(paintTheChartOfAHugeSpan)->Unit(benchmark::kMillisecond);
 
 /// The grid made and drawn for the first time, as the viewer shows it when the load comes back.
 void showTheGridOfAnHour(benchmark::State& state) {
