@@ -10,7 +10,7 @@ packages=(build-essential cmake ninja-build git pkg-config locales clang libclan
   libcurl4-openssl-dev libzip-dev libudev-dev libasio-dev umockdev libumockdev-dev stress-ng)
 if [[ "${1:-}" == "--app" ]]; then
   packages+=(qt6-base-dev qt6-serialport-dev qt6-connectivity-dev libavcodec-dev libavformat-dev libswscale-dev
-    libavutil-dev ffmpeg fonts-dejavu-core curl chromium chromium-driver)
+    libavutil-dev ffmpeg libglib2.0-dev fonts-dejavu-core curl chromium chromium-driver)
 fi
 
 missing=()

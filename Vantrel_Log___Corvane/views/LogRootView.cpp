@@ -8,6 +8,7 @@
 #include "views/ArcTach.h"
 #include "views/Footer.h"
 #include "views/LogColumnsView.h"
+#include "views/LogViewer.h"
 #include "views/MainBoard.h"
 #include "views/Masthead.h"
 #include "views/PageBoard.h"
@@ -110,7 +111,7 @@ QWidget* LogRootView::makeContent(const Shown& shown) {
       return new LogColumnsView(model_);
 
     case Content::logView:
-      return emptyArea();
+      return new LogViewer(model_, shown.pull);
   }
   return emptyArea();
 }

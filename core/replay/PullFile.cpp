@@ -41,6 +41,15 @@ std::optional<double> PullFile::value(std::size_t column, std::size_t row) const
   return cell;
 }
 
+std::optional<std::size_t> PullFile::columnIndex(const std::vector<std::string_view>& prefixes) const {
+  for (std::string_view prefix : prefixes) {
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      if (LogText::startsWithIgnoringCase(columns[k], prefix)) return k;
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<PullFile> PullFile::load(const std::filesystem::path& url) {
   const auto text = LogText::readText(url);
   if (!text) return std::nullopt;

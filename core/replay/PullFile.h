@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel {
@@ -34,6 +35,12 @@ struct PullFile {
 
   /// Column `column`'s value in row `row`; none where it is absent.
   std::optional<double> value(std::size_t column, std::size_t row) const;
+
+  /// The column a channel is read from, found by the beginnings of its usual titles: the prefixes
+  /// are tried in order, each against every title from the first, ignoring letter case, so an
+  /// earlier prefix wins over an earlier column. Titles are compared as written (a leading blank or
+  /// quote does not match). None when no title begins with any of them.
+  std::optional<std::size_t> columnIndex(const std::vector<std::string_view>& prefixes) const;
 
   /// Reads a pull. None when the file cannot be read or has no non-empty line; a file with a header
   /// and no readable row gives a pull without rows. The first header title is the time column,

@@ -106,5 +106,32 @@ TEST(PullFileLoad, NothingWithoutALineOrAReadableFile) {
   EXPECT_EQ(PullFile::load(folder.path()), std::nullopt);
 }
 
+TEST(PullFileColumnIndex, FindsTheFirstPrefixThatAnyTitleBegins) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> columns;
+    std::vector<std::string_view> prefixes;
+    std::optional<std::size_t> index;
+  };
+  const std::vector<Case> cases = {
+      {"exact title", {"Gear", "RPM (rpm)"}, {"RPM ("}, 1},
+      {"letter case is ignored", {"rpm (x)"}, {"RPM ("}, 0},
+      {"an earlier prefix wins over an earlier column",
+       {"Boost (psi)", "Manifold Rel Pressure (psi)"}, {"Manifold Rel Pressure", "Boost (psi"}, 1},
+      {"the first matching column of one prefix", {"RPM (a)", "RPM (b)"}, {"RPM ("}, 0},
+      {"a leading blank does not match", {" RPM (rpm)"}, {"RPM ("}, none},
+      {"a leading quote does not match", {"\"RPM (rpm)\""}, {"RPM ("}, none},
+      {"a title shorter than the prefix", {"RPM"}, {"RPM ("}, none},
+      {"another name for the channel", {"Engine Speed (rpm)"}, {"RPM ("}, none},
+      {"no prefixes", {"RPM (rpm)"}, {}, none},
+      {"no columns", {}, {"RPM ("}, none},
+  };
+  for (const Case& c : cases) {
+    PullFile pull;
+    pull.columns = c.columns;
+    EXPECT_EQ(pull.columnIndex(c.prefixes), c.index) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QWidget>
+
+#include "model/AppModel.h"
+#include "replay/LogSummary.h"
+#include "replay/PullFile.h"
+
+class QLabel;
+class QVBoxLayout;
+
+namespace vantrel {
+
+class BigButton;
+class DataGrid;
+class OpenWithButton;
+class TraceChart;
+
+/// One recorded pull inside the Log section: its name, its one-line summary, its chart and its
+/// table, over a bar with REPLAY, OPEN WITH... and CLOSE. The file is read away from the main
+/// thread; until it is, the summary line reads "reading…" and the buttons already work. A viewer
+/// closed while its file loads drops the result when it comes.
+class LogViewer final : public QWidget {
+  Q_OBJECT
+
+ public:
+  /// What loading gives: the pull (none when the file could not be read) and its summary.
+  struct Loaded {
+    std::shared_ptr<const PullFile> file;
+    LogSummary summary;
+  };
+
+  LogViewer(AppModel& model, std::filesystem::path url, QWidget* parent = nullptr);
+  ~LogViewer() override;
+
+  /// Reads the pull, then summarises it: the file is read twice, once by each. Any thread.
+  static Loaded load(const std::filesystem::path& url);
+
+  /// REPLAY: asks the model to open the pull as a replay.
+  void replay();
+  /// Shows `panel` instead of the viewer; CLOSE gives the list of pulls.
+  void close(AppModel::Panel panel);
+  using QWidget::close;
+
+  const std::filesystem::path& url() const { return url_; }
+  /// The load under way or done.
+  QFuture<Loaded> loading() const { return loading_.future(); }
+  /// Whether the load has come back.
+  bool loaded() const { return loaded_; }
+
+  QLabel& title() const { return *title_; }
+  QLabel& summaryLine() const { return *summaryLine_; }
+  QLabel& replayError() const { return *replayError_; }
+  /// The chart and the grid; null until a readable file has loaded.
+  TraceChart* chart() const { return chart_; }
+  DataGrid* grid() const { return grid_; }
+  BigButton& replayButton() const { return *replayButton_; }
+  OpenWithButton& openWithButton() const { return *openWith_; }
+  BigButton& closeButton() const { return *closeButton_; }
+
+ signals:
+  /// The load has come back and what it found is shown.
+  void finishedLoading();
+
+ private:
+  void startLoading();
+  void showLoaded(const Loaded& loaded);
+  void showReplayError();
+  QWidget* bottomBar();
+
+  AppModel& model_;
+  std::filesystem::path url_;
+  QFutureWatcher<Loaded> loading_;
+  bool loaded_ = false;
+  QVBoxLayout* layout_;
+  QLabel* title_;
+  QLabel* summaryLine_;
+  QLabel* replayError_;
+  TraceChart* chart_ = nullptr;
+  DataGrid* grid_ = nullptr;
+  BigButton* replayButton_ = nullptr;
+  OpenWithButton* openWith_ = nullptr;
+  BigButton* closeButton_ = nullptr;
+};
+
+}  // namespace vantrel

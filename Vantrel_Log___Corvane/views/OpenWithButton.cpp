@@ -1,0 +1,64 @@
+#include "views/OpenWithButton.h"
+
+#include <QMenu>
+#include <QPainter>
+
+#include "views/QtTheme.h"
+#include "views/SystemFont.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr double borderWidth = 2;
+constexpr double captionPixels = 16;
+const QString caption = QStringLiteral("OPEN WITH...");
+
+}  // namespace
+
+OpenWithButton::OpenWithButton(std::optional<std::filesystem::path> url, QWidget* parent)
+    : QToolButton(parent), url_(std::move(url)), menu_(new QMenu(this)) {
+  setText(caption);
+  setFocusPolicy(Qt::NoFocus);
+  setFixedSize(faceWidth, faceHeight);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setPopupMode(QToolButton::InstantPopup);
+  setMenu(menu_);
+  setEnabled(url_.has_value());
+  connect(menu_, &QMenu::aboutToShow, this, &OpenWithButton::fillMenu);
+}
+
+std::vector<DesktopApplications::Application> OpenWithButton::applications() const {
+  if (!url_) return {};
+  return DesktopApplications::forFile(*url_);
+}
+
+QString OpenWithButton::appName(const DesktopApplications::Application& application) {
+  return QString::fromStdString(application.name);
+}
+
+void OpenWithButton::open(const DesktopApplications::Application& application) const {
+  if (url_) DesktopApplications::open(application.id, *url_);
+}
+
+void OpenWithButton::fillMenu() {
+  menu_->clear();
+  for (const DesktopApplications::Application& application : applications()) {
+    menu_->addAction(appName(application), this, [this, application] { open(application); });
+  }
+}
+
+void OpenWithButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QRectF frame = rect();
+  painter.fillRect(frame, toQColor(Theme::panel));
+  QPen border(toQColor(Theme::line), borderWidth);
+  border.setJoinStyle(Qt::MiterJoin);
+  painter.setPen(border);
+  painter.drawRect(frame.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2));
+  painter.setFont(systemFont(captionPixels, true));
+  painter.setPen(toQColor(url_ ? Theme::text : Theme::dim));
+  painter.drawText(frame, Qt::AlignCenter, caption);
+}
+
+}  // namespace vantrel

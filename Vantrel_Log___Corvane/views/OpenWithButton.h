@@ -1,0 +1,49 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include <QToolButton>
+
+#include "views/DesktopApplications.h"
+
+class QMenu;
+
+namespace vantrel {
+
+/// "OPEN WITH...": a 160 × 52 menu button that opens one file (a pull, a LISTEN recording) in
+/// another application, chosen from those the desktop offers for the file's type. The menu is
+/// made afresh each time it opens. Without a file the button is dim and disabled.
+class OpenWithButton final : public QToolButton {
+  Q_OBJECT
+
+ public:
+  static constexpr int faceWidth = 160;
+  static constexpr int faceHeight = 52;
+
+  explicit OpenWithButton(std::optional<std::filesystem::path> url, QWidget* parent = nullptr);
+
+  const std::optional<std::filesystem::path>& url() const { return url_; }
+
+  /// The menu's items for the file: the desktop's applications for its type; none without a file.
+  std::vector<DesktopApplications::Application> applications() const;
+  /// An item's title: the name the desktop shows for the application.
+  static QString appName(const DesktopApplications::Application& application);
+  /// Opens the file with `application`. The outcome is neither awaited nor reported.
+  void open(const DesktopApplications::Application& application) const;
+
+  QSize sizeHint() const override { return {faceWidth, faceHeight}; }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void fillMenu();
+
+  std::optional<std::filesystem::path> url_;
+  QMenu* menu_;
+};
+
+}  // namespace vantrel
