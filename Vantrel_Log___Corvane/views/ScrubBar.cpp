@@ -105,7 +105,6 @@ ScrubBar::~ScrubBar() { delete readout_.data(); }
 void ScrubBar::setReplay(std::shared_ptr<ReplaySource> replay) {
   if (replay == replay_) return;
   replay_ = std::move(replay);
-  drawn_.reset();
   placeReadout();
   update();
 }
@@ -319,7 +318,6 @@ void ScrubBar::paintBorder(QPainter& painter, const ReplayTimeline& window) cons
 
 void ScrubBar::paintEvent(QPaintEvent*) {
   const ReplayTimeline window = effectiveWindow();
-  drawn_ = window;
   QPainter painter(this);
   // Fractional edges are blended, whole ones exact.
   painter.setRenderHint(QPainter::Antialiasing);
@@ -394,19 +392,20 @@ void ScrubBar::changedByHand() {
 }
 
 void ScrubBar::leftDown(double x) {
-  const ReplayTimeline window = drawnWindow();
+  pressed_ = effectiveWindow();
   binding_.dragging = true;
   binding_.timeline.held = true;
-  if (binding_.seek) binding_.seek(seconds(window, x));
+  if (binding_.seek) binding_.seek(seconds(*pressed_, x));
   changedByHand();
 }
 
 void ScrubBar::leftDrag(double x) {
-  if (binding_.seek) binding_.seek(seconds(drawnWindow(), x));
+  if (binding_.seek) binding_.seek(seconds(pressedWindow(), x));
   changedByHand();
 }
 
 void ScrubBar::leftUp() {
+  pressed_.reset();
   binding_.dragging = false;
   binding_.timeline.held = false;
   binding_.timeline.follow(position_);

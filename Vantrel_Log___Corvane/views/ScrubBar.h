@@ -102,8 +102,9 @@ class ScrubBar final : public QWidget {
  private:
   class Readout;
 
-  /// The window the left button maps through: the one last drawn.
-  ReplayTimeline drawnWindow() const { return drawn_ ? *drawn_ : effectiveWindow(); }
+  /// The window a left-button drag maps through: the one on screen when the button went down, so
+  /// the track under the pointer stays put while the seeks move the playhead.
+  ReplayTimeline pressedWindow() const { return pressed_ ? *pressed_ : effectiveWindow(); }
   const std::vector<double>& sparkline(const ReplayTimeline& window);
   void paintSparkline(QPainter& painter, const ReplayTimeline& window);
   void paintFlags(QPainter& painter, const ReplayTimeline& window) const;
@@ -125,7 +126,7 @@ class ScrubBar final : public QWidget {
   std::vector<DangerKind> lanes_;
   std::optional<double> hover_;
   std::optional<double> grabbed_;
-  std::optional<ReplayTimeline> drawn_;
+  std::optional<ReplayTimeline> pressed_;
   QRectF zoomTextArea_;
   ScrubInput* input_;
   QPointer<Readout> readout_;
