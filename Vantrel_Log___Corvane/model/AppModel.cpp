@@ -105,7 +105,7 @@ bool AppModel::simulating() const { return state_.engine ? state_.sessionSimulat
 bool AppModel::recording() const { return state_.status.recording.has_value(); }
 
 bool AppModel::shiftLightOn() const {
-  const bool showing = state_.status.phase.kind == LoggerEngine::Phase::Kind::live;
+  const bool showing = isLive() || isReplaying();
   if (!showing) return false;
   double rpm = 0;
   if (state_.sample) {

@@ -220,6 +220,8 @@ class AppModel final : public QObject {
   LogSet& logSet() { return *logSet_; }
   WebDashboard& dashboard() { return *services_.dashboard; }
   AmbientWeather& weather() { return *weather_; }
+  /// The modal questions, for the views' own prompts.
+  Prompter& prompter() { return services_.prompter; }
   /// The clocks the model was given; the views time what they time by the same ones.
   const Clock& clock() const { return services_.clock; }
   const QTimer& timer() const { return timer_; }
@@ -234,7 +236,8 @@ class AppModel final : public QObject {
   bool simulating() const;
   /// Whether the current session is writing a pull.
   bool recording() const;
-  /// Whether the shift light is on: live or replaying, and the sample's "rpm" at least `shiftRpm`.
+  /// Whether the shift light is on: live or replaying, and the sample's "rpm" at least `shiftRpm`
+  /// (a missing "rpm" counts as 0).
   bool shiftLightOn() const;
 
   /// Reads "aux-gauge.txt" and makes its channels the mapping in force; replaces the file's notes.
@@ -464,6 +467,10 @@ class AppModel final : public QObject {
   void toggleLogColumn(std::string_view key);
   /// Switches every column of the catalogue on or off.
   void setAllLogColumns(bool on);
+  /// Forgets every column choice, so each channel takes its default again.
+  void resetLogColumns();
+  /// Shows `panel` over the board; the panel already shown signals nothing.
+  void setPanel(Panel panel);
   /// Sets the shift light's engine speed, held to 1000 ... 9000, and saves "shift_rpm".
   void setShiftRpm(std::int64_t rpm);
 

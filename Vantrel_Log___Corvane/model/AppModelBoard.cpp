@@ -160,6 +160,13 @@ void AppModel::setAllLogColumns(bool on) {
   assign(&State::logSetVersion, state_.logSetVersion + 1, Aspect::board);
 }
 
+void AppModel::resetLogColumns() {
+  logSet_->reset();
+  assign(&State::logSetVersion, state_.logSetVersion + 1, Aspect::board);
+}
+
+void AppModel::setPanel(Panel panel) { assign(&State::panel, std::move(panel), Aspect::board); }
+
 void AppModel::setShiftRpm(std::int64_t rpm) {
   assign(&State::shiftRpm, std::clamp<std::int64_t>(rpm, 1000, 9000), Aspect::connection);
   settings_->set(std::to_string(state_.shiftRpm), "shift_rpm");

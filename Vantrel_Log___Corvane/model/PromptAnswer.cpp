@@ -1,5 +1,9 @@
 #include "model/PromptAnswer.h"
 
+#include <charconv>
+
+#include <QList>
+
 namespace vantrel {
 
 namespace {
@@ -20,6 +24,24 @@ std::optional<std::string> promptAnswer(const QString& typed) {
   line = line.trimmed();
   if (line.isEmpty()) return std::nullopt;
   return line.toStdString();
+}
+
+std::optional<std::int64_t> wholeNumberAnswer(std::string_view answer) {
+  std::string digits;
+  bool onlyASCII = true;
+  for (const char32_t c : QString::fromUtf8(answer.data(), static_cast<qsizetype>(answer.size())).toUcs4()) {
+    if (!QChar::isNumber(c)) continue;
+    if (c < U'0' || c > U'9') {
+      onlyASCII = false;
+      continue;
+    }
+    digits += static_cast<char>(c);
+  }
+  if (!onlyASCII || digits.empty()) return std::nullopt;
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return value;
 }
 
 }  // namespace vantrel

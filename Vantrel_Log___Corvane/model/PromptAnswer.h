@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <QString>
 
@@ -12,5 +14,10 @@ namespace vantrel {
 /// in), trimmed of white space at both ends (blanks, tabs and the other Unicode spaces); none when
 /// nothing is left.
 std::optional<std::string> promptAnswer(const QString& typed);
+
+/// The whole number in a typed answer such as "6,800 rpm": the answer's numeric characters (any
+/// script's digits, fractions and numerals) kept and everything else dropped. None unless what is
+/// kept is a run of ASCII digits that fits a signed 64-bit integer.
+std::optional<std::int64_t> wholeNumberAnswer(std::string_view answer);
 
 }  // namespace vantrel

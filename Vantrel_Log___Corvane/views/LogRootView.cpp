@@ -1,33 +1,162 @@
 #include "views/LogRootView.h"
 
-#include <QStackedLayout>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QVBoxLayout>
 
 #include "model/AppModel.h"
+#include "model/ReplayFlags.h"
+#include "views/Footer.h"
+#include "views/LogColumnsView.h"
 #include "views/MainBoard.h"
 #include "views/QtTheme.h"
+#include "views/ReplayBar.h"
 
 namespace vantrel {
 
-LogRootView::LogRootView(AppModel& log, QWidget* parent)
-    : QWidget(parent), log_(log), stack_(new QStackedLayout(this)), board_(new MainBoard(log)),
-      placeholder_(new QWidget) {
-  fillBackground(*this, Theme::bg);
-  fillBackground(*placeholder_, Theme::bg);
-  stack_->setContentsMargins(0, 0, 0, 0);
-  stack_->addWidget(board_);
-  stack_->addWidget(placeholder_);
-  connect(&log_, &AppModel::changed, this, [this](AppModel::Aspects aspects) {
-    if (aspects & AppModel::Aspect::board) showPage();
-  });
-  showPage();
+namespace {
+
+using Kind = AppModel::Panel::Kind;
+
+// The place of a view that does not exist yet: the window's background.
+QWidget* emptyArea() {
+  auto* area = new QWidget;
+  fillBackground(*area, Theme::bg);
+  return area;
 }
 
-bool LogRootView::showsBoard() const { return stack_->currentWidget() == board_; }
+}  // namespace
 
-void LogRootView::showPage() {
-  const AppModel::State& state = log_.state();
-  const bool board = state.page == 0 && state.panel.kind == AppModel::Panel::Kind::none;
-  stack_->setCurrentWidget(board ? static_cast<QWidget*>(board_) : placeholder_);
+// Red over the whole screen; every click passes through to the controls beneath.
+class LogRootView::Flash final : public QWidget {
+ public:
+  explicit Flash(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    hide();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPainter painter(this);
+    painter.setOpacity(flashOpacity);
+    painter.fillRect(event->rect(), toQColor(Theme::bad));
+  }
+};
+
+LogRootView::LogRootView(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), stack_(new QVBoxLayout(this)), footer_(new Footer(model)),
+      flash_(new Flash(this)) {
+  fillBackground(*this, Theme::bg);
+  stack_->setContentsMargins(0, 0, 0, 0);
+  stack_->setSpacing(0);
+  shown_ = contentFor(model_);
+  content_ = makeContent(shown_);
+  stack_->addWidget(content_, 1);
+  stack_->addWidget(footer_);
+  connect(&model_, &AppModel::changed, this, &LogRootView::refresh);
+  refresh();
+}
+
+LogRootView::Shown LogRootView::contentFor(const AppModel& model) {
+  const AppModel::Panel& panel = model.state().panel;
+  switch (panel.kind) {
+    case Kind::none:
+      if (model.state().page == 1) return {Content::perfPage};
+      if (const std::optional<std::size_t> index = model.pageIndex()) return {Content::pageBoard, index};
+      return {Content::mainBoard};
+    case Kind::logs:
+      return {Content::logs};
+    case Kind::diag:
+      return {Content::diag};
+    case Kind::codes:
+      return {Content::codes};
+    case Kind::logColumns:
+      return {Content::logColumns};
+    case Kind::logView:
+      return {Content::logView, std::nullopt, panel.pull};
+  }
+  return {};
+}
+
+// Each case makes its view in its initial state. The views not built yet show the empty area.
+QWidget* LogRootView::makeContent(const Shown& shown) {
+  switch (shown.content) {
+    case Content::mainBoard:
+      return new MainBoard(model_);
+
+    case Content::perfPage:
+      return emptyArea();
+
+    case Content::pageBoard:
+      return emptyArea();
+
+    case Content::logs:
+      return emptyArea();
+
+    case Content::diag:
+      return emptyArea();
+
+    case Content::codes:
+      return emptyArea();
+
+    case Content::logColumns:
+      return new LogColumnsView(model_);
+
+    case Content::logView:
+      return emptyArea();
+  }
+  return emptyArea();
+}
+
+// The bar of the open replay, made with fresh view state of its own.
+QWidget* LogRootView::makeReplayBar() { return new ReplayBar(model_, ReplayFlags::shared()); }
+
+QWidget& LogRootView::flash() const { return *flash_; }
+
+void LogRootView::openCodes() { model_.setPanel({Kind::codes}); }
+
+void LogRootView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  flash_->setGeometry(rect());
+}
+
+void LogRootView::refresh() {
+  const bool made = showContent() | showReplayBar();
+  // A view made later is stacked over the flash until the flash is raised again.
+  if (made) flash_->raise();
+  const bool flashing = model_.shiftLightOn() && model_.state().flashOn;
+  if (flashing != flash_->isVisible()) flash_->setVisible(flashing);
+}
+
+bool LogRootView::showContent() {
+  const Shown wanted = contentFor(model_);
+  if (wanted == shown_) return false;
+  shown_ = wanted;
+  QWidget* old = content_;
+  content_ = makeContent(shown_);
+  delete stack_->replaceWidget(old, content_);
+  // The old view may be the sender of the change that brought us here.
+  old->hide();
+  old->deleteLater();
+  return true;
+}
+
+bool LogRootView::showReplayBar() {
+  const std::shared_ptr<ReplaySource>& replay = model_.state().replay;
+  if (replay == barReplay_.lock() && (replay != nullptr) == (replayBar_ != nullptr)) return false;
+  if (replayBar_) {
+    replayBar_->hide();
+    replayBar_->deleteLater();
+    replayBar_ = nullptr;
+  }
+  barReplay_ = replay;
+  if (!replay) return false;
+  replayBar_ = makeReplayBar();
+  stack_->insertWidget(stack_->indexOf(footer_), replayBar_);
+  // Above its neighbours, as the readout over its track stands above the board.
+  replayBar_->raise();
+  return true;
 }
 
 }  // namespace vantrel

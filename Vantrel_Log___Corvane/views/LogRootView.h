@@ -1,34 +1,83 @@
 #pragma once
 
+#include <filesystem>
+#include <memory>
+#include <optional>
+
 #include <QWidget>
 
-class QStackedLayout;
+class QVBoxLayout;
 
 namespace vantrel {
 
 class AppModel;
-class MainBoard;
+class Footer;
+class ReplaySource;
 
-/// The Log section: the datalogger's screen. It shows the MAIN board while page 0 is selected and
-/// no panel covers it; the other pages, the panels, the header and the footer are not built yet,
-/// so there it is the empty dark area they will fill.
+/// The Log section: the datalogger's whole screen. Top to bottom it stacks the panel the model
+/// asks for (the MAIN board, the PERF page, a user page, or a panel over them), the replay bar
+/// while a replay is open, and the footer; while the shift light is on, the screen blinks red.
+/// It keeps no state: a panel's view is made afresh each time the model shows another panel, so
+/// what it loaded or chose does not outlive it, and each replay gets a fresh replay bar.
 class LogRootView final : public QWidget {
   Q_OBJECT
 
  public:
-  explicit LogRootView(AppModel& log, QWidget* parent = nullptr);
+  /// The views the panel area can show: the cases of the panel switch.
+  enum class Content { mainBoard, perfPage, pageBoard, logs, diag, codes, logColumns, logView };
 
-  MainBoard& board() { return *board_; }
-  /// Whether the MAIN board is what is shown.
-  bool showsBoard() const;
+  /// One view of the panel switch: its case with the page index or pull it shows. A view is
+  /// replaced when this changes.
+  struct Shown {
+    Content content = Content::mainBoard;
+    std::optional<std::size_t> pageIndex;  ///< for `pageBoard`
+    std::filesystem::path pull;            ///< for `logView`
+
+    bool operator==(const Shown&) const = default;
+  };
+
+  /// The opacity of the shift-light flash over the screen.
+  static constexpr double flashOpacity = 0.6;
+
+  explicit LogRootView(AppModel& model, QWidget* parent = nullptr);
+
+  /// What the model asks the panel area to show. With no panel open, page 1 is always the PERF
+  /// page; a page number naming a user page shows it, any other the MAIN board.
+  static Shown contentFor(const AppModel& model);
+
+  /// The view in the panel area, and which it is.
+  QWidget& content() const { return *content_; }
+  const Shown& shown() const { return shown_; }
+  /// The replay bar; none while no replay is open.
+  QWidget* replayBar() const { return replayBar_; }
+  Footer& footer() const { return *footer_; }
+  /// The shift-light flash laid over the whole screen; visible only while it flashes.
+  QWidget& flash() const;
+
+  /// Opens the trouble-code page, whatever panel is open: the check-engine lamp's click.
+  void openCodes();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void showPage();
+  class Flash;
 
-  AppModel& log_;
-  QStackedLayout* stack_;
-  MainBoard* board_;
-  QWidget* placeholder_;
+  void refresh();
+  /// Each makes its view anew when the model asks for another; whether it did.
+  bool showContent();
+  bool showReplayBar();
+  QWidget* makeContent(const Shown& shown);
+  QWidget* makeReplayBar();
+
+  AppModel& model_;
+  QVBoxLayout* stack_;
+  Shown shown_;
+  QWidget* content_ = nullptr;
+  QWidget* replayBar_ = nullptr;
+  std::weak_ptr<ReplaySource> barReplay_;  // the replay the bar was made for
+  Footer* footer_;
+  Flash* flash_;
 };
 
 }  // namespace vantrel

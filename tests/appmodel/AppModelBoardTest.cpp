@@ -287,6 +287,36 @@ TEST_F(AppModelBoard, LogColumnsFlipAndSwitchTogetherRaisingTheVersion) {
   EXPECT_TRUE(readData("logcolumns.txt").find("rpm = on") != std::string::npos);
 }
 
+TEST_F(AppModelBoard, ResetLogColumnsRestoresTheDefaultsSavesAndRaisesTheVersion) {
+  start();
+  model_->setAllLogColumns(true);
+  ASSERT_TRUE(model_->logSet().isOn("gps_speed"));
+  model_->resetLogColumns();
+  EXPECT_EQ(model_->state().logSetVersion, 2);
+  EXPECT_TRUE(model_->logSet().isOn("rpm"));
+  EXPECT_FALSE(model_->logSet().isOn("gps_speed"));
+  EXPECT_FALSE(model_->logSet().isOn("da"));
+  const std::string file = readData("logcolumns.txt");
+  EXPECT_EQ(file.find("rpm = "), std::string::npos) << file;
+  EXPECT_EQ(file.find("gps_speed = "), std::string::npos) << file;
+}
+
+TEST_F(AppModelBoard, APanelIsShownOnceAndTheSamePanelSignalsNothing) {
+  start();
+  int boardSignals = 0;
+  QObject::connect(model_.get(), &AppModel::changed,
+                   [&](AppModel::Aspects aspects) { boardSignals += aspects.testFlag(AppModel::Aspect::board); });
+  const AppModel::Panel viewer{AppModel::Panel::Kind::logView, "/tmp/pull-1.csv"};
+  model_->setPanel(viewer);
+  EXPECT_EQ(model_->state().panel, viewer);
+  model_->setPanel(viewer);
+  EXPECT_EQ(boardSignals, 1);
+  model_->setPanel({AppModel::Panel::Kind::logView, "/tmp/pull-2.csv"});
+  model_->setPanel({AppModel::Panel::Kind::logs});
+  EXPECT_EQ(model_->state().panel.kind, AppModel::Panel::Kind::logs);
+  EXPECT_EQ(boardSignals, 3);
+}
+
 TEST_F(AppModelBoard, TheParameterListFollowsTheExtendedChoiceWhileNotLive) {
   start();
   state().extended = false;

@@ -99,6 +99,18 @@ TEST_F(AppModelReplay, ASecondReplayKeepsTheFirstParkedTimerAndClosingBringsItBa
   EXPECT_FALSE(model_->state().livePerf);
 }
 
+TEST_F(AppModelReplay, TheShiftLightFollowsTheReplayedEngineSpeed) {
+  replaying();  // 3000 rpm throughout
+  model_->onTick();
+  model_->setShiftRpm(3000);
+  EXPECT_TRUE(model_->shiftLightOn());
+  model_->setShiftRpm(3100);
+  EXPECT_FALSE(model_->shiftLightOn());
+  model_->setShiftRpm(3000);
+  model_->closeReplay();
+  EXPECT_FALSE(model_->shiftLightOn());
+}
+
 TEST_F(AppModelReplay, FilesThatCannotBeReplayedOnlySetTheError) {
   const struct {
     std::string csv;

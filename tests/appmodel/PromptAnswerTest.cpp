@@ -29,5 +29,31 @@ TEST(PromptAnswer, OneTrimmedLineOrNone) {
   }
 }
 
+struct NumberCase {
+  const char* answer;
+  std::optional<std::int64_t> expected;
+};
+
+TEST(PromptAnswer, AWholeNumberFromTheNumericCharactersOnly) {
+  const NumberCase cases[] = {
+      {"7200", 7200},
+      {"6,800 rpm", 6800},
+      {"-6500", 6500},  // signs are not numeric characters
+      {"+72 00", 7200},
+      {"99999", 99999},
+      {"0", 0},
+      {"rpm", std::nullopt},
+      {"", std::nullopt},
+      {"9223372036854775807", 9223372036854775807},
+      {"9223372036854775808", std::nullopt},
+      {"123456789012345678901234567890", std::nullopt},
+      {"\u0667\u0662\u0660\u0660", std::nullopt},  // Arabic-Indic 7200: numeric, not ASCII
+      {"7\u00BD", std::nullopt},                      // a vulgar fraction is numeric too
+      {"\xF0\x9D\x9F\x95", std::nullopt},          // mathematical bold seven, beyond 16 bits
+      {"7\u00B2", std::nullopt},                      // superscript two
+  };
+  for (const NumberCase& c : cases) EXPECT_EQ(wholeNumberAnswer(c.answer), c.expected) << c.answer;
+}
+
 }  // namespace
 }  // namespace vantrel::test

@@ -269,8 +269,9 @@ TEST_F(LiveBoardTest, TheSimulatorFillsTheBoardAt1280By800) {
       30000));
 
   auto& root = static_cast<LogRootView&>(window_->shell().content());
-  ASSERT_TRUE(root.showsBoard());
-  MainBoard& b = root.board();
+  auto* shown = qobject_cast<MainBoard*>(&root.content());
+  ASSERT_TRUE(shown);
+  MainBoard& b = *shown;
   const QImage image = window_->grab().toImage();
   saveScreenshot(image);
   const auto inWindow = [this](const QWidget& w) { return QRect(w.mapTo(window_.get(), QPoint(0, 0)), w.size()); };
@@ -285,9 +286,9 @@ TEST_F(LiveBoardTest, TheSimulatorFillsTheBoardAt1280By800) {
   EXPECT_FALSE(b.tile(0).fields().s.disabled);
 
   models_->log.selectPage(1);
-  EXPECT_FALSE(root.showsBoard());
+  EXPECT_FALSE(qobject_cast<MainBoard*>(&root.content()));
   models_->log.selectPage(0);
-  EXPECT_TRUE(root.showsBoard());
+  EXPECT_TRUE(qobject_cast<MainBoard*>(&root.content()));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "support/app/Screenshot.h"
 #include "views/BigButton.h"
 #include "views/FlagKeyView.h"
+#include "views/LogRootView.h"
 #include "views/QtTheme.h"
 #include "views/ReplayBar.h"
 #include "views/ScrubBar.h"
@@ -367,6 +368,30 @@ TEST_F(ReplayBarTest, ExitReplayDropsTheBar) {
   click(bar.exitButton());
   EXPECT_FALSE(model_->state().replay);
   EXPECT_TRUE(bar.isHidden());
+}
+
+TEST_F(ReplayBarTest, TheLogSectionMakesAFreshBarForEachReplay) {
+  writeData("danger.txt", rules);
+  start();
+  LogRootView root(*model_);
+  root.resize(1400, 800);
+  EXPECT_EQ(root.replayBar(), nullptr);
+
+  model_->openReplay(pull("pull-20240612-184501.csv", hundredSeconds()));
+  auto* first = dynamic_cast<ReplayBar*>(root.replayBar());
+  ASSERT_NE(first, nullptr);
+  click(first->zoomInButton());
+  EXPECT_EQ(first->timeline().zoom, 2);
+  saveScreenshot(root.grab().toImage());
+
+  model_->openReplay(pull("pull-20240612-190000.csv", hundredSeconds()));
+  auto* second = dynamic_cast<ReplayBar*>(root.replayBar());
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(second->timeline().zoom, 1) << "a new replay starts at zoom 1";
+
+  click(second->exitButton());
+  EXPECT_EQ(root.replayBar(), nullptr);
 }
 
 TEST_F(ReplayBarTest, TriedAsANewUserWould) {

@@ -6,9 +6,10 @@ void ScriptedPrompter::alert(const std::string& message, const std::string& info
   asked.push_back("alert: " + message + (informative.empty() ? "" : " / " + informative));
 }
 
-std::optional<std::string> ScriptedPrompter::promptText(const std::string& message, const std::string&,
+std::optional<std::string> ScriptedPrompter::promptText(const std::string& message, const std::string& informative,
                                                         const std::string& initial) {
   asked.push_back("text: " + message);
+  informativeTexts.push_back(informative);
   initialTexts.push_back(initial);
   if (textAnswers.empty()) return std::nullopt;
   std::optional<std::string> answer = std::move(textAnswers.front());

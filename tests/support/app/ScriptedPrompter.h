@@ -19,6 +19,8 @@ class ScriptedPrompter final : public Prompter {
   std::vector<std::string> asked;
   /// The text each text prompt offered, in order.
   std::vector<std::string> initialTexts;
+  /// The informative text of each text prompt, in order.
+  std::vector<std::string> informativeTexts;
 
   void alert(const std::string& message, const std::string& informative) override;
   std::optional<std::string> promptText(const std::string& message, const std::string& informative,

@@ -1,0 +1,205 @@
+#include "views/Footer.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+#include "gps/GpsSource.h"
+#include "model/PromptAnswer.h"
+#include "model/Prompter.h"
+#include "settings/Channels.h"
+#include "views/BigButton.h"
+#include "views/QtTheme.h"
+#include "views/SystemFont.h"
+#include "views/WrappedText.h"
+
+namespace vantrel {
+
+namespace {
+
+using Kind = AppModel::Panel::Kind;
+using Phase = LoggerEngine::Phase::Kind;
+
+constexpr int endPadding = 12;
+constexpr int gap = 10;
+constexpr int stepLeadingPadding = 4;
+constexpr int textLeadingPadding = 8;
+
+// Shows `kind`, or the board when it is already shown.
+void toggle(AppModel& model, Kind kind) {
+  model.setPanel({model.state().panel.kind == kind ? Kind::none : kind});
+}
+
+}  // namespace
+
+std::function<void()> runModelAction(AppModel& model, void (AppModel::*operation)()) {
+  return [&model, operation] { (model.*operation)(); };
+}
+
+// The footer text: up to two lines in the rest of the row, shortened in the middle.
+class Footer::TextArea final : public QWidget {
+ public:
+  explicit TextArea(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setMinimumWidth(0);
+  }
+
+  void setText(FooterText text) {
+    if (text == text_) return;
+    text_ = std::move(text);
+    fitted_.reset();
+    update();
+  }
+
+  QString shown() const {
+    if (!fitted_ || fittedWidth_ != width()) {
+      fitted_ = WrappedText::elidedInMiddle(QString::fromStdString(text_.text), font(), box().width(), textLines);
+      fittedWidth_ = width();
+    }
+    return *fitted_;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(toQColor(text_.emphasised ? Theme::bad : Theme::dim));
+    WrappedText::draw(painter, shown(), font(), box());
+  }
+
+ private:
+  static QFont font() { return systemFont(textPixels); }
+  QRectF box() const { return QRectF(rect()).adjusted(textLeadingPadding, 0, 0, 0); }
+
+  FooterText text_;
+  // The text fitted to the width it was last drawn in.
+  mutable std::optional<QString> fitted_;
+  mutable int fittedWidth_ = -1;
+};
+
+Footer::Footer(AppModel& model, QWidget* parent) : QWidget(parent), model_(model), text_(new TextArea(this)) {
+  fillBackground(*this, Theme::panel);
+  setFixedHeight(barHeight);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(endPadding, 0, endPadding, 0);
+  row->setSpacing(gap);
+  const auto add = [&](double width) {
+    auto* button = new BigButton({.width = width, .height = buttonHeight, .size = buttonSize}, this);
+    buttons_.push_back(button);
+    row->addWidget(button, 0, Qt::AlignVCenter);
+  };
+  for (double width : {280, 120, 120, 120, 110}) add(width);
+  row->addSpacing(stepLeadingPadding);
+  for (double width : {56, 190, 56}) add(width);
+  row->addWidget(text_, 1);
+
+  connect(&model_, &AppModel::changed, this, &Footer::refresh);
+  refresh();
+}
+
+BigButton& Footer::button(int index) const { return *buttons_.at(static_cast<std::size_t>(index)); }
+
+QWidget& Footer::textArea() const { return *text_; }
+
+QString Footer::shownText() const { return text_->shown(); }
+
+void Footer::refresh() {
+  refreshButtons();
+  text_->setText(model_.footerText());
+}
+
+void Footer::refreshButtons() {
+  const AppModel::State& s = model_.state();
+  std::optional<std::string> gpsStatus;
+  if (s.gps) gpsStatus = s.gps->status();
+  ButtonState now{s.replay != nullptr, s.status.phase.kind, model_.recording(), s.panel.kind, s.gpsLight,
+                  gpsStatus, s.shiftRpm};
+  if (shown_ == now) return;
+  shown_ = now;
+
+  const bool replaying = s.replay != nullptr;
+  const Phase phase = s.status.phase.kind;
+  const auto fields = [](QString caption, double width) {
+    return BigButton::Fields{.caption = std::move(caption), .width = width, .height = buttonHeight, .size = buttonSize};
+  };
+  AppModel& model = model_;
+
+  BigButton::Fields first = fields(QString(), 280);
+  if (replaying) {
+    first.caption = QStringLiteral("REPLAYING - NOT RECORDING");
+    first.enabled = false;
+  } else if (phase == Phase::live) {
+    const bool recording = model_.recording();
+    first.caption = recording ? QStringLiteral("STOP RECORDING  /  F5") : QStringLiteral("RECORD PULL  /  F5");
+    first.primary = true;
+    first.on = recording;
+    first.action = [&model] { toggleRecording(model); };
+  } else {
+    const bool connecting = phase == Phase::connecting;
+    first.caption = connecting ? QStringLiteral("CONNECTING…") : QStringLiteral("CONNECT");
+    first.primary = true;
+    first.enabled = !connecting;
+    first.action = runModelAction(model, &AppModel::connect);
+  }
+  button(0).setFields(std::move(first));
+
+  BigButton::Fields codes = fields(QStringLiteral("CODES"), 120);
+  codes.primary = s.panel.kind == Kind::codes;
+  codes.enabled = phase == Phase::live && !replaying;
+  codes.action = [&model] { toggleCodes(model); };
+  button(1).setFields(std::move(codes));
+
+  BigButton::Fields logs = fields(QStringLiteral("LOGS"), 120);
+  logs.primary = s.panel.kind == Kind::logs || s.panel.kind == Kind::logColumns || s.panel.kind == Kind::logView;
+  logs.action = [&model] { toggleLogs(model); };
+  button(2).setFields(std::move(logs));
+
+  BigButton::Fields diag = fields(QStringLiteral("DIAG"), 120);
+  diag.primary = s.panel.kind == Kind::diag;
+  diag.action = [&model] { toggleDiag(model); };
+  button(3).setFields(std::move(diag));
+
+  BigButton::Fields gps = fields(QStringLiteral("GPS"), 110);
+  gps.primary = s.gpsLight == AppModel::GpsLight::connected;
+  gps.armed = s.gpsLight == AppModel::GpsLight::looking;
+  gps.enabled = !replaying;
+  gps.action = runModelAction(model, &AppModel::toggleGps);
+  button(4).setFields(std::move(gps));
+  button(4).setToolTip(QString::fromStdString(gpsStatus.value_or("GPS: off")));
+
+  BigButton::Fields down = fields(QStringLiteral("-"), 56);
+  down.action = [&model] { shiftDown(model); };
+  button(5).setFields(std::move(down));
+
+  const std::string speed = Channels::wholeNumberText(static_cast<double>(s.shiftRpm));
+  BigButton::Fields shift = fields(QStringLiteral("SHIFT ") + QString::fromStdString(speed), 190);
+  shift.action = [&model] { editShiftRpm(model); };
+  button(6).setFields(std::move(shift));
+
+  BigButton::Fields up = fields(QStringLiteral("+"), 56);
+  up.action = [&model] { shiftUp(model); };
+  button(7).setFields(std::move(up));
+}
+
+void Footer::toggleRecording(AppModel& model) {
+  const AppModel::State& s = model.state();
+  if (!s.engine || s.status.phase.kind != Phase::live) return;
+  s.engine->setRecord(!model.recording());
+}
+
+void Footer::toggleCodes(AppModel& model) { toggle(model, Kind::codes); }
+
+void Footer::toggleLogs(AppModel& model) { toggle(model, Kind::logs); }
+
+void Footer::toggleDiag(AppModel& model) { toggle(model, Kind::diag); }
+
+void Footer::shiftDown(AppModel& model) { model.setShiftRpm(model.state().shiftRpm - 100); }
+
+void Footer::shiftUp(AppModel& model) { model.setShiftRpm(model.state().shiftRpm + 100); }
+
+void Footer::editShiftRpm(AppModel& model) {
+  const std::optional<std::string> answer =
+      model.prompter().promptText("Shift light", "Flash the screen at (rpm):", std::to_string(model.state().shiftRpm));
+  if (!answer) return;
+  if (const std::optional<std::int64_t> rpm = wholeNumberAnswer(*answer)) model.setShiftRpm(*rpm);
+}
+
+}  // namespace vantrel

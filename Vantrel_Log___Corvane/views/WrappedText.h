@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QPainter;
+class QRectF;
+
+namespace vantrel {
+
+/// Text wrapped onto a few lines: at word boundaries where it can, anywhere where a word is wider
+/// than the line. Line breaks in the text are kept.
+namespace WrappedText {
+
+/// How many lines `text` takes in `width`.
+int lineCount(const QString& text, const QFont& font, double width);
+
+/// `text` as it fits on `maxLines` lines of `width`: whole when it fits, else its beginning and its
+/// end with "…" between them, keeping as much of both as fits. Characters are never split.
+QString elidedInMiddle(const QString& text, const QFont& font, double width, int maxLines);
+
+/// Draws `text` wrapped in `box`, lines from its leading edge, the block centred vertically.
+void draw(QPainter& painter, const QString& text, const QFont& font, const QRectF& box);
+
+}  // namespace WrappedText
+
+}  // namespace vantrel

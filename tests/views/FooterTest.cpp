@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "support/HeldGpsSource.h"
+#include "support/app/ImageProbe.h"
+#include "support/app/Screenshot.h"
+#include "views/BigButton.h"
+#include "views/Footer.h"
+#include "views/LogSectionFixture.h"
+#include "views/SystemFont.h"
+#include "views/WrappedText.h"
+
+namespace vantrel::test {
+namespace {
+
+using Kind = AppModel::Panel::Kind;
+using Phase = LoggerEngine::Phase::Kind;
+
+enum Button { slot, codes, logs, diag, gps, down, shift, up };
+
+class FooterTest : public LogSectionTest {
+ protected:
+  Footer& footer(int width = 1600) {
+    if (!model_) start();
+    return make<Footer>(width, Footer::barHeight);
+  }
+  void click(Footer& f, Button b) { QTest::mouseClick(&f.button(b), Qt::LeftButton); }
+  void openReplay() {
+    state().replay = std::make_shared<ReplaySource>(
+        home_.folder().write("pull.csv", "Time (sec),RPM (rpm)\n0,3000\n1,3100\n"), std::vector<ParamDef>{});
+  }
+};
+
+// The look of one button: caption, enabled, primary, on, armed.
+struct Look {
+  QString caption;
+  bool enabled = true;
+  bool primary = false;
+  bool on = false;
+  bool armed = false;
+
+  bool operator==(const Look&) const = default;
+};
+
+Look lookOf(const BigButton& b) {
+  const BigButton::Fields& f = b.fields();
+  return {f.caption, f.enabled, f.primary, f.on, f.armed};
+}
+
+std::ostream& operator<<(std::ostream& out, const Look& l) {
+  return out << l.caption.toStdString() << " enabled " << l.enabled << " primary " << l.primary << " on " << l.on
+             << " armed " << l.armed;
+}
+
+TEST_F(FooterTest, TheButtonsFollowReplayPhaseRecordingAndPanel) {
+  struct Case {
+    bool replay;
+    Phase phase;
+    bool recording;
+    Kind panel;
+    Look first;
+    Look codes;
+    Look logs;
+    Look diag;
+    Look gps;
+  };
+  const QString record = QStringLiteral("RECORD PULL  /  F5");
+  const QString stop = QStringLiteral("STOP RECORDING  /  F5");
+  const Case cases[] = {
+      {false, Phase::idle, false, Kind::none, {"CONNECT", true, true}, {"CODES", false}, {"LOGS"}, {"DIAG"}, {"GPS"}},
+      {false, Phase::failed, false, Kind::diag, {"CONNECT", true, true}, {"CODES", false}, {"LOGS"}, {"DIAG", true, true},
+       {"GPS"}},
+      {false, Phase::connecting, false, Kind::logs, {"CONNECTING…", false, true}, {"CODES", false}, {"LOGS", true, true},
+       {"DIAG"}, {"GPS"}},
+      {false, Phase::live, false, Kind::codes, {record, true, true}, {"CODES", true, true}, {"LOGS"}, {"DIAG"}, {"GPS"}},
+      {false, Phase::live, true, Kind::logColumns, {stop, true, true, true}, {"CODES"}, {"LOGS", true, true}, {"DIAG"},
+       {"GPS"}},
+      {false, Phase::live, false, Kind::logView, {record, true, true}, {"CODES"}, {"LOGS", true, true}, {"DIAG"}, {"GPS"}},
+      {true, Phase::idle, false, Kind::none, {"REPLAYING - NOT RECORDING", false}, {"CODES", false}, {"LOGS"}, {"DIAG"},
+       {"GPS", false}},
+      // A replay notice wins over a live phase.
+      {true, Phase::live, false, Kind::codes, {"REPLAYING - NOT RECORDING", false}, {"CODES", false, true}, {"LOGS"},
+       {"DIAG"}, {"GPS", false}},
+  };
+  Footer& f = footer();
+  for (const Case& c : cases) {
+    state().replay.reset();
+    if (c.replay) openReplay();
+    state().status.phase.kind = c.phase;
+    state().status.recording.reset();
+    if (c.recording) state().status.recording = "/tmp/pull.csv";
+    state().panel = {c.panel, c.panel == Kind::logView ? "/tmp/pull.csv" : ""};
+    changed(AppModel::Aspect::status | AppModel::Aspect::board | AppModel::Aspect::replay);
+    const std::string at = "case " + std::to_string(&c - cases);
+    EXPECT_EQ(lookOf(f.button(slot)), c.first) << at;
+    EXPECT_EQ(lookOf(f.button(codes)), c.codes) << at;
+    EXPECT_EQ(lookOf(f.button(logs)), c.logs) << at;
+    EXPECT_EQ(lookOf(f.button(diag)), c.diag) << at;
+    EXPECT_EQ(lookOf(f.button(gps)), c.gps) << at;
+  }
+  saveScreenshot(f.grab().toImage());
+}
+
+TEST_F(FooterTest, TheBarsSizesAndOrder) {
+  Footer& f = footer();
+  EXPECT_EQ(f.height(), 78);
+  const int widths[] = {280, 120, 120, 120, 110, 56, 190, 56};
+  int x = 12;
+  for (int i = 0; i < Footer::buttonCount; ++i) {
+    if (i == down) x += 4;
+    EXPECT_EQ(f.button(i).geometry(), QRect(x, 11, widths[i], 56)) << i;
+    EXPECT_EQ(f.button(i).fields().size, 12) << i;
+    x += widths[i] + 10;
+  }
+  EXPECT_EQ(f.textArea().x(), x);
+  EXPECT_EQ(f.textArea().geometry().right(), 1600 - 12 - 1);
+  const QImage image = f.grab().toImage();
+  saveScreenshot(image);
+  EXPECT_EQ(colorAt(image, {5, 40}), Shade::panel);
+}
+
+TEST_F(FooterTest, ConnectRunsTheModelsConnectAndTheRefusalIsShown) {
+  start();
+  model_->connectRefusal = [] { return std::optional<std::string>("not now"); };
+  Footer& f = footer();
+  click(f, slot);
+  ASSERT_EQ(fakes_.prompter.asked.size(), 1u);
+  EXPECT_EQ(fakes_.prompter.asked[0], "alert: not now");
+}
+
+TEST_F(FooterTest, TheGpsHelpIsTheSourcesStatusOrOff) {
+  Footer& f = footer();
+  EXPECT_EQ(f.button(gps).toolTip(), QStringLiteral("GPS: off"));
+  state().gps = std::make_shared<HeldGpsSource>();
+  state().gpsLight = AppModel::GpsLight::looking;
+  changed(AppModel::Aspect::switches);
+  EXPECT_EQ(f.button(gps).toolTip(), QStringLiteral("GPS: held"));
+  EXPECT_EQ(lookOf(f.button(gps)), (Look{"GPS", true, false, false, true}));
+  state().gpsLight = AppModel::GpsLight::connected;
+  changed(AppModel::Aspect::switches);
+  EXPECT_EQ(lookOf(f.button(gps)), (Look{"GPS", true, true}));
+}
+
+TEST_F(FooterTest, ThePanelButtonsOpenAndCloseTheirPanels) {
+  Footer& f = footer();
+  state().status.phase.kind = Phase::live;
+  changed(AppModel::Aspect::status);
+  const auto panel = [&] { return model_->state().panel.kind; };
+  click(f, codes);
+  EXPECT_EQ(panel(), Kind::codes);
+  click(f, codes);
+  EXPECT_EQ(panel(), Kind::none);
+  click(f, diag);
+  EXPECT_EQ(panel(), Kind::diag);
+  click(f, logs);  // from DIAG to the list
+  EXPECT_EQ(panel(), Kind::logs);
+  click(f, logs);
+  EXPECT_EQ(panel(), Kind::none);
+  for (const AppModel::Panel& from : {AppModel::Panel{Kind::logView, "/tmp/pull.csv"}, AppModel::Panel{Kind::logColumns}}) {
+    model_->setPanel(from);
+    click(f, logs);
+    EXPECT_EQ(panel(), Kind::logs);
+  }
+  click(f, diag);
+  click(f, diag);
+  EXPECT_EQ(panel(), Kind::none);
+}
+
+TEST_F(FooterTest, AReplayLeavesItsNoticeAndCodesInert) {
+  Footer& f = footer();
+  openReplay();
+  changed(AppModel::Aspect::replay);
+  click(f, slot);
+  click(f, codes);
+  click(f, gps);
+  EXPECT_EQ(model_->state().panel.kind, Kind::none);
+  EXPECT_EQ(fakes_.gpsRequests, 0);
+  EXPECT_FALSE(model_->state().gps);
+  click(f, logs);
+  EXPECT_EQ(model_->state().panel.kind, Kind::logs);
+}
+
+TEST_F(FooterTest, TheShiftSpeedStepsByAHundredWithinItsRange) {
+  Footer& f = footer();
+  model_->setShiftRpm(6500);
+  EXPECT_EQ(f.button(shift).fields().caption, QStringLiteral("SHIFT 6,500"));
+  click(f, up);
+  EXPECT_EQ(model_->state().shiftRpm, 6600);
+  EXPECT_EQ(f.button(shift).fields().caption, QStringLiteral("SHIFT 6,600"));
+  click(f, down);
+  click(f, down);
+  EXPECT_EQ(model_->state().shiftRpm, 6400);
+  model_->setShiftRpm(1000);
+  click(f, down);
+  EXPECT_EQ(model_->state().shiftRpm, 1000);
+  EXPECT_EQ(f.button(shift).fields().caption, QStringLiteral("SHIFT 1,000"));
+  model_->setShiftRpm(9000);
+  click(f, up);
+  EXPECT_EQ(model_->state().shiftRpm, 9000);
+  EXPECT_NE(readData("settings.txt").find("shift_rpm=9000"), std::string::npos);
+}
+
+TEST_F(FooterTest, TheShiftPromptTakesAWholeNumberAndClampsIt) {
+  struct Case {
+    std::optional<std::string> answer;  // none: Cancel, or an empty answer
+    std::int64_t expected;
+  };
+  const Case cases[] = {
+      {"7200", 7200}, {"99999", 9000}, {"6,800 rpm", 6800}, {"12", 1000}, {"rpm", 6500},
+      {std::nullopt, 6500}, {"123456789012345678901234567890", 6500},
+  };
+  Footer& f = footer();
+  for (const Case& c : cases) {
+    model_->setShiftRpm(6500);
+    fakes_.prompter.asked.clear();
+    fakes_.prompter.initialTexts.clear();
+    fakes_.prompter.textAnswers = {c.answer};
+    click(f, shift);
+    EXPECT_EQ(model_->state().shiftRpm, c.expected) << c.answer.value_or("(cancel)");
+    ASSERT_EQ(fakes_.prompter.asked.size(), 1u);
+    EXPECT_EQ(fakes_.prompter.asked[0], "text: Shift light");
+    EXPECT_EQ(fakes_.prompter.informativeTexts.at(0), "Flash the screen at (rpm):");
+    EXPECT_EQ(fakes_.prompter.initialTexts.at(0), "6500");
+  }
+}
+
+TEST_F(FooterTest, TheFooterTextIsDimOrRedOnTwoLines) {
+  Footer& f = footer();
+  EXPECT_EQ(f.shownText(), QString::fromStdString(model_->footerText().text));
+  QImage image = f.grab().toImage();
+  const QRect text = f.textArea().geometry();
+  EXPECT_GT(pixelsNear(image, text, Shade::dim, 24), 20);
+  EXPECT_EQ(pixelsNear(image, text, Shade::bad, 24), 0);
+
+  state().status.recordFault = "the disk is full";
+  changed(AppModel::Aspect::status);
+  image = f.grab().toImage();
+  saveScreenshot(image);
+  EXPECT_EQ(f.shownText(), QStringLiteral("NOT RECORDING - the disk is full\nF5 tries again"));
+  EXPECT_GT(pixelsNear(image, text, Shade::bad, 24), 20);
+}
+
+TEST_F(FooterTest, ALongFooterTextKeepsBothEndsAroundAnEllipsis) {
+  start();
+  std::string fault = "the card";
+  for (int i = 0; i < 40; ++i) fault += " would not take row " + std::to_string(i);
+  state().status.recordFault = fault + " at the end";
+  Footer& f = footer(1920);
+  const QString shown = f.shownText();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("NOT RECORDING - the card would not take row 0"))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("at the end\nF5 tries again"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QChar(0x2026)));
+  const double room = f.textArea().width() - 8;
+  EXPECT_EQ(WrappedText::lineCount(shown, systemFont(38.0 / 3.0), room), 2);
+  saveScreenshot(f.grab().toImage());
+}
+
+}  // namespace
+}  // namespace vantrel::test
