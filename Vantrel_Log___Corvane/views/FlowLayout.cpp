@@ -68,14 +68,14 @@ QSizeF FlowLayout::sizeThatFits(std::optional<double> width) const {
 }
 
 int FlowLayout::heightForWidth(int width) const {
-  const QMargins m = margins();
+  const QMargins m = contentsMargins();
   const double line = std::max(width - m.left() - m.right(), 0);
   return static_cast<int>(std::ceil(sizeThatFits(line).height())) + m.top() + m.bottom();
 }
 
 QSize FlowLayout::sizeHint() const {
   const QSizeF natural = sizeThatFits(std::nullopt);
-  const QMargins m = margins();
+  const QMargins m = contentsMargins();
   return QSize(static_cast<int>(std::ceil(natural.width())), static_cast<int>(std::ceil(natural.height()))) +
          QSize(m.left() + m.right(), m.top() + m.bottom());
 }
@@ -86,14 +86,13 @@ QSize FlowLayout::minimumSize() const {
   for (QLayoutItem* item : items_) {
     if (!item->isEmpty()) least = least.expandedTo(item->minimumSize());
   }
-  const QMargins m = margins();
+  const QMargins m = contentsMargins();
   return least + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
 void FlowLayout::setGeometry(const QRect& rect) {
   QLayout::setGeometry(rect);
-  const QRectF line = QRectF(rect).marginsRemoved(margins());
-  flow(QRectF(line.left(), line.top(), line.width(), line.height()), true);
+  flow(QRectF(rect).marginsRemoved(contentsMargins()), true);
 }
 
 }  // namespace vantrel

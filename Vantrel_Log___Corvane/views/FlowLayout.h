@@ -41,7 +41,6 @@ class FlowLayout final : public QLayout {
   /// Lays the visible items out in `line` from its top-left corner, placing them when `place` is
   /// set; gives the bottom-right corner the rows reach (the widest row, the last row's bottom).
   QSizeF flow(const QRectF& line, bool place) const;
-  QMargins margins() const { return contentsMargins(); }
 
   double spacing_;
   double lineSpacing_;

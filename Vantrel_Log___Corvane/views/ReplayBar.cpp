@@ -302,7 +302,7 @@ void ReplayBar::refresh() {
   scrub_->setPosition(state.replayPos);
   scrub_->setWarnings(visibleWarnings());
   scrub_->setLanes(lanesOf(state.replayWarnings));
-  scrub_->update();
+  scrub_->update();  // the window may have moved
   info_->setTexts(fileText(*state.replay), flagCountText(state.replayWarnings), flagHelp(state.replayWarnings));
 
   const bool keyShown = flags_.url() == state.replay->url() && !flags_.key().empty();

@@ -24,7 +24,6 @@ ScrubInput::ScrubInput(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::NoFocus);
   // A right press belongs to the track: no menu, and the press is not handed to the parent either.
   setContextMenuPolicy(Qt::PreventContextMenu);
-  setAttribute(Qt::WA_AcceptTouchEvents, false);
 }
 
 double ScrubInput::fraction(double x) const {

@@ -30,12 +30,13 @@ namespace {
 using vantrel::AppModel;
 using vantrel::ReplaySource;
 
-/// The Qt application the model needs, made once for the whole program.
+/// The Qt application the model needs, made once for the whole program (unless another benchmark
+/// made one first).
 void ensureApplication() {
   static int argc = 1;
   static char name[] = "vantrel_bench";
   static char* argv[] = {name, nullptr};
-  static QCoreApplication application(argc, argv);
+  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
 }
 
 /// The parameters a replay reads a pull with: the ECU's and the atlas's.
