@@ -231,8 +231,6 @@ class AppModel final : public QObject {
   Clock& clock() const { return services_.clock; }
   MainExecutor& executor() const { return services_.executor; }
   AmbientWeather& weather() { return *weather_; }
-  /// The clocks the model runs on; the window's animations run on them too.
-  const Clock& clock() const { return services_.clock; }
   const QTimer& timer() const { return timer_; }
 
   /// Asked by CONNECT; a text refuses the CONNECT with that reason.

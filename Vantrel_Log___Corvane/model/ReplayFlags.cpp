@@ -23,4 +23,9 @@ void ReplayFlags::setUrl(std::optional<std::filesystem::path> url) {
   if (assignIfChanged(url_, std::move(url))) emit changed();
 }
 
+void ReplayFlags::toggle(DangerKind kind) {
+  if (!hidden_.erase(kind)) hidden_.insert(kind);
+  emit changed();
+}
+
 }  // namespace vantrel

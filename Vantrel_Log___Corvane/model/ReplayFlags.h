@@ -34,6 +34,9 @@ class ReplayFlags final : public QObject {
   /// Whether the flags and jumps of `kind` are hidden.
   bool isHidden(DangerKind kind) const { return hidden_.contains(kind); }
 
+  /// Hides `kind` when it is shown, shows it when it is hidden.
+  void toggle(DangerKind kind);
+
  signals:
   void changed();
 

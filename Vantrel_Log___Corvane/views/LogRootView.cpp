@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "model/AppModel.h"
+#include "model/ReplayFlags.h"
 #include "views/ArcTach.h"
 #include "views/Footer.h"
 #include "views/LogColumnsView.h"
@@ -13,6 +14,7 @@
 #include "views/Masthead.h"
 #include "views/PageBoard.h"
 #include "views/QtTheme.h"
+#include "views/ReplayBar.h"
 #include "views/StatusStrip.h"
 
 namespace vantrel {
@@ -117,11 +119,7 @@ QWidget* LogRootView::makeContent(const Shown& shown) {
 }
 
 // The bar of the open replay, made with fresh view state of its own.
-QWidget* LogRootView::makeReplayBar() {
-  QWidget* bar = emptyArea();
-  bar->setFixedHeight(0);
-  return bar;
-}
+QWidget* LogRootView::makeReplayBar() { return new ReplayBar(model_, ReplayFlags::shared()); }
 
 MainBoard& LogRootView::board() const {
   Q_ASSERT(showsBoard());
@@ -185,6 +183,8 @@ bool LogRootView::showReplayBar() {
   replayBar_ = makeReplayBar();
   stack_->insertWidget(stack_->indexOf(footer_), replayBar_);
   replayBar_->show();
+  // Above its neighbours, as the readout over its track stands above the board.
+  replayBar_->raise();
   return true;
 }
 
