@@ -101,7 +101,7 @@ KeyShortcuts::Context KeyShortcuts::context(const AppModel& log, const SuiteStat
           .modal = modal,
           .showIntro = suite.showIntro(),
           .section = suite.section(),
-          .listenRecording = listen.recording(),
+          .listenRecording = listen.recording() != nullptr,
           .live = s.engine && s.status.phase.kind == LoggerEngine::Phase::Kind::live,
           .replaying = s.replay != nullptr,
           .panel = s.panel.kind,
