@@ -208,7 +208,7 @@ class KeyShortcutsOnTheModels : public AppModelFixture, public testing::Test {
   }
 
   SuiteState suite_;
-  ListenModel listen_;
+  ListenModel listen_{fakes_.clock, fakes_.executor};
   int fullScreenToggles_ = 0;
 };
 
@@ -283,7 +283,9 @@ TEST_F(KeyShortcutsOnTheModels, EachEscapeClosesOneThingInAReplay) {
 }
 
 TEST_F(KeyShortcutsOnTheModels, InListenOnlyF8ActsAndNotDuringARecording) {
+  writeData("settings.txt", "simulate=yes\nlisten_video=0\n");
   start();
+  listen_.log = model_.get();
   suite_.setSection(SuiteSection::listen);
   EXPECT_TRUE(press(key(Qt::Key_F8)));
   EXPECT_TRUE(listen_.showLogs());
@@ -291,7 +293,10 @@ TEST_F(KeyShortcutsOnTheModels, InListenOnlyF8ActsAndNotDuringARecording) {
   EXPECT_FALSE(listen_.showLogs());
   EXPECT_FALSE(press(key(Qt::Key_F9)));
   EXPECT_EQ(model_->state().panel.kind, PanelKind::none);
-  listen_.setRecording(true);
+  listen_.start();
+  ASSERT_TRUE(pumpUntil([&] { return listen_.phase() == ListenModel::Phase::listening; })) << listen_.statusLine();
+  listen_.startRecording();
+  ASSERT_NE(listen_.recording(), nullptr);
   EXPECT_TRUE(press(key(Qt::Key_F8)));
   EXPECT_FALSE(listen_.showLogs());
 }

@@ -253,11 +253,12 @@ TEST_F(AppMenuBarTest, ASectionIsChosenByItsItemOrItsShortcut) {
 }
 
 TEST_F(AppMenuBarTest, DuringAListenRecordingOnlyListenCanBeChosen) {
+  FakeOpenport cable;
+  writeSettings("listen_video=0\n");
   open();
   showWindow();
   suite().setSection(SuiteSection::listen);
-  listen().setPhase(ListenModel::Phase::listening);
-  listen().setRecording(true);
+  startListenRecording(cable);
   EXPECT_FALSE(enabled("Section", "Log"));
   EXPECT_FALSE(enabled("Section", "Tune (Locked)"));
   EXPECT_TRUE(enabled("Section", "Listen"));
@@ -267,7 +268,8 @@ TEST_F(AppMenuBarTest, DuringAListenRecordingOnlyListenCanBeChosen) {
   ctrl(Qt::Key_3);
   EXPECT_EQ(suite().section(), SuiteSection::listen);
 
-  listen().setRecording(false);
+  listen().stopRecording();
+  ASSERT_TRUE(pumpUntil([&] { return listen().recording() == nullptr; }));
   EXPECT_TRUE(enabled("Section", "Log"));
   ctrl(Qt::Key_1);
   EXPECT_EQ(suite().section(), SuiteSection::log);

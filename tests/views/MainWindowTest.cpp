@@ -170,13 +170,8 @@ TEST_F(WindowTest, ARecordingHoldsTheWindowOnListen) {
   FakeOpenport cable;
   writeSettings("listen_video=0\n");
   open();
-  models_->wireModels();  // as the window's first showing does: LISTEN gets the logger
   suite().setSection(SuiteSection::listen);
-  AppModelProbe::state(models_->log).openportPath = cable.path();
-  listen().start();
-  ASSERT_TRUE(pumpUntil([&] { return listen().phase() == ListenModel::Phase::listening; })) << listen().statusLine();
-  listen().startRecording();
-  ASSERT_NE(listen().recording(), nullptr);
+  startListenRecording(cable);
   const QImage image = grabAt({1280, 800});
   saveScreenshot(image);
   EXPECT_EQ(shell().banner().text(), QStringLiteral("LISTEN RECORDING  /  STOP THE RECORDING TO LEAVE THIS SCREEN"));

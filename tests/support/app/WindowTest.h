@@ -12,7 +12,9 @@
 
 #include "model/SuiteModels.h"
 #include "support/Eventually.h"
+#include "support/FakeOpenport.h"
 #include "support/TempFolder.h"
+#include "support/app/AppModelProbe.h"
 #include "support/app/FakeAppServices.h"
 #include "views/MainWindow.h"
 #include "views/SuiteShell.h"
@@ -53,6 +55,15 @@ class WindowTest : public testing::Test {
                                             fakes_.services());
     window_ = std::make_unique<MainWindow>(*models_);
     return *window_;
+  }
+  // LISTEN on `cable` with a recording under way, as a person starts one (settings without video).
+  void startListenRecording(const FakeOpenport& cable) {
+    models_->wireModels();  // as the window's first showing does: LISTEN gets the logger
+    AppModelProbe::state(models_->log).openportPath = cable.path();
+    listen().start();
+    ASSERT_TRUE(pumpUntil([&] { return listen().phase() == ListenModel::Phase::listening; })) << listen().statusLine();
+    listen().startRecording();
+    ASSERT_NE(listen().recording(), nullptr);
   }
   SuiteState& suite() { return models_->suite; }
   ListenModel& listen() { return models_->listen; }
