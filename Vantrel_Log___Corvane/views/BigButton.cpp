@@ -22,7 +22,7 @@ BigButton::FittedCaption BigButton::fitCaption(const QString& caption, double pi
   return fitText(caption, pixels, true, width, smallestScale);
 }
 
-BigButton::BigButton(Fields fields, QWidget* parent) : QAbstractButton(parent) {
+BigButton::BigButton(Fields fields, QWidget* parent) : HoverButton(parent) {
   setFocusPolicy(Qt::NoFocus);
   connect(this, &QAbstractButton::clicked, this, [this] {
     if (fields_.action) fields_.action();
@@ -49,7 +49,7 @@ void BigButton::setFields(Fields fields) {
 
 ButtonLook BigButton::look() const {
   return ButtonLook::of(
-      {.primary = fields_.primary, .on = fields_.on, .armed = fields_.armed, .enabled = fields_.enabled, .hover = hover_});
+      {.primary = fields_.primary, .on = fields_.on, .armed = fields_.armed, .enabled = fields_.enabled, .hover = hover()});
 }
 
 QSize BigButton::sizeHint() const {
@@ -79,18 +79,6 @@ void BigButton::paintEvent(QPaintEvent*) {
   painter.setFont(systemFont(caption.pixels, true));
   painter.setPen(toQColor(colours.caption));
   painter.drawText(captionBox, Qt::AlignCenter | Qt::TextSingleLine, caption.text);
-}
-
-void BigButton::enterEvent(QEnterEvent* event) {
-  hover_ = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void BigButton::leaveEvent(QEvent* event) {
-  hover_ = false;
-  update();
-  QAbstractButton::leaveEvent(event);
 }
 
 }  // namespace vantrel

@@ -3,18 +3,18 @@
 #include <functional>
 #include <optional>
 
-#include <QAbstractButton>
 #include <QString>
 
 #include "model/ButtonLook.h"
 #include "views/FitText.h"
+#include "views/HoverButton.h"
 
 namespace vantrel {
 
 /// The bordered command button every screen uses: a bold one-line caption on a square-cornered,
 /// filled frame whose colours follow `ButtonLook`. It takes no keyboard focus, so Space and Return
 /// stay with the window's keys.
-class BigButton final : public QAbstractButton {
+class BigButton final : public HoverButton {
   Q_OBJECT
 
  public:
@@ -46,7 +46,6 @@ class BigButton final : public QAbstractButton {
   void setFields(Fields fields);
   const Fields& fields() const { return fields_; }
 
-  bool hover() const { return hover_; }
   ButtonLook look() const;
 
   QSize sizeHint() const override;
@@ -54,14 +53,11 @@ class BigButton final : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
  private:
   double captionPixels() const { return fields_.size * 4.0 / 3.0; }
 
   Fields fields_;
-  bool hover_ = false;
 };
 
 }  // namespace vantrel

@@ -26,7 +26,7 @@ QPainterPath tickIn(const QRectF& box) {
 
 }  // namespace
 
-ColumnToggle::ColumnToggle(Fields fields, QWidget* parent) : QAbstractButton(parent), fields_(std::move(fields)) {
+ColumnToggle::ColumnToggle(Fields fields, QWidget* parent) : HoverButton(parent), fields_(std::move(fields)) {
   setFocusPolicy(Qt::NoFocus);
   setFixedHeight(rowHeight);
   connect(this, &QAbstractButton::clicked, this, [this] {
@@ -56,7 +56,7 @@ QString ColumnToggle::shownCaption() const {
 
 void ColumnToggle::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), toQColor(hover_ ? Theme::line : Theme::panel));
+  painter.fillRect(rect(), toQColor(hover() ? Theme::line : Theme::panel));
 
   const QRectF box = boxRect();
   if (fields_.on) {
@@ -77,18 +77,6 @@ void ColumnToggle::paintEvent(QPaintEvent*) {
   painter.setFont(systemFont(captionPixels));
   painter.setPen(toQColor(fields_.on ? Theme::text : Theme::dim));
   painter.drawText(captionRect(), Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine, shownCaption());
-}
-
-void ColumnToggle::enterEvent(QEnterEvent* event) {
-  hover_ = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void ColumnToggle::leaveEvent(QEvent* event) {
-  hover_ = false;
-  update();
-  QAbstractButton::leaveEvent(event);
 }
 
 }  // namespace vantrel

@@ -2,15 +2,16 @@
 
 #include <functional>
 
-#include <QAbstractButton>
 #include <QString>
+
+#include "views/HoverButton.h"
 
 namespace vantrel {
 
 /// One tick row of the logged-columns chooser: a box, ticked while the channel is on, and the
 /// channel's caption on one line, cut with "…" when too long. The whole row takes the click; it
 /// lightens while the pointer is over it.
-class ColumnToggle final : public QAbstractButton {
+class ColumnToggle final : public HoverButton {
   Q_OBJECT
 
  public:
@@ -31,7 +32,6 @@ class ColumnToggle final : public QAbstractButton {
   /// Shows new fields; repaints only when the caption or the tick changed.
   void setFields(Fields fields);
   const Fields& fields() const { return fields_; }
-  bool hover() const { return hover_; }
 
   /// Where the box and the caption lie.
   QRectF boxRect() const;
@@ -41,12 +41,9 @@ class ColumnToggle final : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
  private:
   Fields fields_;
-  bool hover_ = false;
 };
 
 }  // namespace vantrel

@@ -33,7 +33,7 @@ QPainterPath checkMark(const QRectF& box) {
 }  // namespace
 
 MenuRow::MenuRow(const QString& title, bool checked, std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent), checked_(checked) {
+    : HoverButton(parent), checked_(checked) {
   setText(title);
   setFocusPolicy(Qt::NoFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -55,7 +55,7 @@ QSize MenuRow::sizeHint() const {
 void MenuRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  if (hover_) painter.fillRect(rect(), toQColor(Theme::line));
+  if (hover()) painter.fillRect(rect(), toQColor(Theme::line));
   if (checked_) {
     QPen pen(toQColor(Theme::cyan), 2);
     pen.setCapStyle(Qt::RoundCap);
@@ -67,18 +67,6 @@ void MenuRow::paintEvent(QPaintEvent*) {
   painter.setPen(toQColor(Theme::text));
   const double left = sideInset + checkPixels + gap;
   painter.drawText(QRectF(left, 0, width() - left - sideInset, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-}
-
-void MenuRow::enterEvent(QEnterEvent* event) {
-  hover_ = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void MenuRow::leaveEvent(QEvent* event) {
-  hover_ = false;
-  update();
-  QAbstractButton::leaveEvent(event);
 }
 
 }  // namespace vantrel

@@ -2,21 +2,20 @@
 
 #include <functional>
 
-#include <QAbstractButton>
+#include "views/HoverButton.h"
 
 namespace vantrel {
 
 /// One choice of the gauge menu: a check mark, kept in its place when it does not show so every
 /// title starts at the same point, then the title. The whole row takes the click and is filled
 /// while the pointer is over it.
-class MenuRow final : public QAbstractButton {
+class MenuRow final : public HoverButton {
   Q_OBJECT
 
  public:
   MenuRow(const QString& title, bool checked, std::function<void()> action, QWidget* parent = nullptr);
 
   bool checked() const { return checked_; }
-  bool hover() const { return hover_; }
 
   /// Where the check mark is drawn.
   QRectF checkArea() const;
@@ -25,12 +24,9 @@ class MenuRow final : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
  private:
   bool checked_;
-  bool hover_ = false;
 };
 
 }  // namespace vantrel
