@@ -238,8 +238,12 @@ void ScrubBar::paintFlags(QPainter& painter, const ReplayTimeline& window) const
     QColor colour = dangerKindColor(kind);
     QColor band = colour;
     band.setAlphaF(0.3f);
-    painter.fillRect(QRectF(span.x0, 0, span.width, H), band);
-    painter.fillRect(QRectF(span.x0, top, span.width, laneHeight), colour);
+    // Whole-pixel edges: a band with blended edges costs Qt several times the fill (it is split
+    // across threads), and dozens show at once when zoomed in.
+    const double left = std::round(span.x0);
+    const double width = std::round(span.x0 + span.width) - left;
+    painter.fillRect(QRectF(left, 0, width, H), band);
+    painter.fillRect(QRectF(left, top, width, laneHeight), colour);
   }
 }
 
@@ -311,9 +315,14 @@ void ScrubBar::paintLabels(QPainter& painter, const ReplayTimeline& window) {
 }
 
 void ScrubBar::paintBorder(QPainter& painter, const ReplayTimeline& window) const {
-  painter.setPen(QPen(window.zoom > 1 ? withOpacity(Theme::cyan, 0.6) : toQColor(Theme::line), 1));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+  // Four one-pixel fills draw what a stroked rectangle would, at a fraction of its cost.
+  const QColor colour = window.zoom > 1 ? withOpacity(Theme::cyan, 0.6) : toQColor(Theme::line);
+  const int W = width();
+  const int H = height();
+  painter.fillRect(QRect(0, 0, W, 1), colour);
+  painter.fillRect(QRect(0, H - 1, W, 1), colour);
+  painter.fillRect(QRect(0, 1, 1, H - 2), colour);
+  painter.fillRect(QRect(W - 1, 1, 1, H - 2), colour);
 }
 
 void ScrubBar::paintEvent(QPaintEvent*) {
