@@ -55,6 +55,7 @@ TileView::Fields MainBoard::fieldsFor(const std::string& key, bool big) const {
 }
 
 void MainBoard::refresh() {
+  const AppModel::TitleBatch titles(model_);
   const bool placesChanged = keys_.size() != model_.state().order.size();
   keys_ = model_.state().order;
   matchPlaces();
