@@ -43,19 +43,21 @@ class AppModelTiles : public AppModelFixture, public testing::Test {
   TileState tile(std::string_view key, std::string_view color = "auto") { return model_->tileText(key, std::nullopt, color); }
 };
 
+// One key of each source of titles, with the title it gives.
+const std::vector<std::pair<std::string, ChannelTitle>> titleCases = {
+    {"afr", {"Wideband", "AFR"}},
+    {"gps_speed", {"GPS speed", "mph"}},
+    {"oil_psi", {"Oil pressure", "psi"}},
+    {"da", {"Density altitude", "ft"}},
+    {"lambda", {"Wideband lambda", "lambda"}},
+    {"boost", {"Manifold Rel Pressure", "psi"}},
+    {"calc_load", {"Calculated Load", "g/rev"}},
+    {"xyz", {"xyz (unknown)", ""}},
+};
+
 TEST_F(AppModelTiles, ChannelTitlesComeFromTheFirstSourceThatKnowsTheKey) {
   startWith();
-  const std::vector<std::pair<std::string, ChannelTitle>> cases = {
-      {"afr", {"Wideband", "AFR"}},
-      {"gps_speed", {"GPS speed", "mph"}},
-      {"oil_psi", {"Oil pressure", "psi"}},
-      {"da", {"Density altitude", "ft"}},
-      {"lambda", {"Wideband lambda", "lambda"}},
-      {"boost", {"Manifold Rel Pressure", "psi"}},
-      {"calc_load", {"Calculated Load", "g/rev"}},
-      {"xyz", {"xyz (unknown)", ""}},
-  };
-  for (const auto& [key, expected] : cases) EXPECT_EQ(model_->channelTitle(key), expected) << key;
+  for (const auto& [key, expected] : titleCases) EXPECT_EQ(model_->channelTitle(key), expected) << key;
 }
 
 TEST_F(AppModelTiles, TheUsersOwnParameterIsTitledFromTheSettings) {
@@ -66,17 +68,11 @@ TEST_F(AppModelTiles, TheUsersOwnParameterIsTitledFromTheSettings) {
 // A board reads each title once per pass; what changes between two passes shows in the next one.
 TEST_F(AppModelTiles, ATitleBatchGivesTheSameTitlesAndTheNextBatchSeesAChange) {
   startWith("custom_params=eth_mine | Ethanol content | % | FF1234 | 1 | uint | x\n");
-  const std::vector<std::pair<std::string, ChannelTitle>> cases = {
-      {"afr", {"Wideband", "AFR"}},
-      {"oil_psi", {"Oil pressure", "psi"}},
-      {"boost", {"Manifold Rel Pressure", "psi"}},
-      {"eth_mine", {"Ethanol content", "%"}},
-      {"xyz", {"xyz (unknown)", ""}},
-  };
   {
     const AppModel::TitleBatch batch(*model_);
     for (int pass = 0; pass < 2; ++pass) {
-      for (const auto& [key, expected] : cases) EXPECT_EQ(model_->channelTitle(key), expected) << key;
+      for (const auto& [key, expected] : titleCases) EXPECT_EQ(model_->channelTitle(key), expected) << key;
+      EXPECT_EQ(model_->channelTitle("eth_mine"), (ChannelTitle{"Ethanol content", "%"}));
     }
   }
 
