@@ -492,6 +492,21 @@ class AppModel final : public QObject {
   /// altitude, lambda, a parameter (the session's, then the catalogue with the user's own), a
   /// computed channel; else the key and " (unknown)" without units.
   ChannelTitle channelTitle(std::string_view key) const;
+  /// While one lives, `channelTitle` reads the parameter lists it searches once and gives each
+  /// key's title once, instead of copying the lists on every call: a view that titles a whole board
+  /// holds one over the pass. Nothing outlives it, so the next pass sees any change of the session
+  /// or the definitions. Main thread only; a batch inside another uses the outer one's titles.
+  class TitleBatch {
+   public:
+    explicit TitleBatch(const AppModel& model);
+    ~TitleBatch();
+    TitleBatch(const TitleBatch&) = delete;
+    TitleBatch& operator=(const TitleBatch&) = delete;
+
+   private:
+    const AppModel& model_;
+    bool outermost_;
+  };
   /// "Wideband", or "Wideband / " and the meter's or the kind's name.
   std::string widebandTitle() const;
   /// What the tile of `key` shows: captioned `title` when given, else the channel's title; in the
@@ -634,6 +649,15 @@ class AppModel final : public QObject {
   QTimer timer_;
   std::shared_ptr<PostGate> gate_;
   EngineNumber engineNumber_ = 0;
+
+  // The parameter lists and titles of the open `TitleBatch`; the lists are read when first needed.
+  struct TitleMemo {
+    std::optional<std::vector<ParamDef>> session;
+    std::optional<std::vector<ParamDef>> catalog;
+    std::map<std::string, ChannelTitle, std::less<>> titles;
+  };
+  ChannelTitle findChannelTitle(std::string_view key, TitleMemo& memo) const;
+  mutable std::optional<TitleMemo> titleMemo_;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(AppModel::Aspects)

@@ -10,6 +10,7 @@
 #include "meters/AuxGauge.h"
 #include "meters/WidebandKind.h"
 #include "model/AppModel.h"
+#include "model/MainThread.h"
 #include "platform/NumberText.h"
 #include "settings/Channels.h"
 #include "settings/ParamSet.h"
@@ -57,6 +58,25 @@ bool AppModel::isNonECUChannel(std::string_view key) {
 }
 
 ChannelTitle AppModel::channelTitle(std::string_view key) const {
+  if (!titleMemo_) {
+    TitleMemo once;
+    return findChannelTitle(key, once);
+  }
+  std::map<std::string, ChannelTitle, std::less<>>& titles = titleMemo_->titles;
+  if (const auto found = titles.find(key); found != titles.end()) return found->second;
+  return titles.emplace(std::string(key), findChannelTitle(key, *titleMemo_)).first->second;
+}
+
+AppModel::TitleBatch::TitleBatch(const AppModel& model) : model_(model), outermost_(!model.titleMemo_) {
+  Q_ASSERT(onMainThread());
+  if (outermost_) model_.titleMemo_.emplace();
+}
+
+AppModel::TitleBatch::~TitleBatch() {
+  if (outermost_) model_.titleMemo_.reset();
+}
+
+ChannelTitle AppModel::findChannelTitle(std::string_view key, TitleMemo& memo) const {
   if (key == "afr") return {widebandTitle(), "AFR"};
   for (const GpsKeys::Channel& gps : GpsKeys::channels()) {
     if (gps.key == key) return {std::string(gps.name), std::string(gps.units)};
@@ -66,8 +86,10 @@ ChannelTitle AppModel::channelTitle(std::string_view key) const {
   }
   if (key == "da") return {"Density altitude", "ft"};
   if (key == "lambda") return {"Wideband lambda", "lambda"};
-  if (auto title = parameterTitle(sessionParameters(), key)) return *title;
-  if (auto title = parameterTitle(catalogParameters(true), key)) return *title;
+  if (!memo.session) memo.session = sessionParameters();
+  if (auto title = parameterTitle(*memo.session, key)) return *title;
+  if (!memo.catalog) memo.catalog = catalogParameters(true);
+  if (auto title = parameterTitle(*memo.catalog, key)) return *title;
   for (const ComputedDef& computed : ParamsStandard::computed()) {
     if (computed.key == key) return {computed.name, computed.units};
   }

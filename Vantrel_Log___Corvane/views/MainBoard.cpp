@@ -8,6 +8,7 @@
 #include "model/BoardColumns.h"
 #include "settings/Roles.h"
 #include "views/BoardTile.h"
+#include "views/CachedScrollBar.h"
 #include "views/QtTheme.h"
 #include "views/SectionTitle.h"
 
@@ -26,6 +27,7 @@ constexpr AppModel::Aspects boardAspects = AppModel::Aspect::status | AppModel::
 }  // namespace
 
 MainBoard::MainBoard(AppModel& model, QWidget* parent) : BoardFrame(parent), model_(model) {
+  setVerticalScrollBar(new CachedScrollBar(Qt::Vertical));
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   titles_ = {new SectionTitle(QStringLiteral("01   /   BOARD"), Theme::cyan, &content()),
              new SectionTitle(QStringLiteral("02   /   BOARD"), Theme::pink, &content()),
@@ -55,6 +57,7 @@ TileView::Fields MainBoard::fieldsFor(const std::string& key, bool big) const {
 }
 
 void MainBoard::refresh() {
+  const AppModel::TitleBatch titles(model_);
   const bool placesChanged = keys_.size() != model_.state().order.size();
   keys_ = model_.state().order;
   matchPlaces();

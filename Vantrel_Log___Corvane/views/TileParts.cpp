@@ -82,26 +82,29 @@ void MinMaxLine::paint(QPainter& painter, const QRectF& line) const {
   QString maxText = QString::fromStdString(s.max);
 
   // On a narrow tile the numbers share what the labels and gaps leave, each keeping its natural
-  // width when the other needs less than half, and are cut to their share.
-  const double room = line.width() - metrics.horizontalAdvance(minLabel) - metrics.horizontalAdvance(maxLabel) -
-                      3 * minMaxGap;
+  // width when the other needs less than half, and are cut to their share. Each text is measured
+  // once: measuring shapes the text anew.
+  const double minLabelWidth = metrics.horizontalAdvance(minLabel);
+  const double maxLabelWidth = metrics.horizontalAdvance(maxLabel);
+  const double room = line.width() - minLabelWidth - maxLabelWidth - 3 * minMaxGap;
   const double minNatural = metrics.horizontalAdvance(minText);
-  const double maxNatural = metrics.horizontalAdvance(maxText);
-  if (minNatural + maxNatural > room) {
-    const double minShare = std::clamp(std::max(room - maxNatural, room / 2), 0.0, minNatural);
+  double maxWidth = metrics.horizontalAdvance(maxText);
+  if (minNatural + maxWidth > room) {
+    const double minShare = std::clamp(std::max(room - maxWidth, room / 2), 0.0, minNatural);
     minText = metrics.elidedText(minText, Qt::ElideRight, minShare);
     maxText = metrics.elidedText(maxText, Qt::ElideRight, std::max(room - minShare, 0.0));
+    maxWidth = metrics.horizontalAdvance(maxText);
   }
 
   const double top = line.center().y() - metrics.height() / 2;
   double x = line.left();
   drawTextAt(painter, x, top, minLabel, font, look.minMaxLabel);
-  x += metrics.horizontalAdvance(minLabel) + minMaxGap;
+  x += minLabelWidth + minMaxGap;
   drawTextAt(painter, x, top, minText, font, look.minMaxNumber);
 
-  x = line.right() - metrics.horizontalAdvance(maxText);
+  x = line.right() - maxWidth;
   drawTextAt(painter, x, top, maxText, font, look.minMaxNumber);
-  x -= minMaxGap + metrics.horizontalAdvance(maxLabel);
+  x -= minMaxGap + maxLabelWidth;
   drawTextAt(painter, x, top, maxLabel, font, look.minMaxLabel);
 }
 

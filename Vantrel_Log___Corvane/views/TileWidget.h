@@ -19,11 +19,14 @@ namespace vantrel {
 template <class Tile, class Fields>
 class TileWidget : public QWidget {
  public:
-  /// Shows new fields; repaints only when they differ from the shown ones.
+  /// Shows new fields; repaints only when they draw differently from the shown ones. The flash
+  /// phase flips every other tick and shows only on a tile that flashes, so a tile that cannot
+  /// flash is not repainted for it.
   void setFields(Fields fields) {
     if (fields == fields_) return;
+    const bool redraw = !drawAlike(fields, fields_);
     fields_ = std::move(fields);
-    update();
+    if (redraw) update();
   }
   const Fields& fields() const { return fields_; }
 
@@ -46,6 +49,14 @@ class TileWidget : public QWidget {
   }
 
  private:
+  // The tile paints from its look, which takes the flash phase in only through `flash`.
+  static bool drawAlike(const Fields& a, const Fields& b) {
+    if (a.flashOn == b.flashOn || Tile::lookOf(a).flash || Tile::lookOf(b).flash) return a == b;
+    Fields inPhase = a;
+    inPhase.flashOn = b.flashOn;
+    return inPhase == b;
+  }
+
   Fields fields_;
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "appmodel/AppModelFixture.h"
+#include "meters/AuxGauge.h"
 #include "settings/ParamSet.h"
 
 namespace vantrel::test {
@@ -42,24 +43,49 @@ class AppModelTiles : public AppModelFixture, public testing::Test {
   TileState tile(std::string_view key, std::string_view color = "auto") { return model_->tileText(key, std::nullopt, color); }
 };
 
+// One key of each source of titles, with the title it gives.
+const std::vector<std::pair<std::string, ChannelTitle>> titleCases = {
+    {"afr", {"Wideband", "AFR"}},
+    {"gps_speed", {"GPS speed", "mph"}},
+    {"oil_psi", {"Oil pressure", "psi"}},
+    {"da", {"Density altitude", "ft"}},
+    {"lambda", {"Wideband lambda", "lambda"}},
+    {"boost", {"Manifold Rel Pressure", "psi"}},
+    {"calc_load", {"Calculated Load", "g/rev"}},
+    {"xyz", {"xyz (unknown)", ""}},
+};
+
 TEST_F(AppModelTiles, ChannelTitlesComeFromTheFirstSourceThatKnowsTheKey) {
   startWith();
-  const std::vector<std::pair<std::string, ChannelTitle>> cases = {
-      {"afr", {"Wideband", "AFR"}},
-      {"gps_speed", {"GPS speed", "mph"}},
-      {"oil_psi", {"Oil pressure", "psi"}},
-      {"da", {"Density altitude", "ft"}},
-      {"lambda", {"Wideband lambda", "lambda"}},
-      {"boost", {"Manifold Rel Pressure", "psi"}},
-      {"calc_load", {"Calculated Load", "g/rev"}},
-      {"xyz", {"xyz (unknown)", ""}},
-  };
-  for (const auto& [key, expected] : cases) EXPECT_EQ(model_->channelTitle(key), expected) << key;
+  for (const auto& [key, expected] : titleCases) EXPECT_EQ(model_->channelTitle(key), expected) << key;
 }
 
 TEST_F(AppModelTiles, TheUsersOwnParameterIsTitledFromTheSettings) {
   startWith("custom_params=eth_mine | Ethanol content | % | FF1234 | 1 | uint | x\n");
   EXPECT_EQ(model_->channelTitle("eth_mine"), (ChannelTitle{"Ethanol content", "%"}));
+}
+
+// A board reads each title once per pass; what changes between two passes shows in the next one.
+TEST_F(AppModelTiles, ATitleBatchGivesTheSameTitlesAndTheNextBatchSeesAChange) {
+  startWith("custom_params=eth_mine | Ethanol content | % | FF1234 | 1 | uint | x\n");
+  {
+    const AppModel::TitleBatch batch(*model_);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const auto& [key, expected] : titleCases) EXPECT_EQ(model_->channelTitle(key), expected) << key;
+      EXPECT_EQ(model_->channelTitle("eth_mine"), (ChannelTitle{"Ethanol content", "%"}));
+    }
+  }
+
+  state().simulate = true;
+  AuxGauge::setCurrent({{"oil_psi", 0, 0, 100, "Oil (sump)", "bar"}});
+  {
+    const AppModel::TitleBatch batch(*model_);
+    const AppModel::TitleBatch inner(*model_);
+    EXPECT_EQ(model_->channelTitle("afr"), (ChannelTitle{"Wideband / Innovate", "AFR"}));
+    EXPECT_EQ(model_->channelTitle("oil_psi"), (ChannelTitle{"Oil (sump)", "bar"}));
+  }
+  AuxGauge::setCurrent(AuxGauge::builtIn());
+  EXPECT_EQ(model_->channelTitle("oil_psi"), (ChannelTitle{"Oil pressure", "psi"}));
 }
 
 TEST_F(AppModelTiles, TheWidebandTitleNamesTheKindOnceAPortIsSet) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include <QHelpEvent>
 #include <QPainter>
 #include <QTest>
@@ -189,6 +193,49 @@ TEST(TileView, ADangerTileFlashesWithTheModelsPhase) {
   EXPECT_EQ(litSegments(lit, bigSize, white), 20);
   EXPECT_EQ(pixelsOf(lit, lit.rect(), pink), 0);
   EXPECT_EQ(pixelsOf(lit, lit.rect(), text), 0);
+}
+
+// The flash phase flips every other tick: only a tile that flashes is drawn again for it, while
+// every tile keeps the phase it was given.
+TEST(TileView, TheFlashPhaseRepaintsOnlyATileThatFlashes) {
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  };
+  TileState danger = boost(20);
+  danger.danger = true;
+  TileState disabledDanger = danger;
+  disabledDanger.disabled = true;
+  const std::vector<std::pair<TileState, bool>> cases = {{boost(1), false}, {danger, true}, {disabledDanger, false}};
+
+  QWidget window;
+  window.resize(bigSize.width(), 3 * bigSize.height());
+  std::vector<TileView*> tiles;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    tiles.push_back(new TileView(bigBar(cases[i].first), &window));
+    tiles.back()->setGeometry(QRect(QPoint(0, static_cast<int>(i) * bigSize.height()), bigSize));
+  }
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QCoreApplication::processEvents();
+  std::vector<std::unique_ptr<PaintCounter>> counters;
+  for (TileView* tile : tiles) {
+    counters.push_back(std::make_unique<PaintCounter>());
+    tile->installEventFilter(counters.back().get());
+  }
+
+  // One repaint of the window takes in every tile marked for it.
+  for (std::size_t i = 0; i < cases.size(); ++i) tiles[i]->setFields(bigBar(cases[i].first, true));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return counters[1]->paints > 0; }));
+  QCoreApplication::processEvents();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(counters[i]->paints > 0, cases[i].second) << i;
+    EXPECT_TRUE(tiles[i]->fields().flashOn) << i;
+  }
+  EXPECT_EQ(colorAt(tiles[1]->grab().toImage(), {294, 60}), bad);
 }
 
 TEST(TileView, AnAlertIsDeepRedWithAThinRedBorderAndHoverIsCyan) {
