@@ -287,6 +287,12 @@ class AppModel final : public QObject {
   /// Writes the connection choices to "settings.txt": "simulate", "openport", "wideband",
   /// "wideband_port" and "extended" end the file in this order; "lm1" goes.
   void saveConnectionSettings();
+  // The connection choices as the DIAG panel edits them: each changes the choice in memory only;
+  // `saveConnectionSettings` stores them and the next CONNECT uses them.
+  void setOpenportPath(std::optional<std::string> path);
+  void setWidebandKind(std::string key);
+  void setWidebandPort(std::optional<std::string> path);
+  void setExtended(bool on);
   /// Forgets the check-engine light: a fresh watch and no light.
   void resetCheckEngineLight();
 

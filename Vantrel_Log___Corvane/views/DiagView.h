@@ -1,0 +1,111 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QWidget>
+
+#include "model/Theme.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListView;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace vantrel {
+
+class AppModel;
+class BigButton;
+class SectionTitle;
+struct WidebandKind;
+
+/// The DIAG panel: the set-up and diagnostics screen. On the left a scrolling column of titled
+/// cards (the devices, the wideband scan, the value hunt, the car, VERIFY, the files), on the right
+/// the wire trace of the current session.
+/// Besides the two lists of serial devices it offers, it keeps no state: every control shows and
+/// edits a property of the model, and is redrawn whenever that changes. The lists are read when
+/// the panel comes on screen and by RESCAN, so a device plugged in meanwhile shows after RESCAN.
+class DiagView final : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr double narrowest = 520;  ///< the section column's width limits
+  static constexpr double widest = 720;
+  static constexpr double columnPadding = 12;
+  static constexpr double sectionSpacing = 10;
+  static constexpr double cardPadding = 14;
+  static constexpr double rowLabelWidth = 160;  ///< the devices rows' labels, and the kind picker
+  static constexpr double traceSpacing = 6;
+
+  /// What the note under the wideband row says about the kind `key`: for "can" the slcan adapter
+  /// and every CAN format's name; for a serial kind its meters, speed and whether it is asked for
+  /// each reading; nothing for a key no kind has.
+  static std::string widebandNote(std::string_view key);
+  /// The note of a serial kind: its meters, its speed, and whether it is asked for each reading.
+  static std::string kindNote(const WidebandKind& kind);
+
+  explicit DiagView(AppModel& model, QWidget* parent = nullptr);
+
+  /// Reads the USB serial devices: the Openport candidates (every USB modem device) and the
+  /// wideband port candidates (every USB-serial adapter and every USB modem device that is not an
+  /// Openport), each sorted. The model's choices are left as they are.
+  void refreshPorts();
+  /// SAVE AND RECONNECT: stores the connection choices, then connects with them.
+  void saveAndReconnect();
+
+  const std::vector<std::string>& modems() const { return modems_; }
+  const std::vector<std::string>& serials() const { return serials_; }
+
+  /// The scrolling column of sections, and its headings in order.
+  QScrollArea& sectionArea() const { return *sectionArea_; }
+  const std::vector<SectionTitle*>& headings() const { return headings_; }
+
+  // The devices card.
+  QComboBox& openportPicker() const { return *openportPicker_; }
+  QComboBox& kindPicker() const { return *kindPicker_; }
+  QComboBox& portPicker() const { return *portPicker_; }
+  QLabel& widebandNoteLabel() const { return *widebandNote_; }
+  QCheckBox& extendedSwitch() const { return *extendedSwitch_; }
+  BigButton& rescanButton() const { return *rescan_; }
+  BigButton& saveButton() const { return *save_; }
+
+  /// The wire trace's list of lines, oldest at the top.
+  QListView& traceList() const { return *traceList_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  class TraceLines;
+
+  QWidget* makeSectionColumn();
+  QWidget* makeTraceColumn();
+  /// Adds a heading and its card to the section column; returns the card's stack.
+  QVBoxLayout* addSection(QVBoxLayout& column, const char* heading, Color color);
+  void makeDevices(QVBoxLayout& card);
+
+  void refreshDevices();
+  void refreshTrace();
+
+  AppModel& model_;
+  std::vector<std::string> modems_;
+  std::vector<std::string> serials_;
+  bool portsRead_ = false;
+
+  QScrollArea* sectionArea_ = nullptr;
+  std::vector<SectionTitle*> headings_;
+  QComboBox* openportPicker_ = nullptr;
+  QComboBox* kindPicker_ = nullptr;
+  QComboBox* portPicker_ = nullptr;
+  QLabel* widebandNote_ = nullptr;
+  QCheckBox* extendedSwitch_ = nullptr;
+  BigButton* rescan_ = nullptr;
+  BigButton* save_ = nullptr;
+  TraceLines* traceLines_ = nullptr;
+  QListView* traceList_ = nullptr;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <optional>
+
+#include "meters/WidebandKind.h"
+#include "support/FakeOpenport.h"
+#include "support/FakeUSBNodes.h"
+#include "support/app/ColorText.h"
+#include "support/app/Screenshot.h"
+#include "support/app/WindowTest.h"
+#include "views/BigButton.h"
+#include "views/DiagView.h"
+#include "views/LogRootView.h"
+#include "views/LogSectionFixture.h"
+#include "views/QtTheme.h"
+#include "views/SectionTitle.h"
+
+namespace vantrel::test {
+namespace {
+
+using USBNode = SerialPort::USBNode;
+
+USBNode openport(const std::string& path) { return {path, 0x0403, 0xCC4D, "Tactrix OpenPort 2.0"}; }
+USBNode modem(const std::string& path) { return {path, 0x16D0, 0x117E, "CANable"}; }
+USBNode usbSerial(const std::string& path) { return {path, 0x0403, 0x6001, "FT232R USB UART"}; }
+
+QStringList entries(const QComboBox& picker) {
+  QStringList shown;
+  for (int i = 0; i < picker.count(); ++i) shown << picker.itemText(i);
+  return shown;
+}
+
+class DiagViewTest : public LogSectionTest {
+ protected:
+  DiagView& view(int width = 1280, int height = 900) {
+    if (!model_) start();
+    return make<DiagView>(width, height);
+  }
+  // Picks the entry shown as `text`, as a person does.
+  static void choose(QComboBox& picker, const QString& text) {
+    const int index = picker.findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    picker.setCurrentIndex(index);
+    emit picker.activated(index);
+  }
+};
+
+struct PortsCase {
+  const char* name;
+  std::vector<USBNode> plugged;
+  QStringList openportChoices;
+  QStringList portChoices;
+};
+
+TEST_F(DiagViewTest, ThePickersOfferThePluggedDevicesWhenThePanelShows) {
+  const PortsCase cases[] = {
+      {"nothing plugged in", {}, {"Find it"}, {"None"}},
+      {"an Openport", {openport("/dev/ttyACM0")}, {"Find it", "/dev/ttyACM0"}, {"None"}},
+      {"another USB modem device", {modem("/dev/ttyACM0")}, {"Find it", "/dev/ttyACM0"}, {"None", "/dev/ttyACM0"}},
+      {"both kinds mixed and sorted as a whole",
+       {usbSerial("/dev/ttyUSB1"), openport("/dev/ttyACM1"), modem("/dev/ttyACM2"), usbSerial("/dev/ttyUSB0"),
+        modem("/dev/ttyACM0")},
+       {"Find it", "/dev/ttyACM0", "/dev/ttyACM1", "/dev/ttyACM2"},
+       {"None", "/dev/ttyACM0", "/dev/ttyACM2", "/dev/ttyUSB0", "/dev/ttyUSB1"}},
+  };
+  start();
+  for (const PortsCase& c : cases) {
+    const FakeUSBNodes plugged(c.plugged);
+    DiagView& diag = view();
+    EXPECT_EQ(entries(diag.openportPicker()), c.openportChoices) << c.name;
+    EXPECT_EQ(entries(diag.portPicker()), c.portChoices) << c.name;
+    EXPECT_EQ(diag.openportPicker().currentText(), QStringLiteral("Find it")) << c.name;
+    EXPECT_EQ(diag.portPicker().currentText(), QStringLiteral("None")) << c.name;
+  }
+}
+
+TEST_F(DiagViewTest, ADevicePluggedInWhileThePanelIsOpenShowsAfterRescan) {
+  start();
+  std::optional<FakeUSBNodes> plugged(std::in_place, std::vector<USBNode>{});
+  DiagView& diag = view();
+  plugged.reset();
+  plugged.emplace(std::vector<USBNode>{usbSerial("/dev/ttyUSB0")});
+  EXPECT_EQ(entries(diag.portPicker()), QStringList{"None"});
+  diag.rescanButton().click();
+  EXPECT_EQ(entries(diag.portPicker()), (QStringList{"None", "/dev/ttyUSB0"}));
+}
+
+TEST_F(DiagViewTest, AStoredDeviceThatIsNotPluggedInStaysTheModelsChoice) {
+  writeData("settings.txt", "openport=/dev/ttyACM3\nwideband_port=/dev/ttyUSB4\n");
+  start();
+  const FakeUSBNodes plugged({openport("/dev/ttyACM0")});
+  DiagView& diag = view();
+  EXPECT_EQ(diag.openportPicker().currentIndex(), -1);
+  EXPECT_EQ(diag.portPicker().currentIndex(), -1);
+  diag.rescanButton().click();
+  EXPECT_EQ(model_->state().openportPath, "/dev/ttyACM3");
+  EXPECT_EQ(model_->state().widebandPort, "/dev/ttyUSB4");
+}
+
+TEST_F(DiagViewTest, ChoosingInThePickersChangesTheModelAndTheModelMovesThePickers) {
+  start();
+  const FakeUSBNodes plugged({openport("/dev/ttyACM0"), usbSerial("/dev/ttyUSB0")});
+  DiagView& diag = view();
+  choose(diag.openportPicker(), QStringLiteral("/dev/ttyACM0"));
+  choose(diag.portPicker(), QStringLiteral("/dev/ttyUSB0"));
+  choose(diag.kindPicker(), QStringLiteral("PLX"));
+  diag.extendedSwitch().click();
+  EXPECT_EQ(model_->state().openportPath, "/dev/ttyACM0");
+  EXPECT_EQ(model_->state().widebandPort, "/dev/ttyUSB0");
+  EXPECT_EQ(model_->state().widebandKind, "plx");
+  EXPECT_FALSE(model_->state().extended);
+
+  choose(diag.openportPicker(), QStringLiteral("Find it"));
+  choose(diag.portPicker(), QStringLiteral("None"));
+  EXPECT_EQ(model_->state().openportPath, std::nullopt);
+  EXPECT_EQ(model_->state().widebandPort, std::nullopt);
+
+  model_->setWidebandKind("zeitronix");
+  model_->setWidebandPort("/dev/ttyUSB0");
+  model_->setExtended(true);
+  EXPECT_EQ(diag.kindPicker().currentText(), QStringLiteral("Zeitronix"));
+  EXPECT_EQ(diag.portPicker().currentText(), QStringLiteral("/dev/ttyUSB0"));
+  EXPECT_TRUE(diag.extendedSwitch().isChecked());
+}
+
+TEST_F(DiagViewTest, TheKindPickerListsTheSerialKindsThenTheCanAdapter) {
+  DiagView& diag = view();
+  EXPECT_EQ(entries(diag.kindPicker()), (QStringList{"Innovate", "AEM", "PLX", "Zeitronix", "Tech Edge", "Ecotrons",
+                                                     "14Point7", "APSX", "CAN adapter (slcan)"}));
+  EXPECT_EQ(diag.kindPicker().currentText(), QStringLiteral("Innovate"));
+  EXPECT_EQ(diag.kindPicker().width(), 160);
+}
+
+TEST_F(DiagViewTest, TheCanAdapterIsStoredAsCanAndItsNoteNamesEveryCanFormat) {
+  DiagView& diag = view();
+  choose(diag.kindPicker(), QStringLiteral("CAN adapter (slcan)"));
+  EXPECT_EQ(model_->state().widebandKind, "can");
+  EXPECT_EQ(diag.widebandNoteLabel().text().toStdString(),
+            "An slcan USB-CAN adapter (CANable, USBtin, Lawicel CANUSB) on the meter's CAN pair, appearing as "
+            "/dev/ttyACM…. Formats: AEMnet, Haltech, ECUMaster, Spartan 3, Link, MoTeC, Ecotrons, Zt-3 CAN, "
+            "Bosch LT4, rusEFI; the bit rate is found by listening read-only. Nothing is ever transmitted on the "
+            "bus.");
+}
+
+TEST(DiagWidebandNote, SaysTheSpeedAndWhetherTheMeterIsAsked) {
+  const WidebandKind polled{"x", "X", "Meter One", 19200, true, false};
+  const WidebandKind talking{"y", "Y", "Meter Two", 9600, false, true};
+  EXPECT_EQ(DiagView::kindNote(polled), "Meter One. 19200 8N1; the app asks it for each reading.");
+  EXPECT_EQ(DiagView::kindNote(talking), "Meter Two. 9600 8N1.");
+  EXPECT_EQ(DiagView::widebandNote("zeitronix"), "Zt-2, Zt-3, Zt-4 (serial). 9600 8N1.");
+  EXPECT_EQ(DiagView::widebandNote("ecotrons"),
+            "ALM-Board, ALM-LED, ALM-II, ALM-LD (RS-232, polled). 115200 8N1; the app asks it for each reading.");
+}
+
+TEST_F(DiagViewTest, AKindNoKindHasLeavesTheNoteEmpty) {
+  DiagView& diag = view();
+  model_->setWidebandKind("lambdamatic");
+  EXPECT_EQ(diag.kindPicker().currentIndex(), -1);
+  EXPECT_TRUE(diag.widebandNoteLabel().text().isEmpty());
+  EXPECT_EQ(DiagView::widebandNote("lambdamatic"), "");
+  EXPECT_EQ(DiagView::widebandNote("CAN"), "") << "only the exact key is the CAN adapter";
+}
+
+TEST_F(DiagViewTest, LeavingWithoutSavingChangesNothingInTheSettings) {
+  const std::string settings = "simulate=yes\nwideband=aem\nextended=yes\n";
+  writeData("settings.txt", settings);
+  start();
+  model_->setPanel({AppModel::Panel::Kind::diag});
+  LogRootView& root = make<LogRootView>(1280, 900);
+  auto& diag = dynamic_cast<DiagView&>(root.content());
+  diag.extendedSwitch().click();
+  choose(diag.kindPicker(), QStringLiteral("CAN adapter (slcan)"));
+  model_->setPanel({});
+  settle();
+  EXPECT_TRUE(root.showsBoard());
+  EXPECT_EQ(readData("settings.txt"), settings);
+}
+
+TEST_F(DiagViewTest, SaveAndReconnectStoresTheChoicesThenConnects) {
+  writeData("settings.txt", "simulate=yes\n");
+  start();
+  DiagView& diag = view();
+  diag.extendedSwitch().click();
+  choose(diag.kindPicker(), QStringLiteral("Tech Edge"));
+  diag.saveButton().click();
+  EXPECT_EQ(readData("settings.txt"),
+            "simulate=yes\nopenport=auto\nwideband=techedge\nwideband_port=none\nextended=no\n");
+  ASSERT_NE(model_->state().engine, nullptr);
+  EXPECT_TRUE(fakes_.prompter.asked.empty());
+}
+
+TEST_F(DiagViewTest, TheButtonsAreTheirSizeAndOnlySaveIsPrimary) {
+  DiagView& diag = view();
+  const BigButton::Fields& rescan = diag.rescanButton().fields();
+  const BigButton::Fields& save = diag.saveButton().fields();
+  EXPECT_EQ(rescan.caption, QStringLiteral("RESCAN"));
+  EXPECT_FALSE(rescan.primary);
+  EXPECT_EQ(diag.rescanButton().size(), QSize(140, 40));
+  EXPECT_EQ(save.caption, QStringLiteral("SAVE AND RECONNECT"));
+  EXPECT_TRUE(save.primary);
+  EXPECT_EQ(diag.saveButton().size(), QSize(240, 40));
+}
+
+TEST_F(DiagViewTest, TheSectionColumnStaysBetween520And720Wide) {
+  const std::pair<int, int> cases[] = {{700, 520}, {800, 520}, {1920, 720}, {2560, 720}};
+  for (const auto& [window, column] : cases) {
+    DiagView& diag = view(window, 900);
+    EXPECT_EQ(diag.sectionArea().width(), column) << window;
+  }
+  for (const int window : {1100, 1280, 1440}) {
+    DiagView& diag = view(window, 900);
+    EXPECT_GE(diag.sectionArea().width(), 520) << window;
+    EXPECT_LE(diag.sectionArea().width(), 720) << window;
+  }
+}
+
+TEST_F(DiagViewTest, TheDevicesSectionComesFirstUnderItsCyanHeading) {
+  const FakeUSBNodes plugged({openport("/dev/ttyACM0"), usbSerial("/dev/ttyUSB0")});
+  DiagView& diag = view();
+  ASSERT_FALSE(diag.headings().empty());
+  const SectionTitle& first = *diag.headings().front();
+  EXPECT_EQ(first.text(), QStringLiteral("01   /   DEVICES"));
+  EXPECT_EQ(first.palette().color(QPalette::WindowText), toQColor(Theme::cyan));
+  saveScreenshot(diag.grab().toImage());
+}
+
+TEST_F(DiagViewTest, TheTraceShowsCommandsInCyanAndRepliesInTheTextColour) {
+  start();
+  model_->appendTrace("> 80 10 F0 01 BF 40");
+  model_->appendTrace("< 80 F0 10 39 FF A2");
+  DiagView& diag = view();
+  const QAbstractItemModel& lines = *diag.traceList().model();
+  ASSERT_EQ(lines.rowCount(), 2);
+  EXPECT_EQ(lines.index(0, 0).data().toString(), QStringLiteral("> 80 10 F0 01 BF 40"));
+  EXPECT_EQ(lines.index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Shade::cyan));
+  EXPECT_EQ(lines.index(1, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Shade::text));
+}
+
+TEST_F(DiagViewTest, TheTraceScrollsToTheNewestWhileGrowingAndKeeps400) {
+  start();
+  DiagView& diag = view(1280, 600);
+  QScrollBar& bar = *diag.traceList().verticalScrollBar();
+  for (int i = 0; i < 420; ++i) {
+    model_->appendTrace((i % 2 == 0 ? "> line " : "< line ") + std::to_string(i));
+    if (i == 100) {
+      settle();
+      EXPECT_GT(bar.maximum(), 0);
+      EXPECT_EQ(bar.value(), bar.maximum());
+    }
+  }
+  settle();
+  const QAbstractItemModel& lines = *diag.traceList().model();
+  ASSERT_EQ(lines.rowCount(), 400);
+  EXPECT_EQ(lines.index(0, 0).data().toString(), QStringLiteral("> line 20"));
+  EXPECT_EQ(lines.index(399, 0).data().toString(), QStringLiteral("< line 419"));
+  EXPECT_EQ(bar.value(), bar.maximum());
+  saveScreenshot(diag.grab().toImage());
+}
+
+TEST_F(DiagViewTest, TheLogRootShowsThePanelForDiag) {
+  start();
+  model_->setPanel({AppModel::Panel::Kind::diag});
+  LogRootView& root = make<LogRootView>(1280, 900);
+  EXPECT_NE(dynamic_cast<DiagView*>(&root.content()), nullptr);
+}
+
+// With LISTEN holding the cable, the choices are saved and then CONNECT is refused.
+TEST_F(WindowTest, DiagSaveAndReconnectWhileListenRunsSavesThenShowsTheRefusal) {
+  FakeOpenport cable;
+  writeSettings("listen_video=0\n");
+  open();
+  models_->wireModels();
+  AppModelProbe::state(models_->log).openportPath = cable.path();
+  listen().start();
+  ASSERT_TRUE(pumpUntil([&] { return listen().phase() == ListenModel::Phase::listening; })) << listen().statusLine();
+  DiagView diag(models_->log);
+  models_->log.setWidebandKind("plx");
+  diag.saveButton().click();
+  const std::string saved = home_.folder().read("Documents/Vantrel Log/settings.txt");
+  EXPECT_NE(saved.find("wideband=plx\n"), std::string::npos) << saved;
+  EXPECT_EQ(fakes_.prompter.asked,
+            std::vector<std::string>{"alert: LISTEN is on. CONNECT would ask the ECU after all, with the Accessport "
+                                     "on the cable: stop listening first."});
+  EXPECT_EQ(models_->log.state().engine, nullptr);
+  listen().stop(std::nullopt);
+}
+
+}  // namespace
+}  // namespace vantrel::test
