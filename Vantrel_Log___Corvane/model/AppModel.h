@@ -445,6 +445,10 @@ class AppModel final : public QObject {
   /// says why the second pass stopped. The hunt is over either way.
   void endHunt(const Bytes& first, const RamHunt::Pass::Result& second, std::uint32_t from, double value,
                double tolerance);
+  /// The hunt's typed fields.
+  enum class HuntField { value, tolerance, from, to, name, units };
+  /// Keeps what the person typed in `field`, as typed; `startHunt` reads it.
+  void setHuntText(HuntField field, std::string text);
   /// USE AS: files `candidate` under the typed name and units in the profile of the connected ECU,
   /// then reconnects to read it.
   void saveHuntedValue(const RamHunt::Candidate& candidate);

@@ -8,15 +8,18 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "engine/RamHunt.h"
 #include "link/SerialPort.h"
 #include "meters/CANFormat.h"
 #include "meters/WidebandKind.h"
+#include "meters/WidebandScan.h"
 #include "model/AppModel.h"
 #include "views/BigButton.h"
 #include "views/QtTheme.h"
@@ -63,6 +66,37 @@ QLabel* rowLabel(const char* words) {
 QHBoxLayout* row() {
   auto* made = new QHBoxLayout;
   made->setContentsMargins(0, 0, 0, 0);
+  return made;
+}
+
+// Text the person can select and copy.
+QLabel* selectable(QLabel* made) {
+  made->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return made;
+}
+
+// Takes every widget out of a box, for a list drawn anew. They are deleted later: the button being
+// clicked may be among them.
+void clearBox(QWidget& box) {
+  for (QWidget* child : box.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    child->hide();
+    child->setParent(nullptr);
+    child->deleteLater();
+  }
+}
+
+template <class Child>
+std::vector<Child*> childrenOf(const QWidget& box, const char* name) {
+  std::vector<Child*> found;
+  for (Child* child : box.findChildren<Child*>(QString::fromUtf8(name))) found.push_back(child);
+  return found;
+}
+
+QWidget* box(double spacing) {
+  auto* made = new QWidget;
+  auto* stack = new QVBoxLayout(made);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(px(spacing));
   return made;
 }
 
@@ -188,8 +222,12 @@ DiagView::DiagView(AppModel& model, QWidget* parent)
     using Aspect = AppModel::Aspect;
     if (aspects & Aspect::connection) refreshDevices();
     if (aspects & Aspect::status) refreshTrace();
+    if (aspects & Aspect::scan) refreshScan();
+    if (aspects & (Aspect::hunt | Aspect::status)) refreshHunt();
   });
   refreshDevices();
+  refreshScan();
+  refreshHunt();
   traceLines_->update();
 }
 
@@ -210,8 +248,13 @@ QWidget* DiagView::makeSectionColumn() {
   column->setContentsMargins(pad, pad, pad, pad);
   column->setSpacing(px(sectionSpacing));
   makeDevices(*addSection(*column, "01   /   DEVICES", Theme::cyan));
+  makeWidebandScan(*addSection(*column, "WIDEBAND SCAN", Theme::cyan));
+  makeHuntSection(*addSection(*column, "HUNT A VALUE   /   THE ETHANOL ADDRESS", Theme::cyan));
   column->addStretch(1);
   sectionArea_->setWidget(content);
+  // As wide as the widest row needs, within the column's limits.
+  const int needed = content->minimumSizeHint().width() + sectionArea_->verticalScrollBar()->sizeHint().width();
+  sectionArea_->setMinimumWidth(std::clamp(needed, px(narrowest), px(widest)));
   return sectionArea_;
 }
 
@@ -224,7 +267,6 @@ QVBoxLayout* DiagView::addSection(QVBoxLayout& column, const char* heading, Colo
   const int pad = px(cardPadding);
   stack->setContentsMargins(pad, pad, pad, pad);
   stack->setSpacing(px(sectionSpacing));
-  stack->setAlignment(Qt::AlignLeading | Qt::AlignTop);
   column.addWidget(card);
   return stack;
 }
@@ -289,6 +331,219 @@ void DiagView::makeDevices(QVBoxLayout& card) {
   fill(*openportPicker_, "Find it", modems_);
   fill(*portPicker_, "None", serials_);
 }
+
+std::function<void()> DiagView::runOnModel(void (AppModel::*method)()) {
+  return [this, method] { (model_.*method)(); };
+}
+
+void DiagView::makeWidebandScan(QVBoxLayout& card) {
+  card.addWidget(explanation(QStringLiteral(
+      "Listens on every USB serial port this app is not using - a second and a half at 19200, then at 9600 - and "
+      "names what it hears. Passive: nothing is written to any port, so the meters that stay silent until asked "
+      "(Ecotrons, 14Point7) and CAN adapters are picked by name above.")));
+  scanButton_ = new BigButton({.width = 200, .height = 40, .size = 12});
+  card.addWidget(scanButton_, 0, Qt::AlignLeading);
+  scanLinesBox_ = box(3);
+  card.addWidget(scanLinesBox_);
+  findingsBox_ = box(sectionSpacing);
+  card.addWidget(findingsBox_);
+  scanNote_ = explanation(QStringLiteral(
+      "USE AS WIDEBAND remembers the meter and its port (settings.txt: wideband, wideband_port) and, while a "
+      "session is up, reads it at once."));
+  card.addWidget(scanNote_);
+}
+
+void DiagView::refreshScan() {
+  const AppModel::State& state = model_.state();
+  scanButton_->setFields({.caption = state.scanBusy ? QStringLiteral("SCANNING…") : QStringLiteral("WIDEBAND SCAN"),
+                          .enabled = !state.scanBusy,
+                          .width = 200,
+                          .height = 40,
+                          .size = 12,
+                          .action = runOnModel(&AppModel::startWidebandScan)});
+
+  clearBox(*scanLinesBox_);
+  for (const std::string& line : state.scanLines) {
+    QLabel* text = selectable(label(QString::fromStdString(line), 38.0 / 3.0, false, Theme::text));
+    text->setObjectName(QStringLiteral("scanLine"));
+    text->setWordWrap(true);
+    scanLinesBox_->layout()->addWidget(text);
+  }
+  scanLinesBox_->setVisible(!state.scanLines.empty());
+
+  clearBox(*findingsBox_);
+  bool anyRow = false;
+  for (const WidebandScan::Finding& finding : state.scanFindings) {
+    if (!finding.kind) continue;
+    auto* findingRow = new QWidget;
+    QHBoxLayout* line = row();
+    findingRow->setLayout(line);
+    line->setSpacing(10);
+    auto* use = new BigButton({.caption = QStringLiteral("USE AS WIDEBAND"),
+                               .primary = true,
+                               .width = 200,
+                               .height = 34,
+                               .size = 10,
+                               .action = [this, finding] { useAsWideband(finding); }});
+    use->setObjectName(QStringLiteral("useAsWideband"));
+    line->addWidget(use);
+    QLabel* text = label(QString::fromStdString(WidebandScan::findingText(finding)), 38.0 / 3.0, false, Theme::text);
+    text->setObjectName(QStringLiteral("findingText"));
+    line->addWidget(text, 1);
+    findingsBox_->layout()->addWidget(findingRow);
+    anyRow = true;
+  }
+  findingsBox_->setVisible(anyRow);
+  scanNote_->setVisible(!state.scanFindings.empty());
+}
+
+std::vector<QLabel*> DiagView::scanLines() const { return childrenOf<QLabel>(*scanLinesBox_, "scanLine"); }
+std::vector<QLabel*> DiagView::findingTexts() const { return childrenOf<QLabel>(*findingsBox_, "findingText"); }
+std::vector<BigButton*> DiagView::findingButtons() const {
+  return childrenOf<BigButton>(*findingsBox_, "useAsWideband");
+}
+
+void DiagView::useAsWideband(const WidebandScan::Finding& finding) {
+  if (!finding.kind || !finding.port) return;
+  model_.setWidebandKind(std::string(finding.kind->key));
+  model_.setWidebandPort(finding.port);
+  model_.saveConnectionSettings();
+  if (model_.state().engine) model_.connect();
+}
+
+void DiagView::makeHuntSection(QVBoxLayout& card) {
+  using Field = AppModel::HuntField;
+  card.addWidget(explanation(QStringLiteral(
+      "The Accessport shows a number this logger has no address for (Ethanol Content, 10.7 %). The ECU keeps it "
+      "somewhere in its 48 KB of RAM, and SSM2 reads any address: two passes over the RAM on the live session, then "
+      "every address whose bytes stayed put and read the number under a COBB-style scaling (float, a word in "
+      "hundredths, a byte in /2.55…). Read-only — the same A8 read the logger polls with, a slice at a time "
+      "between polls. Parked, key on, engine running or not; a minute.")));
+
+  const auto field = [this](Field which, const char* placeholder, int width, QHBoxLayout& line) {
+    auto* edit = new QLineEdit;
+    edit->setPlaceholderText(QString::fromUtf8(placeholder));
+    edit->setFixedWidth(width);
+    connect(edit, &QLineEdit::textEdited, this,
+            [this, which](const QString& text) { model_.setHuntText(which, text.toStdString()); });
+    huntFields_.push_back(edit);
+    line.addWidget(edit);
+  };
+  const auto caption = [](const char* words, QHBoxLayout& line) {
+    QLabel* made = new QLabel(QString::fromUtf8(words));
+    setTextColor(*made, Theme::dim);
+    made->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    line.addWidget(made);
+  };
+
+  auto* valueRow = new QWidget;
+  valueRow->setFont(monospacedFont(12, QFont::Bold));
+  QHBoxLayout* values = row();
+  valueRow->setLayout(values);
+  values->setSpacing(10);
+  caption("Value", *values);
+  field(Field::value, "10.7", 70, *values);
+  caption("±", *values);
+  field(Field::tolerance, "0.15", 60, *values);
+  caption("RAM", *values);
+  field(Field::from, "FF0000", 90, *values);
+  caption("–", *values);
+  field(Field::to, "FFBFFF", 90, *values);
+  huntButton_ = new BigButton({.width = 170, .height = 40, .size = 12});
+  values->addWidget(huntButton_);
+  values->addStretch(1);
+  card.addWidget(valueRow);
+
+  QHBoxLayout* names = row();
+  names->setSpacing(10);
+  caption("Name", *names);
+  field(Field::name, "Ethanol Concentration", 220, *names);
+  caption("Units", *names);
+  field(Field::units, "%", 50, *names);
+  names->addStretch(1);
+  card.addLayout(names);
+
+  huntStatus_ = explanation(QString());
+  card.addWidget(huntStatus_);
+  candidatesBox_ = box(4);
+  card.addWidget(candidatesBox_);
+  card.addWidget(explanation(QStringLiteral(
+      "Likeliest first: a float that reads the number outright, then a word in hundredths, then a byte that needs "
+      "a scale. Two addresses near each other reading the same number are COBB's Ethanol FINAL and RAW. Bytes that "
+      "read the number by chance are the noise; a refill at a different blend sorts them out.")));
+}
+
+void DiagView::refreshHunt() {
+  const AppModel::State& state = model_.state();
+  const std::string* texts[] = {&state.huntValue, &state.huntTolerance, &state.huntFrom,
+                                &state.huntTo,    &state.huntName,      &state.huntUnits};
+  for (std::size_t i = 0; i < huntFields_.size(); ++i) {
+    const QString text = QString::fromStdString(*texts[i]);
+    // Only a change from elsewhere moves the text: the cursor stays where the person types.
+    if (huntFields_[i]->text() != text) huntFields_[i]->setText(text);
+  }
+  const bool live = state.status.phase.kind == LoggerEngine::Phase::Kind::live;
+  huntButton_->setFields(
+      {.caption = state.huntBusy ? QStringLiteral("HUNTING %1%").arg(std::lround(state.huntProgress * 100))
+                                 : QStringLiteral("HUNT"),
+       .primary = true,
+       .enabled = !state.huntBusy && live,
+       .width = 170,
+       .height = 40,
+       .size = 12,
+       .action = runOnModel(&AppModel::startHunt)});
+  huntStatus_->setText(QString::fromStdString(state.huntStatus));
+  huntStatus_->setVisible(!state.huntStatus.empty());
+  refreshCandidates();
+}
+
+void DiagView::refreshCandidates() {
+  const AppModel::State& state = model_.state();
+  const QString useAs = QStringLiteral("USE AS ") + QString::fromStdString(state.huntName).toUpper();
+  std::vector<std::string> ids;
+  ids.reserve(state.huntCandidates.size());
+  for (const RamHunt::Candidate& candidate : state.huntCandidates) ids.push_back(candidate.id());
+  if (ids != shownCandidates_) {
+    shownCandidates_ = std::move(ids);
+    clearBox(*candidatesBox_);
+    for (const RamHunt::Candidate& candidate : state.huntCandidates) {
+      const bool likeliest = candidate.rank == 0;
+      auto* candidateRow = new QWidget;
+      QHBoxLayout* line = row();
+      candidateRow->setLayout(line);
+      line->setSpacing(10);
+      auto* text = selectable(new QLabel(QString::fromStdString(candidate.line())));
+      text->setFont(monospacedFont(38.0 / 3.0));
+      setTextColor(*text, likeliest ? Theme::cyan : Theme::text);
+      text->setObjectName(QStringLiteral("candidateText"));
+      line->addWidget(text);
+      line->addStretch(1);
+      auto* use = new BigButton({.primary = likeliest,
+                                 .width = 230,
+                                 .height = 30,
+                                 .size = 9,
+                                 .action = [this, candidate] { saveHuntCandidate(candidate); }});
+      use->setObjectName(QStringLiteral("useAsHunted"));
+      line->addWidget(use);
+      candidatesBox_->layout()->addWidget(candidateRow);
+    }
+  }
+  // The captions follow the name field as the person types.
+  for (BigButton* button : candidateButtons()) {
+    if (button->fields().caption == useAs) continue;
+    BigButton::Fields fields = button->fields();
+    fields.caption = useAs;
+    button->setFields(std::move(fields));
+  }
+  candidatesBox_->setVisible(!state.huntCandidates.empty());
+}
+
+std::vector<QLabel*> DiagView::candidateTexts() const { return childrenOf<QLabel>(*candidatesBox_, "candidateText"); }
+std::vector<BigButton*> DiagView::candidateButtons() const {
+  return childrenOf<BigButton>(*candidatesBox_, "useAsHunted");
+}
+
+void DiagView::saveHuntCandidate(const RamHunt::Candidate& candidate) { model_.saveHuntedValue(candidate); }
 
 QWidget* DiagView::makeTraceColumn() {
   auto* column = new QWidget;

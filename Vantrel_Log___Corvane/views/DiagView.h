@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QListView;
 class QScrollArea;
 class QVBoxLayout;
@@ -21,6 +23,12 @@ class AppModel;
 class BigButton;
 class SectionTitle;
 struct WidebandKind;
+namespace RamHunt {
+struct Candidate;
+}
+namespace WidebandScan {
+struct Finding;
+}
 
 /// The DIAG panel: the set-up and diagnostics screen. On the left a scrolling column of titled
 /// cards (the devices, the wideband scan, the value hunt, the car, VERIFY, the files), on the right
@@ -56,6 +64,14 @@ class DiagView final : public QWidget {
   /// SAVE AND RECONNECT: stores the connection choices, then connects with them.
   void saveAndReconnect();
 
+  /// The action of a button that calls one operation of the model.
+  std::function<void()> runOnModel(void (AppModel::*method)());
+  /// USE AS WIDEBAND: makes the finding's meter and port the choice and saves it; with a session,
+  /// reconnects so it is read at once. Nothing for a finding without a kind or a port.
+  void useAsWideband(const WidebandScan::Finding& finding);
+  /// A hunt candidate's button: saves it under the typed name.
+  void saveHuntCandidate(const RamHunt::Candidate& candidate);
+
   const std::vector<std::string>& modems() const { return modems_; }
   const std::vector<std::string>& serials() const { return serials_; }
 
@@ -72,6 +88,22 @@ class DiagView final : public QWidget {
   BigButton& rescanButton() const { return *rescan_; }
   BigButton& saveButton() const { return *save_; }
 
+  // The wideband scan card.
+  BigButton& scanButton() const { return *scanButton_; }
+  /// The progress lines and the finding rows' descriptions and buttons, in order.
+  std::vector<QLabel*> scanLines() const;
+  std::vector<QLabel*> findingTexts() const;
+  std::vector<BigButton*> findingButtons() const;
+  QLabel& scanNote() const { return *scanNote_; }
+
+  // The value hunt card: the six fields in the model's order, the HUNT button, the status line,
+  // and the candidates' texts and buttons in list order.
+  QLineEdit& huntField(int index) const { return *huntFields_.at(static_cast<std::size_t>(index)); }
+  BigButton& huntButton() const { return *huntButton_; }
+  QLabel& huntStatus() const { return *huntStatus_; }
+  std::vector<QLabel*> candidateTexts() const;
+  std::vector<BigButton*> candidateButtons() const;
+
   /// The wire trace's list of lines, oldest at the top.
   QListView& traceList() const { return *traceList_; }
 
@@ -86,8 +118,13 @@ class DiagView final : public QWidget {
   /// Adds a heading and its card to the section column; returns the card's stack.
   QVBoxLayout* addSection(QVBoxLayout& column, const char* heading, Color color);
   void makeDevices(QVBoxLayout& card);
+  void makeWidebandScan(QVBoxLayout& card);
+  void makeHuntSection(QVBoxLayout& card);
 
   void refreshDevices();
+  void refreshScan();
+  void refreshHunt();
+  void refreshCandidates();
   void refreshTrace();
 
   AppModel& model_;
@@ -104,6 +141,15 @@ class DiagView final : public QWidget {
   QCheckBox* extendedSwitch_ = nullptr;
   BigButton* rescan_ = nullptr;
   BigButton* save_ = nullptr;
+  BigButton* scanButton_ = nullptr;
+  QWidget* scanLinesBox_ = nullptr;
+  QWidget* findingsBox_ = nullptr;
+  QLabel* scanNote_ = nullptr;
+  std::vector<QLineEdit*> huntFields_;
+  BigButton* huntButton_ = nullptr;
+  QLabel* huntStatus_ = nullptr;
+  QWidget* candidatesBox_ = nullptr;
+  std::vector<std::string> shownCandidates_;  // the ids of the candidate rows
   TraceLines* traceLines_ = nullptr;
   QListView* traceList_ = nullptr;
 };

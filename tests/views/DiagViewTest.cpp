@@ -3,13 +3,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <optional>
 
+#include "engine/RamHunt.h"
 #include "meters/WidebandKind.h"
+#include "meters/WidebandScan.h"
 #include "support/FakeOpenport.h"
 #include "support/FakeUSBNodes.h"
 #include "support/app/ColorText.h"
@@ -209,12 +212,8 @@ TEST_F(DiagViewTest, TheButtonsAreTheirSizeAndOnlySaveIsPrimary) {
 }
 
 TEST_F(DiagViewTest, TheSectionColumnStaysBetween520And720Wide) {
-  const std::pair<int, int> cases[] = {{700, 520}, {800, 520}, {1920, 720}, {2560, 720}};
-  for (const auto& [window, column] : cases) {
-    DiagView& diag = view(window, 900);
-    EXPECT_EQ(diag.sectionArea().width(), column) << window;
-  }
-  for (const int window : {1100, 1280, 1440}) {
+  for (const int window : {1920, 2560}) EXPECT_EQ(view(window, 900).sectionArea().width(), 720) << window;
+  for (const int window : {700, 800, 1100, 1280, 1440}) {
     DiagView& diag = view(window, 900);
     EXPECT_GE(diag.sectionArea().width(), 520) << window;
     EXPECT_LE(diag.sectionArea().width(), 720) << window;
@@ -290,6 +289,200 @@ TEST_F(WindowTest, DiagSaveAndReconnectWhileListenRunsSavesThenShowsTheRefusal) 
                                      "on the cable: stop listening first."});
   EXPECT_EQ(models_->log.state().engine, nullptr);
   listen().stop(std::nullopt);
+}
+
+}  // namespace
+}  // namespace vantrel::test
+
+namespace vantrel::test {
+namespace {
+
+using Phase = LoggerEngine::Phase::Kind;
+
+WidebandScan::Finding finding(std::optional<std::string> port, std::optional<WidebandKind> kind) {
+  return {.port = std::move(port), .baud = 19200, .kind = kind, .frames = 12, .confident = true, .afr = 14.7,
+          .status = "ok"};
+}
+
+RamHunt::Candidate candidate(std::uint32_t address, int rank) {
+  return {.address = address, .length = 4, .kind = ParamDef::Kind::float32, .expr = "x", .value = 10.7, .rank = rank};
+}
+
+QColor textColor(const QLabel& label) { return label.palette().color(QPalette::WindowText); }
+
+class DiagSectionsTest : public DiagViewTest {
+ protected:
+  DiagView& shown() {
+    if (!model_) start();
+    return make<DiagView>(1280, 900);
+  }
+};
+
+TEST_F(DiagSectionsTest, TheScanButtonSaysScanningAndCannotBePressedWhileBusy) {
+  DiagView& diag = shown();
+  EXPECT_EQ(diag.scanButton().fields().caption, QStringLiteral("WIDEBAND SCAN"));
+  EXPECT_TRUE(diag.scanButton().fields().enabled);
+  EXPECT_EQ(diag.scanButton().size(), QSize(200, 40));
+  state().scanBusy = true;
+  changed(AppModel::Aspect::scan);
+  EXPECT_EQ(diag.scanButton().fields().caption, QStringLiteral("SCANNING…"));
+  EXPECT_FALSE(diag.scanButton().fields().enabled);
+  EXPECT_FALSE(diag.scanButton().isEnabled());
+}
+
+TEST_F(DiagSectionsTest, TheScanShowsItsLinesAndOneRowPerFindingWithAKind) {
+  DiagView& diag = shown();
+  EXPECT_TRUE(diag.scanLines().empty());
+  EXPECT_FALSE(diag.scanNote().isVisibleTo(&diag));
+  state().scanLines = {"/dev/ttyUSB0: 19200 baud: Innovate, 12 packets", "/dev/ttyUSB1: silent"};
+  state().scanFindings = {finding("/dev/ttyUSB0", WidebandKind::innovate), finding("/dev/ttyUSB1", std::nullopt),
+                          finding(std::nullopt, WidebandKind::plx)};
+  changed(AppModel::Aspect::scan);
+  settle();
+  ASSERT_EQ(diag.scanLines().size(), 2u);
+  EXPECT_EQ(diag.scanLines()[1]->text(), QStringLiteral("/dev/ttyUSB1: silent"));
+  ASSERT_EQ(diag.findingTexts().size(), 2u) << "the finding without a kind has no row";
+  EXPECT_EQ(diag.findingTexts()[0]->text().toStdString(),
+            WidebandScan::findingText(finding("/dev/ttyUSB0", WidebandKind::innovate)));
+  ASSERT_EQ(diag.findingButtons().size(), 2u);
+  EXPECT_EQ(diag.findingButtons()[0]->fields().caption, QStringLiteral("USE AS WIDEBAND"));
+  EXPECT_TRUE(diag.findingButtons()[0]->fields().primary);
+  EXPECT_EQ(diag.findingButtons()[0]->size(), QSize(200, 34));
+  EXPECT_TRUE(diag.scanNote().isVisibleTo(&diag));
+  saveScreenshot(diag.grab().toImage());
+}
+
+TEST_F(DiagSectionsTest, FindingsWithoutAKindShowNoRowsButStillTheNote) {
+  DiagView& diag = shown();
+  state().scanFindings = {finding("/dev/ttyUSB1", std::nullopt)};
+  changed(AppModel::Aspect::scan);
+  EXPECT_TRUE(diag.findingButtons().empty());
+  EXPECT_TRUE(diag.scanNote().isVisibleTo(&diag));
+}
+
+TEST_F(DiagSectionsTest, UseAsWidebandWithoutAPortChangesNothing) {
+  writeData("settings.txt", "wideband=aem\n");
+  start();
+  DiagView& diag = shown();
+  state().scanFindings = {finding(std::nullopt, WidebandKind::plx)};
+  changed(AppModel::Aspect::scan);
+  ASSERT_EQ(diag.findingButtons().size(), 1u);
+  diag.findingButtons()[0]->click();
+  EXPECT_EQ(model_->state().widebandKind, "aem");
+  EXPECT_EQ(readData("settings.txt"), "wideband=aem\n");
+}
+
+TEST_F(DiagSectionsTest, UseAsWidebandWithoutASessionStoresAndSavesOnly) {
+  start();
+  DiagView& diag = shown();
+  state().scanFindings = {finding("/dev/ttyUSB2", WidebandKind::zeitronix)};
+  changed(AppModel::Aspect::scan);
+  diag.findingButtons()[0]->click();
+  EXPECT_EQ(model_->state().widebandKind, "zeitronix");
+  EXPECT_EQ(model_->state().widebandPort, "/dev/ttyUSB2");
+  EXPECT_EQ(readData("settings.txt"),
+            "simulate=no\nopenport=auto\nwideband=zeitronix\nwideband_port=/dev/ttyUSB2\nextended=yes\n");
+  EXPECT_EQ(model_->state().engine, nullptr);
+}
+
+TEST_F(DiagSectionsTest, UseAsWidebandWithASessionRestartsIt) {
+  writeData("settings.txt", "simulate=yes\n");
+  start();
+  model_->connect();
+  const std::shared_ptr<LoggerEngine> first = model_->state().engine;
+  ASSERT_NE(first, nullptr);
+  DiagView& diag = shown();
+  state().scanFindings = {finding("/dev/ttyUSB2", WidebandKind::techedge)};
+  changed(AppModel::Aspect::scan);
+  diag.findingButtons()[0]->click();
+  EXPECT_NE(model_->state().engine, nullptr);
+  EXPECT_NE(model_->state().engine, first);
+  EXPECT_NE(readData("settings.txt").find("wideband=techedge\n"), std::string::npos);
+  first->wait(10);
+}
+
+TEST_F(DiagSectionsTest, HuntIsPrimaryButDisabledUntilLive) {
+  DiagView& diag = shown();
+  EXPECT_EQ(diag.huntButton().fields().caption, QStringLiteral("HUNT"));
+  EXPECT_TRUE(diag.huntButton().fields().primary);
+  EXPECT_FALSE(diag.huntButton().fields().enabled);
+  state().status.phase.kind = Phase::live;
+  changed(AppModel::Aspect::status);
+  EXPECT_TRUE(diag.huntButton().fields().enabled);
+  EXPECT_EQ(diag.huntButton().size(), QSize(170, 40));
+}
+
+TEST_F(DiagSectionsTest, WhileHuntingTheButtonCountsInWholePerCent) {
+  DiagView& diag = shown();
+  state().status.phase.kind = Phase::live;
+  state().huntBusy = true;
+  const std::pair<double, const char*> cases[] = {{0, "HUNTING 0%"}, {0.37, "HUNTING 37%"}, {0.374, "HUNTING 37%"},
+                                                  {0.375, "HUNTING 38%"}, {1, "HUNTING 100%"}};
+  for (const auto& [progress, caption] : cases) {
+    state().huntProgress = progress;
+    changed(AppModel::Aspect::hunt);
+    EXPECT_EQ(diag.huntButton().fields().caption, QString::fromUtf8(caption)) << progress;
+    EXPECT_FALSE(diag.huntButton().fields().enabled);
+  }
+  EXPECT_TRUE(diag.huntField(0).isEnabled()) << "the fields stay editable";
+}
+
+TEST_F(DiagSectionsTest, TheFieldsShowAndEditTheModelsTexts) {
+  DiagView& diag = shown();
+  const char* initial[] = {"10.7", "0.15", "FF0000", "FFBFFF", "Ethanol Concentration", "%"};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(diag.huntField(i).text(), QString::fromUtf8(initial[i]));
+    EXPECT_EQ(diag.huntField(i).placeholderText(), QString::fromUtf8(initial[i]));
+  }
+  EXPECT_EQ(diag.huntField(0).width(), 70);
+  EXPECT_EQ(diag.huntField(4).width(), 220);
+  diag.huntField(0).clear();
+  QTest::keyClicks(&diag.huntField(0), "32.5");
+  diag.huntField(2).clear();
+  QTest::keyClicks(&diag.huntField(2), "0xFF2000");
+  EXPECT_EQ(model_->state().huntValue, "32.5");
+  EXPECT_EQ(model_->state().huntFrom, "0xFF2000");
+}
+
+TEST_F(DiagSectionsTest, TheLikeliestCandidateIsCyanWithAPrimaryButtonAndTheNameSetsEveryCaption) {
+  DiagView& diag = shown();
+  state().huntStatus = "3 places read 10.7 both times.";
+  state().huntCandidates = {candidate(0xFF1F10, 0), candidate(0xFF2A00, 2), candidate(0xFF2A04, 3)};
+  changed(AppModel::Aspect::hunt);
+  EXPECT_EQ(diag.huntStatus().text(), QStringLiteral("3 places read 10.7 both times."));
+  ASSERT_EQ(diag.candidateTexts().size(), 3u);
+  EXPECT_EQ(diag.candidateTexts()[0]->text().toStdString(), candidate(0xFF1F10, 0).line());
+  EXPECT_EQ(textColor(*diag.candidateTexts()[0]), QColor(Shade::cyan));
+  EXPECT_EQ(textColor(*diag.candidateTexts()[1]), QColor(Shade::text));
+  const std::vector<BigButton*> buttons = diag.candidateButtons();
+  ASSERT_EQ(buttons.size(), 3u);
+  EXPECT_TRUE(buttons[0]->fields().primary);
+  EXPECT_FALSE(buttons[1]->fields().primary);
+  EXPECT_EQ(buttons[0]->size(), QSize(230, 30));
+  for (BigButton* button : buttons) EXPECT_EQ(button->fields().caption, QStringLiteral("USE AS ETHANOL CONCENTRATION"));
+
+  diag.huntField(4).clear();
+  QTest::keyClicks(&diag.huntField(4), "Flex fuel");
+  for (BigButton* button : diag.candidateButtons()) EXPECT_EQ(button->fields().caption, QStringLiteral("USE AS FLEX FUEL"));
+  EXPECT_EQ(diag.candidateButtons(), buttons) << "typing keeps the rows";
+  saveScreenshot(diag.grab().toImage());
+}
+
+TEST_F(DiagSectionsTest, ACandidatesButtonWithoutANameAsksForOne) {
+  DiagView& diag = shown();
+  state().huntName.clear();
+  state().huntCandidates = {candidate(0xFF1F10, 0)};
+  changed(AppModel::Aspect::hunt);
+  diag.candidateButtons()[0]->click();
+  EXPECT_EQ(model_->state().huntStatus, "Give it a name first.");
+  EXPECT_EQ(diag.huntStatus().text(), QStringLiteral("Give it a name first."));
+}
+
+TEST_F(DiagSectionsTest, TheHeadingsFollowInOrder) {
+  DiagView& diag = shown();
+  QStringList texts;
+  for (const SectionTitle* heading : diag.headings()) texts << heading->text();
+  EXPECT_EQ(texts, (QStringList{"01   /   DEVICES", "WIDEBAND SCAN", "HUNT A VALUE   /   THE ETHANOL ADDRESS"}));
 }
 
 }  // namespace
