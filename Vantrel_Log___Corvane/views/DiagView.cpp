@@ -6,6 +6,7 @@
 #include <QAbstractListModel>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 
 #include "engine/RamHunt.h"
 #include "link/SerialPort.h"
+#include "link/Verify.h"
 #include "meters/CANFormat.h"
 #include "meters/WidebandKind.h"
 #include "meters/WidebandScan.h"
@@ -224,10 +226,12 @@ DiagView::DiagView(AppModel& model, QWidget* parent)
     if (aspects & Aspect::status) refreshTrace();
     if (aspects & Aspect::scan) refreshScan();
     if (aspects & (Aspect::hunt | Aspect::status)) refreshHunt();
+    if (aspects & (Aspect::verify | Aspect::status)) refreshVerify();
   });
   refreshDevices();
   refreshScan();
   refreshHunt();
+  refreshVerify();
   traceLines_->update();
 }
 
@@ -250,6 +254,7 @@ QWidget* DiagView::makeSectionColumn() {
   makeDevices(*addSection(*column, "01   /   DEVICES", Theme::cyan));
   makeWidebandScan(*addSection(*column, "WIDEBAND SCAN", Theme::cyan));
   makeHuntSection(*addSection(*column, "HUNT A VALUE   /   THE ETHANOL ADDRESS", Theme::cyan));
+  makeVerify(*addSection(*column, "03   /   VERIFY  —  OBD2 AGAINST SSM2", Theme::dim));
   column->addStretch(1);
   sectionArea_->setWidget(content);
   // As wide as the widest row needs, within the column's limits.
@@ -544,6 +549,96 @@ std::vector<BigButton*> DiagView::candidateButtons() const {
 }
 
 void DiagView::saveHuntCandidate(const RamHunt::Candidate& candidate) { model_.saveHuntedValue(candidate); }
+
+void DiagView::makeVerify(QVBoxLayout& card) {
+  card.addWidget(explanation(QStringLiteral(
+      "Reads seven values two independent ways. A reply one byte out of line gives plausible wrong numbers "
+      "everywhere; it cannot agree with OBD2 on seven unrelated values at once. Run it before trusting a log.")));
+  verifyButton_ = new BigButton({.width = 200, .height = 44, .size = 12});
+  card.addWidget(verifyButton_, 0, Qt::AlignLeading);
+  verifyError_ = label(QString(), 38.0 / 3.0, false, Theme::bad);
+  verifyError_->setWordWrap(true);
+  card.addWidget(verifyError_);
+
+  verifyTable_ = new QWidget;
+  auto* block = new QVBoxLayout(verifyTable_);
+  block->setContentsMargins(0, 0, 0, 0);
+  block->setSpacing(px(sectionSpacing));
+  verifyGrid_ = new QGridLayout;
+  verifyGrid_->setHorizontalSpacing(18);
+  verifyGrid_->setVerticalSpacing(5);
+  block->addLayout(verifyGrid_);
+  verdict_ = label(QString(), 12, true, Theme::green);
+  verdict_->setWordWrap(true);
+  block->addWidget(verdict_);
+  card.addWidget(verifyTable_, 0, Qt::AlignLeading);
+}
+
+std::array<DiagView::VerifyCell, 5> DiagView::verifyRow(const Verify::Row& row) {
+  const auto number = [](const std::optional<double>& value) {
+    return value ? QString::asprintf("%.2f", *value).toStdString() : std::string("-");
+  };
+  VerifyCell outcome;
+  switch (row.outcome()) {
+    case Verify::Row::Outcome::skip:
+      outcome = {QString::asprintf("SKIP  PID %02X", static_cast<unsigned>(row.pid)).toStdString(), Theme::dim};
+      break;
+    case Verify::Row::Outcome::pass:
+      outcome = {"ok", Theme::green};
+      break;
+    case Verify::Row::Outcome::fail:
+      outcome = {"DISAGREE", Theme::bad};
+      break;
+  }
+  return {{{row.name + " (" + row.units + ")", Theme::text},
+           {number(row.obd2), std::nullopt},
+           {number(row.ssm2), std::nullopt},
+           {number(row.diff()), std::nullopt},
+           outcome}};
+}
+
+void DiagView::refreshVerify() {
+  const AppModel::State& state = model_.state();
+  const bool live = state.status.phase.kind == LoggerEngine::Phase::Kind::live;
+  verifyButton_->setFields({.caption = state.verifyBusy ? QStringLiteral("CHECKING…") : QStringLiteral("RUN VERIFY"),
+                            .primary = live,
+                            .enabled = live && !state.verifyBusy,
+                            .width = 200,
+                            .height = 44,
+                            .size = 12,
+                            .action = runOnModel(&AppModel::startVerify)});
+  verifyError_->setText(QString::fromStdString(state.verifyError.value_or(std::string())));
+  verifyError_->setVisible(state.verifyError.has_value());
+
+  for (QLabel* cell : verifyCells()) {
+    cell->hide();
+    cell->setParent(nullptr);
+    cell->deleteLater();
+  }
+  const auto place = [this](QLabel* cell, int line, int column) {
+    cell->setObjectName(QStringLiteral("verifyCell"));
+    verifyGrid_->addWidget(cell, line, column, column == 0 ? Qt::AlignLeading : Qt::AlignTrailing);
+  };
+  const char* const header[] = {"", "OBD2", "SSM2", "diff", ""};
+  for (int column = 0; column < 5; ++column) {
+    place(label(QString::fromUtf8(header[column]), 32.0 / 3.0, true, Theme::dim), 0, column);
+  }
+  int line = 1;
+  for (const Verify::Row& row : state.verifyRows) {
+    const std::array<VerifyCell, 5> cells = verifyRow(row);
+    for (int column = 0; column < 5; ++column) {
+      const VerifyCell& cell = cells[static_cast<std::size_t>(column)];
+      place(label(QString::fromStdString(cell.text), 38.0 / 3.0, false, cell.color.value_or(Theme::text)), line,
+            column);
+    }
+    ++line;
+  }
+  verdict_->setText(QString::fromStdString(Verify::verdict(state.verifyRows)).toUpper());
+  setTextColor(*verdict_, Verify::allAgree(state.verifyRows) ? Theme::green : Theme::bad);
+  verifyTable_->setVisible(!state.verifyRows.empty());
+}
+
+std::vector<QLabel*> DiagView::verifyCells() const { return childrenOf<QLabel>(*verifyTable_, "verifyCell"); }
 
 QWidget* DiagView::makeTraceColumn() {
   auto* column = new QWidget;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -25,6 +28,9 @@ class SectionTitle;
 struct WidebandKind;
 namespace RamHunt {
 struct Candidate;
+}
+namespace Verify {
+struct Row;
 }
 namespace WidebandScan {
 struct Finding;
@@ -104,6 +110,21 @@ class DiagView final : public QWidget {
   std::vector<QLabel*> candidateTexts() const;
   std::vector<BigButton*> candidateButtons() const;
 
+  // The VERIFY card: the run button, the error line, the table's cells (header row first, five
+  // cells a row) and the verdict.
+  BigButton& verifyButton() const { return *verifyButton_; }
+  QLabel& verifyError() const { return *verifyError_; }
+  std::vector<QLabel*> verifyCells() const;
+  QLabel& verdict() const { return *verdict_; }
+  /// The table with its verdict; shown once a run has succeeded.
+  QWidget& verifyTable() const { return *verifyTable_; }
+  /// The five cells of one VERIFY row: label, the two readings, their difference, the outcome.
+  struct VerifyCell {
+    std::string text;
+    std::optional<Color> color;  ///< none: the table's text colour
+  };
+  static std::array<VerifyCell, 5> verifyRow(const Verify::Row& row);
+
   /// The wire trace's list of lines, oldest at the top.
   QListView& traceList() const { return *traceList_; }
 
@@ -120,11 +141,13 @@ class DiagView final : public QWidget {
   void makeDevices(QVBoxLayout& card);
   void makeWidebandScan(QVBoxLayout& card);
   void makeHuntSection(QVBoxLayout& card);
+  void makeVerify(QVBoxLayout& card);
 
   void refreshDevices();
   void refreshScan();
   void refreshHunt();
   void refreshCandidates();
+  void refreshVerify();
   void refreshTrace();
 
   AppModel& model_;
@@ -150,6 +173,11 @@ class DiagView final : public QWidget {
   QLabel* huntStatus_ = nullptr;
   QWidget* candidatesBox_ = nullptr;
   std::vector<std::string> shownCandidates_;  // the ids of the candidate rows
+  BigButton* verifyButton_ = nullptr;
+  QLabel* verifyError_ = nullptr;
+  QWidget* verifyTable_ = nullptr;
+  QGridLayout* verifyGrid_ = nullptr;
+  QLabel* verdict_ = nullptr;
   TraceLines* traceLines_ = nullptr;
   QListView* traceList_ = nullptr;
 };

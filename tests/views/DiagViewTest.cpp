@@ -8,9 +8,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <cmath>
 #include <optional>
 
 #include "engine/RamHunt.h"
+#include "link/Verify.h"
 #include "meters/WidebandKind.h"
 #include "meters/WidebandScan.h"
 #include "support/FakeOpenport.h"
@@ -480,9 +482,118 @@ TEST_F(DiagSectionsTest, ACandidatesButtonWithoutANameAsksForOne) {
 
 TEST_F(DiagSectionsTest, TheHeadingsFollowInOrder) {
   DiagView& diag = shown();
-  QStringList texts;
-  for (const SectionTitle* heading : diag.headings()) texts << heading->text();
-  EXPECT_EQ(texts, (QStringList{"01   /   DEVICES", "WIDEBAND SCAN", "HUNT A VALUE   /   THE ETHANOL ADDRESS"}));
+  const std::pair<const char*, const char*> expected[] = {{"01   /   DEVICES", Shade::cyan},
+                                                          {"WIDEBAND SCAN", Shade::cyan},
+                                                          {"HUNT A VALUE   /   THE ETHANOL ADDRESS", Shade::cyan},
+                                                          {"03   /   VERIFY  —  OBD2 AGAINST SSM2", Shade::dim}};
+  ASSERT_EQ(diag.headings().size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(diag.headings()[i]->text(), QString::fromUtf8(expected[i].first));
+    EXPECT_EQ(textColor(*diag.headings()[i]), QColor(expected[i].second)) << expected[i].first;
+  }
+}
+
+}  // namespace
+}  // namespace vantrel::test
+
+namespace vantrel::test {
+namespace {
+
+using Row = Verify::Row;
+
+Row agreeing(const std::string& name) { return {name, "u", 10.0, 10.5, 1.0, 0x05}; }
+
+class DiagVerifyTest : public DiagViewTest {
+ protected:
+  DiagView& shown() {
+    if (!model_) start();
+    return make<DiagView>(1280, 900);
+  }
+  void show(std::vector<Row> rows) {
+    state().verifyRows = std::move(rows);
+    changed(AppModel::Aspect::verify);
+  }
+  // The cells of table row `line` (0: the header).
+  static QStringList cells(const DiagView& diag, int line) {
+    QStringList texts;
+    const std::vector<QLabel*> all = diag.verifyCells();
+    for (int column = 0; column < 5; ++column) texts << all.at(static_cast<std::size_t>(line * 5 + column))->text();
+    return texts;
+  }
+  static QColor cellColor(const DiagView& diag, int line, int column) {
+    return textColor(*diag.verifyCells().at(static_cast<std::size_t>(line * 5 + column)));
+  }
+};
+
+TEST_F(DiagVerifyTest, TheButtonRunsOnlyWhileLiveAndSaysCheckingWhileBusy) {
+  DiagView& diag = shown();
+  const auto fields = [&] { return diag.verifyButton().fields(); };
+  EXPECT_EQ(fields().caption, QStringLiteral("RUN VERIFY"));
+  EXPECT_FALSE(fields().primary);
+  EXPECT_FALSE(fields().enabled);
+  EXPECT_EQ(diag.verifyButton().size(), QSize(200, 44));
+  state().status.phase.kind = Phase::connecting;
+  changed(AppModel::Aspect::status);
+  EXPECT_FALSE(fields().enabled);
+  state().status.phase.kind = Phase::live;
+  changed(AppModel::Aspect::status);
+  EXPECT_TRUE(fields().primary);
+  EXPECT_TRUE(fields().enabled);
+  state().verifyBusy = true;
+  changed(AppModel::Aspect::verify);
+  EXPECT_EQ(fields().caption, QStringLiteral("CHECKING…"));
+  EXPECT_FALSE(fields().enabled);
+  EXPECT_FALSE(diag.verifyTable().isVisibleTo(&diag));
+}
+
+TEST_F(DiagVerifyTest, EachRowShowsBothReadingsTheirDifferenceAndItsOutcome) {
+  DiagView& diag = shown();
+  show({{"Engine speed", "rpm", 2000.0, 1850.0, 150.0, 0x0C},
+        {"Coolant", "C", 90.0, 95.5, 2.0, 0x05},
+        {"Intake air", "C", std::nullopt, 31.0, 3.0, 0x0C},
+        {"Barometric", "kPa", 101.0, std::nan(""), 2.0, 0x33}});
+  settle();
+  EXPECT_EQ(cells(diag, 0), (QStringList{"", "OBD2", "SSM2", "diff", ""}));
+  EXPECT_EQ(cellColor(diag, 0, 1), QColor(Shade::dim));
+  EXPECT_EQ(cells(diag, 1), (QStringList{"Engine speed (rpm)", "2000.00", "1850.00", "150.00", "ok"}));
+  EXPECT_EQ(cellColor(diag, 1, 4), QColor(Shade::green));
+  EXPECT_EQ(cells(diag, 2), (QStringList{"Coolant (C)", "90.00", "95.50", "5.50", "DISAGREE"}));
+  EXPECT_EQ(cellColor(diag, 2, 4), QColor(Shade::bad));
+  EXPECT_EQ(cells(diag, 3), (QStringList{"Intake air (C)", "-", "31.00", "-", "SKIP  PID 0C"}));
+  EXPECT_EQ(cellColor(diag, 3, 4), QColor(Shade::dim));
+  // A difference that is no number cannot be agreement.
+  EXPECT_EQ(cells(diag, 4)[4], QStringLiteral("DISAGREE"));
+  EXPECT_EQ(diag.verdict().text(),
+            QStringLiteral("2 DISAGREE WHILE 1 MATCH: ALIGNMENT IS FINE; CHECK HOW THE TWO DEFINE THAT QUANTITY."));
+  EXPECT_EQ(textColor(diag.verdict()), QColor(Shade::bad));
+  saveScreenshot(diag.grab().toImage());
+}
+
+TEST_F(DiagVerifyTest, SevenAgreeingRowsAreGreenAndOneDisagreeingRowTurnsTheVerdictRed) {
+  DiagView& diag = shown();
+  std::vector<Row> rows;
+  for (int i = 0; i < 7; ++i) rows.push_back(agreeing("Value " + std::to_string(i)));
+  show(rows);
+  EXPECT_EQ(diag.verdict().text(), QStringLiteral("7 AGREE — SSM2 ADDRESSING CONFIRMED. THE LOG IS TRUSTWORTHY."));
+  EXPECT_EQ(textColor(diag.verdict()), QColor(Shade::green));
+  rows[3].ssm2 = 12.0;
+  show(rows);
+  EXPECT_EQ(textColor(diag.verdict()), QColor(Shade::bad));
+  EXPECT_EQ(diag.verdict().text(),
+            QStringLiteral("1 DISAGREE WHILE 6 MATCH: ALIGNMENT IS FINE; CHECK HOW THE TWO DEFINE THAT QUANTITY."));
+}
+
+TEST_F(DiagVerifyTest, AFailedRunShowsTheErrorOverTheEarlierTable) {
+  DiagView& diag = shown();
+  EXPECT_FALSE(diag.verifyError().isVisibleTo(&diag));
+  state().verifyRows = {agreeing("Engine speed")};
+  state().verifyError = "VERIFY failed: no reply from the ECU";
+  changed(AppModel::Aspect::verify);
+  EXPECT_TRUE(diag.verifyError().isVisibleTo(&diag));
+  EXPECT_EQ(diag.verifyError().text(), QStringLiteral("VERIFY failed: no reply from the ECU"));
+  EXPECT_EQ(textColor(diag.verifyError()), QColor(Shade::bad));
+  EXPECT_TRUE(diag.verifyTable().isVisibleTo(&diag));
+  EXPECT_LT(diag.verifyError().y(), diag.verifyTable().y());
 }
 
 }  // namespace

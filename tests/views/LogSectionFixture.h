@@ -27,6 +27,7 @@ inline const char* const dim = "#a0b1c9";
 inline const char* const bad = "#ff625d";
 inline const char* const cyan = "#46e6e0";
 inline const char* const pink = "#ff65bc";
+inline const char* const green = "#5ce68a";
 }  // namespace Shade
 
 /// A model over a fresh HOME for the Log section's views: write the data folder's files, then
