@@ -371,6 +371,9 @@ class AppModel final : public QObject {
   void setDashboardOn(bool on);
   /// Puts the phone dashboard's link, with its token, on the clipboard.
   void copyDashboardLink();
+  /// The phone dashboard's pairing token: the stored one, else a new one, stored at once; none
+  /// when no secure random source is there.
+  std::optional<std::string> dashboardToken();
 
   // Trouble codes, the check-engine watch and VERIFY. The reads run as jobs on the session's
   // cable; their results come back on the main thread.
@@ -606,7 +609,6 @@ class AppModel final : public QObject {
   void openResource(const std::string& fileName);
   std::filesystem::path definitionsFolder() const { return dataFolder_ / "definitions"; }
   void startDashboard();
-  std::optional<std::string> dashboardToken();
   std::optional<std::pair<double, double>> knownPosition();
   std::optional<double> standaloneDensityAltitude();
   void applyCodeReport(const DTC::Report& report);

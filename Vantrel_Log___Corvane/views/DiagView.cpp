@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "engine/PullNote.h"
 #include "engine/RamHunt.h"
 #include "link/SerialPort.h"
 #include "link/Verify.h"
@@ -23,6 +24,7 @@
 #include "meters/WidebandKind.h"
 #include "meters/WidebandScan.h"
 #include "model/AppModel.h"
+#include "model/WebDashboard.h"
 #include "views/BigButton.h"
 #include "views/QtTheme.h"
 #include "views/SectionTitle.h"
@@ -77,14 +79,16 @@ QLabel* selectable(QLabel* made) {
   return made;
 }
 
-// Takes every widget out of a box, for a list drawn anew. They are deleted later: the button being
-// clicked may be among them.
+// Takes a widget out of the panel at once, for a list drawn anew, and deletes it later: the button
+// being clicked may be the one.
+void discard(QWidget* widget) {
+  widget->hide();
+  widget->setParent(nullptr);
+  widget->deleteLater();
+}
+
 void clearBox(QWidget& box) {
-  for (QWidget* child : box.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-    child->hide();
-    child->setParent(nullptr);
-    child->deleteLater();
-  }
+  for (QWidget* child : box.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) discard(child);
 }
 
 template <class Child>
@@ -227,11 +231,13 @@ DiagView::DiagView(AppModel& model, QWidget* parent)
     if (aspects & Aspect::scan) refreshScan();
     if (aspects & (Aspect::hunt | Aspect::status)) refreshHunt();
     if (aspects & (Aspect::verify | Aspect::status)) refreshVerify();
+    if (aspects & (Aspect::switches | Aspect::notes)) refreshFiles();
   });
   refreshDevices();
   refreshScan();
   refreshHunt();
   refreshVerify();
+  refreshFiles();
   traceLines_->update();
 }
 
@@ -255,6 +261,7 @@ QWidget* DiagView::makeSectionColumn() {
   makeWidebandScan(*addSection(*column, "WIDEBAND SCAN", Theme::cyan));
   makeHuntSection(*addSection(*column, "HUNT A VALUE   /   THE ETHANOL ADDRESS", Theme::cyan));
   makeVerify(*addSection(*column, "03   /   VERIFY  —  OBD2 AGAINST SSM2", Theme::dim));
+  makeFiles(*addSection(*column, "04   /   FILES", Theme::cyan));
   column->addStretch(1);
   sectionArea_->setWidget(content);
   // As wide as the widest row needs, within the column's limits.
@@ -610,11 +617,7 @@ void DiagView::refreshVerify() {
   verifyError_->setText(QString::fromStdString(state.verifyError.value_or(std::string())));
   verifyError_->setVisible(state.verifyError.has_value());
 
-  for (QLabel* cell : verifyCells()) {
-    cell->hide();
-    cell->setParent(nullptr);
-    cell->deleteLater();
-  }
+  for (QLabel* cell : verifyCells()) discard(cell);
   const auto place = [this](QLabel* cell, int line, int column) {
     cell->setObjectName(QStringLiteral("verifyCell"));
     verifyGrid_->addWidget(cell, line, column, column == 0 ? Qt::AlignLeading : Qt::AlignTrailing);
@@ -639,6 +642,61 @@ void DiagView::refreshVerify() {
 }
 
 std::vector<QLabel*> DiagView::verifyCells() const { return childrenOf<QLabel>(*verifyTable_, "verifyCell"); }
+
+void DiagView::makeFiles(QVBoxLayout& card) {
+  card.addWidget(new BigButton({.caption = QStringLiteral("OPEN THE DATA FOLDER"),
+                                .width = 260,
+                                .height = 40,
+                                .size = 12,
+                                .action = runOnModel(&AppModel::openDataFolder)}),
+                 0, Qt::AlignLeading);
+  card.addWidget(explanation(QStringLiteral(
+      "pulls/, pages.txt, layout.txt, danger.txt, gears.txt, settings.txt — the PC build's files, hand-editable.")));
+  buildLine_ = explanation(QStringLiteral("This build: ") + QString::fromStdString(PullNote::programLine()));
+  card.addWidget(buildLine_);
+  dashboardText_ = explanation(QString());
+  card.addWidget(dashboardText_);
+  linksBox_ = box(sectionSpacing);
+  card.addWidget(linksBox_);
+  notesBox_ = box(sectionSpacing);
+  card.addWidget(notesBox_);
+}
+
+// Runs when the dashboard switch or the notes change, never while painting: a missing or short
+// pairing token is replaced and stored here.
+void DiagView::refreshFiles() {
+  const AppModel::State& state = model_.state();
+  clearBox(*linksBox_);
+  if (state.dashboardOn) {
+    dashboardText_->setText(QStringLiteral(
+        "Phone or iPad, on the same network: open this link once and RECORD and RESET work there (Logger ▸ Copy "
+        "Phone Dashboard Link). Without it the page shows the gauges only."));
+    if (const std::optional<std::string> token = model_.dashboardToken()) {
+      for (const std::string& link : model_.dashboard().phoneLinks(*token)) {
+        QLabel* line = selectable(new QLabel(QString::fromStdString(link)));
+        line->setFont(monospacedFont(38.0 / 3.0));
+        setTextColor(*line, Theme::cyan);
+        line->setObjectName(QStringLiteral("dashboardLink"));
+        linksBox_->layout()->addWidget(line);
+      }
+    }
+  } else {
+    dashboardText_->setText(QStringLiteral("Phone dashboard off (Logger ▸ Phone Dashboard)."));
+  }
+  linksBox_->setVisible(!dashboardLinks().empty());
+
+  clearBox(*notesBox_);
+  for (const std::string& note : state.configNotes) {
+    QLabel* line = label(QString::fromStdString(note), 38.0 / 3.0, false, Theme::bad);
+    line->setWordWrap(true);
+    line->setObjectName(QStringLiteral("configNote"));
+    notesBox_->layout()->addWidget(line);
+  }
+  notesBox_->setVisible(!state.configNotes.empty());
+}
+
+std::vector<QLabel*> DiagView::dashboardLinks() const { return childrenOf<QLabel>(*linksBox_, "dashboardLink"); }
+std::vector<QLabel*> DiagView::configNotes() const { return childrenOf<QLabel>(*notesBox_, "configNote"); }
 
 QWidget* DiagView::makeTraceColumn() {
   auto* column = new QWidget;

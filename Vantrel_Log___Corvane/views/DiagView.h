@@ -125,6 +125,12 @@ class DiagView final : public QWidget {
   };
   static std::array<VerifyCell, 5> verifyRow(const Verify::Row& row);
 
+  // The FILES card: the build line, the dashboard text, its links and the configuration notes.
+  QLabel& buildLine() const { return *buildLine_; }
+  QLabel& dashboardText() const { return *dashboardText_; }
+  std::vector<QLabel*> dashboardLinks() const;
+  std::vector<QLabel*> configNotes() const;
+
   /// The wire trace's list of lines, oldest at the top.
   QListView& traceList() const { return *traceList_; }
 
@@ -142,12 +148,14 @@ class DiagView final : public QWidget {
   void makeWidebandScan(QVBoxLayout& card);
   void makeHuntSection(QVBoxLayout& card);
   void makeVerify(QVBoxLayout& card);
+  void makeFiles(QVBoxLayout& card);
 
   void refreshDevices();
   void refreshScan();
   void refreshHunt();
   void refreshCandidates();
   void refreshVerify();
+  void refreshFiles();
   void refreshTrace();
 
   AppModel& model_;
@@ -178,6 +186,10 @@ class DiagView final : public QWidget {
   QWidget* verifyTable_ = nullptr;
   QGridLayout* verifyGrid_ = nullptr;
   QLabel* verdict_ = nullptr;
+  QLabel* buildLine_ = nullptr;
+  QLabel* dashboardText_ = nullptr;
+  QWidget* linksBox_ = nullptr;
+  QWidget* notesBox_ = nullptr;
   TraceLines* traceLines_ = nullptr;
   QListView* traceList_ = nullptr;
 };

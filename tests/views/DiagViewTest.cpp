@@ -485,7 +485,8 @@ TEST_F(DiagSectionsTest, TheHeadingsFollowInOrder) {
   const std::pair<const char*, const char*> expected[] = {{"01   /   DEVICES", Shade::cyan},
                                                           {"WIDEBAND SCAN", Shade::cyan},
                                                           {"HUNT A VALUE   /   THE ETHANOL ADDRESS", Shade::cyan},
-                                                          {"03   /   VERIFY  —  OBD2 AGAINST SSM2", Shade::dim}};
+                                                          {"03   /   VERIFY  —  OBD2 AGAINST SSM2", Shade::dim},
+                                                          {"04   /   FILES", Shade::cyan}};
   ASSERT_EQ(diag.headings().size(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     EXPECT_EQ(diag.headings()[i]->text(), QString::fromUtf8(expected[i].first));
@@ -594,6 +595,58 @@ TEST_F(DiagVerifyTest, AFailedRunShowsTheErrorOverTheEarlierTable) {
   EXPECT_EQ(textColor(diag.verifyError()), QColor(Shade::bad));
   EXPECT_TRUE(diag.verifyTable().isVisibleTo(&diag));
   EXPECT_LT(diag.verifyError().y(), diag.verifyTable().y());
+}
+
+}  // namespace
+}  // namespace vantrel::test
+
+namespace vantrel::test {
+namespace {
+
+class DiagFilesTest : public DiagViewTest {};
+
+TEST_F(DiagFilesTest, DashboardOffSaysWhereToSwitchItOn) {
+  DiagView& diag = view();
+  EXPECT_EQ(diag.dashboardText().text(), QStringLiteral("Phone dashboard off (Logger ▸ Phone Dashboard)."));
+  EXPECT_TRUE(diag.dashboardLinks().empty());
+  EXPECT_TRUE(diag.configNotes().empty());
+  const QString build = diag.buildLine().text();
+  EXPECT_TRUE(build.startsWith(QStringLiteral("This build: "))) << build.toStdString();
+  EXPECT_TRUE(build.contains(QStringLiteral(" on Linux "))) << build.toStdString();
+}
+
+TEST_F(DiagFilesTest, AShortTokenIsReplacedAndStoredAndTheLinksCarryIt) {
+  writeData("settings.txt", "web_token=0123456789abcde\n");
+  start();
+  state().dashboardOn = true;
+  DiagView& diag = view();
+  const std::string settings = readData("settings.txt");
+  const std::size_t at = settings.find("web_token=");
+  ASSERT_NE(at, std::string::npos);
+  const std::string token = settings.substr(at + 10, settings.find('\n', at) - at - 10);
+  EXPECT_EQ(token.size(), 32u);
+  ASSERT_EQ(diag.dashboardLinks().size(), 1u);
+  EXPECT_EQ(diag.dashboardLinks()[0]->text().toStdString(), "http://192.0.2.1:8733/?token=" + token);
+  EXPECT_EQ(textColor(*diag.dashboardLinks()[0]), QColor(Shade::cyan));
+  EXPECT_TRUE(diag.dashboardText().text().startsWith(QStringLiteral("Phone or iPad, on the same network")));
+}
+
+TEST_F(DiagFilesTest, WithoutAnAddressThereAreNoLinkLines) {
+  fakes_.dashboard->hasAddress = false;
+  start();
+  state().dashboardOn = true;
+  DiagView& diag = view();
+  EXPECT_TRUE(diag.dashboardText().text().startsWith(QStringLiteral("Phone or iPad, on the same network")));
+  EXPECT_TRUE(diag.dashboardLinks().empty());
+}
+
+TEST_F(DiagFilesTest, ConfigurationNotesShowInRed) {
+  start();
+  state().configNotes = {"gears.txt: line 3 ignored", "danger.txt: built-in rules used"};
+  DiagView& diag = view();
+  ASSERT_EQ(diag.configNotes().size(), 2u);
+  EXPECT_EQ(diag.configNotes()[1]->text(), QStringLiteral("danger.txt: built-in rules used"));
+  EXPECT_EQ(textColor(*diag.configNotes()[0]), QColor(Shade::bad));
 }
 
 }  // namespace
