@@ -432,6 +432,15 @@ class AppModel final : public QObject {
   /// IMPORT DEFINITION… (`asPatch`: IMPORT PATCH DEFINITION…): copies a chosen RomRaider logger
   /// definition into the definitions folder; it is read at the next CONNECT.
   void importRomRaiderDefinitions(bool asPatch);
+  /// GET SUBARU DEFINITIONS: opens RomRaider's page of logger definitions in the browser and says
+  /// what to do with the download; when no browser opens it, says where the page is.
+  void openDefinitionsPage();
+  /// The folder of the user's definitions: "definitions" in the data folder.
+  std::filesystem::path definitionsFolder() const { return dataFolder_ / "definitions"; }
+  /// What the program knows of the car's definitions, in one line: "Definitions: ", the size of
+  /// `atlas` when there is one ("atlas of 12 calibrations · "), then the status of the library in
+  /// `folder`. Reads the folder: any thread, never while painting.
+  static std::string definitionsFolderLine(const std::filesystem::path& folder, const Atlas* atlas);
 
   /// The width the findings list gives a channel's name.
   static constexpr std::size_t findingNameWidth = 26;
@@ -607,7 +616,6 @@ class AppModel final : public QObject {
   void readPage();
   /// Opens the resource `fileName` with the desktop; nothing when the program lacks it.
   void openResource(const std::string& fileName);
-  std::filesystem::path definitionsFolder() const { return dataFolder_ / "definitions"; }
   void startDashboard();
   std::optional<std::pair<double, double>> knownPosition();
   std::optional<double> standaloneDensityAltitude();

@@ -26,11 +26,15 @@
 #include "model/AppModel.h"
 #include "model/WebDashboard.h"
 #include "views/BigButton.h"
+#include "views/DiagParts.h"
+#include "views/Footer.h"
 #include "views/QtTheme.h"
 #include "views/SectionTitle.h"
 #include "views/SystemFont.h"
 
 namespace vantrel {
+
+using namespace DiagParts;
 
 namespace {
 
@@ -42,69 +46,6 @@ const char* const devicesNote =
     "The Openport appears as /dev/ttyACM…, a USB-serial adapter as /dev/ttyUSB…. If the Openport shows up as a "
     "disk, take out its microSD card. Car-specific channels (DAM, knock, COBB's) come from the definitions in "
     "02 / CAR.";
-
-int px(double points) { return static_cast<int>(std::lround(points)); }
-
-QLabel* label(const QString& text, double pixels, bool bold, Color color) {
-  auto* made = new QLabel(text);
-  made->setFont(systemFont(pixels, bold));
-  setTextColor(*made, color);
-  return made;
-}
-
-// Dim regular text that wraps onto as many lines as the card's width needs, never cut short.
-QLabel* explanation(const QString& text) {
-  QLabel* made = label(text, 34.0 / 3.0, false, Theme::dim);
-  made->setWordWrap(true);
-  made->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-  return made;
-}
-
-// The devices rows' label: upper case, bold, dim, in a fixed width so the controls line up.
-QLabel* rowLabel(const char* words) {
-  QLabel* made = label(QString::fromUtf8(words).toUpper(), 32.0 / 3.0, true, Theme::dim);
-  made->setFixedWidth(px(DiagView::rowLabelWidth));
-  return made;
-}
-
-QHBoxLayout* row() {
-  auto* made = new QHBoxLayout;
-  made->setContentsMargins(0, 0, 0, 0);
-  return made;
-}
-
-// Text the person can select and copy.
-QLabel* selectable(QLabel* made) {
-  made->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  return made;
-}
-
-// Takes a widget out of the panel at once, for a list drawn anew, and deletes it later: the button
-// being clicked may be the one.
-void discard(QWidget* widget) {
-  widget->hide();
-  widget->setParent(nullptr);
-  widget->deleteLater();
-}
-
-void clearBox(QWidget& box) {
-  for (QWidget* child : box.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) discard(child);
-}
-
-template <class Child>
-std::vector<Child*> childrenOf(const QWidget& box, const char* name) {
-  std::vector<Child*> found;
-  for (Child* child : box.findChildren<Child*>(QString::fromUtf8(name))) found.push_back(child);
-  return found;
-}
-
-QWidget* box(double spacing) {
-  auto* made = new QWidget;
-  auto* stack = new QVBoxLayout(made);
-  stack->setContentsMargins(0, 0, 0, 0);
-  stack->setSpacing(px(spacing));
-  return made;
-}
 
 // A section's card: the panel colour under a one-point border of the line colour.
 class Card final : public QWidget {
@@ -230,12 +171,24 @@ DiagView::DiagView(AppModel& model, QWidget* parent)
     if (aspects & Aspect::status) refreshTrace();
     if (aspects & Aspect::scan) refreshScan();
     if (aspects & (Aspect::hunt | Aspect::status)) refreshHunt();
-    if (aspects & (Aspect::verify | Aspect::status)) refreshVerify();
+    if (aspects & (Aspect::status | Aspect::definitions | Aspect::connection)) refreshCar();
+    if (aspects & Aspect::definitions) {
+      refreshRomFindings();
+      readDefinitionsLine();
+    }
+    // Every trace line is a status change: only the button depends on the status.
+    if (aspects & Aspect::verify) {
+      refreshVerify();
+    } else if (aspects & Aspect::status) {
+      refreshVerifyButton();
+    }
     if (aspects & (Aspect::switches | Aspect::notes)) refreshFiles();
   });
   refreshDevices();
   refreshScan();
   refreshHunt();
+  refreshCar();
+  refreshRomFindings();
   refreshVerify();
   refreshFiles();
   traceLines_->update();
@@ -260,6 +213,7 @@ QWidget* DiagView::makeSectionColumn() {
   makeDevices(*addSection(*column, "01   /   DEVICES", Theme::cyan));
   makeWidebandScan(*addSection(*column, "WIDEBAND SCAN", Theme::cyan));
   makeHuntSection(*addSection(*column, "HUNT A VALUE   /   THE ETHANOL ADDRESS", Theme::cyan));
+  makeCar(*addSection(*column, "02   /   CAR", Theme::pink));
   makeVerify(*addSection(*column, "03   /   VERIFY  —  OBD2 AGAINST SSM2", Theme::dim));
   makeFiles(*addSection(*column, "04   /   FILES", Theme::cyan));
   column->addStretch(1);
@@ -345,7 +299,7 @@ void DiagView::makeDevices(QVBoxLayout& card) {
 }
 
 std::function<void()> DiagView::runOnModel(void (AppModel::*method)()) {
-  return [this, method] { (model_.*method)(); };
+  return runModelAction(model_, method);
 }
 
 void DiagView::makeWidebandScan(QVBoxLayout& card) {
@@ -367,7 +321,7 @@ void DiagView::makeWidebandScan(QVBoxLayout& card) {
 
 void DiagView::refreshScan() {
   const AppModel::State& state = model_.state();
-  scanButton_->setFields({.caption = state.scanBusy ? QStringLiteral("SCANNING…") : QStringLiteral("WIDEBAND SCAN"),
+  refit(*scanButton_, {.caption = state.scanBusy ? QStringLiteral("SCANNING…") : QStringLiteral("WIDEBAND SCAN"),
                           .enabled = !state.scanBusy,
                           .width = 200,
                           .height = 40,
@@ -495,7 +449,7 @@ void DiagView::refreshHunt() {
     if (huntFields_[i]->text() != text) huntFields_[i]->setText(text);
   }
   const bool live = state.status.phase.kind == LoggerEngine::Phase::Kind::live;
-  huntButton_->setFields(
+  refit(*huntButton_,
       {.caption = state.huntBusy ? QStringLiteral("HUNTING %1%").arg(std::lround(state.huntProgress * 100))
                                  : QStringLiteral("HUNT"),
        .primary = true,
@@ -541,12 +495,7 @@ void DiagView::refreshCandidates() {
     }
   }
   // The captions follow the name field as the person types.
-  for (BigButton* button : candidateButtons()) {
-    if (button->fields().caption == useAs) continue;
-    BigButton::Fields fields = button->fields();
-    fields.caption = useAs;
-    button->setFields(std::move(fields));
-  }
+  for (BigButton* button : candidateButtons()) recaption(*button, useAs);
   candidatesBox_->setVisible(!state.huntCandidates.empty());
 }
 
@@ -604,16 +553,21 @@ std::array<DiagView::VerifyCell, 5> DiagView::verifyRow(const Verify::Row& row) 
            outcome}};
 }
 
-void DiagView::refreshVerify() {
+void DiagView::refreshVerifyButton() {
   const AppModel::State& state = model_.state();
   const bool live = state.status.phase.kind == LoggerEngine::Phase::Kind::live;
-  verifyButton_->setFields({.caption = state.verifyBusy ? QStringLiteral("CHECKING…") : QStringLiteral("RUN VERIFY"),
-                            .primary = live,
-                            .enabled = live && !state.verifyBusy,
-                            .width = 200,
-                            .height = 44,
-                            .size = 12,
-                            .action = runOnModel(&AppModel::startVerify)});
+  refit(*verifyButton_, {.caption = state.verifyBusy ? QStringLiteral("CHECKING…") : QStringLiteral("RUN VERIFY"),
+                         .primary = live,
+                         .enabled = live && !state.verifyBusy,
+                         .width = 200,
+                         .height = 44,
+                         .size = 12,
+                         .action = runOnModel(&AppModel::startVerify)});
+}
+
+void DiagView::refreshVerify() {
+  const AppModel::State& state = model_.state();
+  refreshVerifyButton();
   verifyError_->setText(QString::fromStdString(state.verifyError.value_or(std::string())));
   verifyError_->setVisible(state.verifyError.has_value());
 
@@ -727,6 +681,7 @@ void DiagView::showEvent(QShowEvent* event) {
   if (portsRead_) return;
   portsRead_ = true;
   refreshPorts();
+  readDefinitionsLine();
 }
 
 void DiagView::refreshPorts() {

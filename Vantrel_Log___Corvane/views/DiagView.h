@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include <QFutureWatcher>
 #include <QWidget>
 
 #include "model/Theme.h"
@@ -14,6 +15,7 @@
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -29,6 +31,9 @@ struct WidebandKind;
 namespace RamHunt {
 struct Candidate;
 }
+namespace RomFinder {
+struct Finding;
+}
 namespace Verify {
 struct Row;
 }
@@ -39,9 +44,11 @@ struct Finding;
 /// The DIAG panel: the set-up and diagnostics screen. On the left a scrolling column of titled
 /// cards (the devices, the wideband scan, the value hunt, the car, VERIFY, the files), on the right
 /// the wire trace of the current session.
-/// Besides the two lists of serial devices it offers, it keeps no state: every control shows and
-/// edits a property of the model, and is redrawn whenever that changes. The lists are read when
-/// the panel comes on screen and by RESCAN, so a device plugged in meanwhile shows after RESCAN.
+/// Besides the two lists of serial devices it offers and the line that sums up the definitions
+/// folder, it keeps no state: every control shows and edits a property of the model, and is
+/// redrawn whenever that changes. The lists are read when the panel comes on screen and by RESCAN,
+/// so a device plugged in meanwhile shows after RESCAN. The definitions line is read away from the
+/// main thread when the panel comes on screen and after each definitions action.
 class DiagView final : public QWidget {
   Q_OBJECT
 
@@ -51,7 +58,6 @@ class DiagView final : public QWidget {
   static constexpr double columnPadding = 12;
   static constexpr double sectionSpacing = 10;
   static constexpr double cardPadding = 14;
-  static constexpr double rowLabelWidth = 160;  ///< the devices rows' labels, and the kind picker
   static constexpr double traceSpacing = 6;
 
   /// What the note under the wideband row says about the kind `key`: for "can" the slcan adapter
@@ -110,6 +116,45 @@ class DiagView final : public QWidget {
   std::vector<QLabel*> candidateTexts() const;
   std::vector<BigButton*> candidateButtons() const;
 
+  // The CAR card.
+
+  /// One line of the card's upper half: a labelled row, or a note when `label` is empty.
+  struct CarLine {
+    std::string label;
+    std::string value;  ///< empty: the row shows "-"
+
+    bool operator==(const CarLine&) const = default;
+  };
+  /// The rows and notes of the car's identity the card shows now, top to bottom: the rows that
+  /// always show, and the others while what they tell holds.
+  std::vector<CarLine> carLines() const;
+  /// Whether the connected ECU id is among those "cobb_ecu_id" marks as COBB-flashed.
+  bool cobbMarked() const;
+  /// GET SUBARU DEFINITIONS: RomRaider's page in the browser.
+  void getDefinitions();
+  /// IMPORT DEFINITION… (`patch`: IMPORT PATCH DEFINITION…): a RomRaider list into the definitions.
+  void importDefinition(bool patch);
+  /// The COBB mark's button: marks an unmarked ECU, unmarks a marked one, and reconnects.
+  void toggleCobbMark();
+
+  /// The texts of the identity part, top to bottom: each row's label and value, each note.
+  std::vector<QLabel*> carTexts() const;
+  /// The definitions line: read away from the main thread when the panel shows and after each
+  /// definitions action; empty and hidden until the first reading arrives.
+  QLabel& definitionsLine() const { return *definitionsLine_; }
+  /// The reading of the definitions line under way, or the last one.
+  QFuture<std::string> definitionsReading() const { return definitionsReading_.future(); }
+  BigButton& getDefinitionsButton() const { return *getDefinitions_; }
+  BigButton& importButton() const { return *import_; }
+  BigButton& importPatchButton() const { return *importPatch_; }
+  BigButton& cobbButton() const { return *cobb_; }
+  BigButton& romButton() const { return *romButton_; }
+  BigButton& saveProfileButton() const { return *saveProfile_; }
+  QLabel& definitionsNote() const { return *definitionsNote_; }
+  /// The ROM image's findings, one line each, and what the analysis amounts to.
+  std::vector<QLabel*> romFindingTexts() const;
+  QLabel& romStatusNote() const { return *romStatus_; }
+
   // The VERIFY card: the run button, the error line, the table's cells (header row first, five
   // cells a row) and the verdict.
   BigButton& verifyButton() const { return *verifyButton_; }
@@ -147,6 +192,11 @@ class DiagView final : public QWidget {
   void makeDevices(QVBoxLayout& card);
   void makeWidebandScan(QVBoxLayout& card);
   void makeHuntSection(QVBoxLayout& card);
+  void makeCar(QVBoxLayout& card);
+  QHBoxLayout* definitionButtons();
+  QHBoxLayout* patchAndCobbButtons();
+  QHBoxLayout* romImage();
+  QLabel* romFindingRow(const RomFinder::Finding& finding) const;
   void makeVerify(QVBoxLayout& card);
   void makeFiles(QVBoxLayout& card);
 
@@ -154,6 +204,13 @@ class DiagView final : public QWidget {
   void refreshScan();
   void refreshHunt();
   void refreshCandidates();
+  void refreshCar();
+  void refreshRomFindings();
+  /// Reads the definitions line in the background; a request while a reading runs reads again
+  /// once it is done, so the line always ends up telling the folder as it is.
+  void readDefinitionsLine();
+  void showDefinitionsLine();
+  void refreshVerifyButton();
   void refreshVerify();
   void refreshFiles();
   void refreshTrace();
@@ -181,6 +238,20 @@ class DiagView final : public QWidget {
   QLabel* huntStatus_ = nullptr;
   QWidget* candidatesBox_ = nullptr;
   std::vector<std::string> shownCandidates_;  // the ids of the candidate rows
+  QWidget* identityBox_ = nullptr;
+  std::vector<CarLine> shownCarLines_;
+  QLabel* definitionsLine_ = nullptr;
+  QFutureWatcher<std::string> definitionsReading_;
+  bool definitionsStale_ = false;  // asked for again while a reading ran
+  BigButton* getDefinitions_ = nullptr;
+  BigButton* import_ = nullptr;
+  BigButton* importPatch_ = nullptr;
+  BigButton* cobb_ = nullptr;
+  BigButton* romButton_ = nullptr;
+  BigButton* saveProfile_ = nullptr;
+  QLabel* definitionsNote_ = nullptr;
+  QWidget* romFindingsBox_ = nullptr;
+  QLabel* romStatus_ = nullptr;
   BigButton* verifyButton_ = nullptr;
   QLabel* verifyError_ = nullptr;
   QWidget* verifyTable_ = nullptr;

@@ -485,6 +485,7 @@ TEST_F(DiagSectionsTest, TheHeadingsFollowInOrder) {
   const std::pair<const char*, const char*> expected[] = {{"01   /   DEVICES", Shade::cyan},
                                                           {"WIDEBAND SCAN", Shade::cyan},
                                                           {"HUNT A VALUE   /   THE ETHANOL ADDRESS", Shade::cyan},
+                                                          {"02   /   CAR", Shade::pink},
                                                           {"03   /   VERIFY  —  OBD2 AGAINST SSM2", Shade::dim},
                                                           {"04   /   FILES", Shade::cyan}};
   ASSERT_EQ(diag.headings().size(), std::size(expected));
@@ -638,6 +639,18 @@ TEST_F(DiagFilesTest, WithoutAnAddressThereAreNoLinkLines) {
   DiagView& diag = view();
   EXPECT_TRUE(diag.dashboardText().text().startsWith(QStringLiteral("Phone or iPad, on the same network")));
   EXPECT_TRUE(diag.dashboardLinks().empty());
+}
+
+TEST_F(DiagFilesTest, OpenTheDataFolderOpensItWithTheDesktop) {
+  DiagView& diag = view();
+  BigButton* open = nullptr;
+  for (BigButton* button : diag.findChildren<BigButton*>()) {
+    if (button->fields().caption == QStringLiteral("OPEN THE DATA FOLDER")) open = button;
+  }
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->size(), QSize(260, 40));
+  open->click();
+  EXPECT_EQ(fakes_.desktop.opened, std::vector<std::filesystem::path>{home_.path() / "Documents/Vantrel Log"});
 }
 
 TEST_F(DiagFilesTest, ConfigurationNotesShowInRed) {
