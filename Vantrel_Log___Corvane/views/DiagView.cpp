@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAbstractItemDelegate>
 #include <QAbstractListModel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QStaticText>
+#include <QStyleOptionViewItem>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -130,6 +134,46 @@ class DiagView::TraceLines final : public QAbstractListModel {
   std::size_t shown_ = 0;
   std::string last_;
 };
+
+namespace {
+
+// Paints each trace line as static text laid out once. Once the list is full, every new line moves
+// all the others up a row, so the whole list is painted again: laying out every visible line anew
+// (as the standard delegate does) would cost each line several milliseconds.
+class TraceLinePainter final : public QAbstractItemDelegate {
+ public:
+  using QAbstractItemDelegate::QAbstractItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (option.state & QStyle::State_Selected) painter->fillRect(option.rect, option.palette.highlight());
+    painter->setFont(option.font);
+    painter->setPen(index.data(Qt::ForegroundRole).value<QColor>());
+    painter->drawStaticText(option.rect.topLeft(), laidOut(index.data().toString(), option.font));
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QSizeF size = laidOut(index.data().toString(), option.font).size();
+    return {static_cast<int>(std::ceil(size.width())), QFontMetrics(option.font).height()};
+  }
+
+ private:
+  const QStaticText& laidOut(const QString& line, const QFont& font) const {
+    auto found = lines_.find(line);
+    if (found == lines_.end()) {
+      // The model keeps 400 lines; forgetting all now and then keeps the cache as small.
+      if (lines_.size() > 2 * static_cast<qsizetype>(AppModel::traceLines)) lines_.clear();
+      QStaticText text(line);
+      text.setTextFormat(Qt::PlainText);
+      text.prepare(QTransform(), font);
+      found = lines_.insert(line, text);
+    }
+    return *found;
+  }
+
+  mutable QHash<QString, QStaticText> lines_;
+};
+
+}  // namespace
 
 std::string DiagView::widebandNote(std::string_view key) {
   if (key == canKey) {
@@ -322,11 +366,11 @@ void DiagView::makeWidebandScan(QVBoxLayout& card) {
 void DiagView::refreshScan() {
   const AppModel::State& state = model_.state();
   refit(*scanButton_, {.caption = state.scanBusy ? QStringLiteral("SCANNING…") : QStringLiteral("WIDEBAND SCAN"),
-                          .enabled = !state.scanBusy,
-                          .width = 200,
-                          .height = 40,
-                          .size = 12,
-                          .action = runOnModel(&AppModel::startWidebandScan)});
+                       .enabled = !state.scanBusy,
+                       .width = 200,
+                       .height = 40,
+                       .size = 12,
+                       .action = runOnModel(&AppModel::startWidebandScan)});
 
   clearBox(*scanLinesBox_);
   for (const std::string& line : state.scanLines) {
@@ -450,14 +494,14 @@ void DiagView::refreshHunt() {
   }
   const bool live = state.status.phase.kind == LoggerEngine::Phase::Kind::live;
   refit(*huntButton_,
-      {.caption = state.huntBusy ? QStringLiteral("HUNTING %1%").arg(std::lround(state.huntProgress * 100))
-                                 : QStringLiteral("HUNT"),
-       .primary = true,
-       .enabled = !state.huntBusy && live,
-       .width = 170,
-       .height = 40,
-       .size = 12,
-       .action = runOnModel(&AppModel::startHunt)});
+        {.caption = state.huntBusy ? QStringLiteral("HUNTING %1%").arg(std::lround(state.huntProgress * 100))
+                                   : QStringLiteral("HUNT"),
+         .primary = true,
+         .enabled = !state.huntBusy && live,
+         .width = 170,
+         .height = 40,
+         .size = 12,
+         .action = runOnModel(&AppModel::startHunt)});
   huntStatus_->setText(QString::fromStdString(state.huntStatus));
   huntStatus_->setVisible(!state.huntStatus.empty());
   refreshCandidates();
@@ -524,10 +568,12 @@ void DiagView::makeVerify(QVBoxLayout& card) {
   verifyGrid_->setHorizontalSpacing(18);
   verifyGrid_->setVerticalSpacing(5);
   block->addLayout(verifyGrid_);
+  // The table as narrow as its columns; the verdict under it as wide as the card.
+  block->setAlignment(verifyGrid_, Qt::AlignLeading);
   verdict_ = label(QString(), 12, true, Theme::green);
   verdict_->setWordWrap(true);
   block->addWidget(verdict_);
-  card.addWidget(verifyTable_, 0, Qt::AlignLeading);
+  card.addWidget(verifyTable_);
 }
 
 std::array<DiagView::VerifyCell, 5> DiagView::verifyRow(const Verify::Row& row) {
@@ -663,6 +709,7 @@ QWidget* DiagView::makeTraceColumn() {
 
   traceList_ = new QListView;
   traceList_->setModel(traceLines_);
+  traceList_->setItemDelegate(new TraceLinePainter(traceList_));
   traceList_->setUniformItemSizes(true);
   traceList_->setSpacing(0);
   traceList_->setFont(monospacedFont(11));

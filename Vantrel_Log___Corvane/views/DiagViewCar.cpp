@@ -36,8 +36,8 @@ QWidget* identityRow(const DiagView::CarLine& line) {
   QHBoxLayout* stack = row();
   made->setLayout(stack);
   QLabel* name = rowLabel(QString::fromStdString(line.label));
-  QLabel* value = selectable(
-      label(line.value.empty() ? QStringLiteral("-") : QString::fromStdString(line.value), 40.0 / 3.0, false, Theme::text));
+  QLabel* value = selectable(label(line.value.empty() ? QStringLiteral("-") : QString::fromStdString(line.value),
+                                   40.0 / 3.0, false, Theme::text));
   // A long value (the unsupported channels, the car channels' sources) wraps rather than widen the panel.
   value->setWordWrap(true);
   name->setObjectName(QStringLiteral("carText"));
@@ -103,7 +103,9 @@ std::vector<DiagView::CarLine> DiagView::carLines() const {
   if (live && status.discardedReplies >= 1) {
     lines.push_back({"Replies passed over", std::to_string(status.discardedReplies) + " (another tester on the bus)"});
   }
-  if (!status.unsupported.empty()) lines.push_back({"Not on this ECU", DefinitionText::joined(status.unsupported, ", ")});
+  if (!status.unsupported.empty()) {
+    lines.push_back({"Not on this ECU", DefinitionText::joined(status.unsupported, ", ")});
+  }
   return lines;
 }
 

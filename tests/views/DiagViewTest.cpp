@@ -272,6 +272,35 @@ TEST_F(DiagViewTest, TheLogRootShowsThePanelForDiag) {
   EXPECT_NE(dynamic_cast<DiagView*>(&root.content()), nullptr);
 }
 
+// The whole panel over the simulated car after a VERIFY run, every card in one picture.
+TEST_F(DiagViewTest, Gallery) {
+  writeData("settings.txt", "simulate=yes\n");
+  start();
+  model_->connect();
+  const auto live = [&] { return model_->state().status.phase.kind == LoggerEngine::Phase::Kind::live; };
+  ASSERT_TRUE(pumpUntil(live));
+  DiagView& diag = view(1600, 1000);
+  diag.verifyButton().click();
+  ASSERT_TRUE(pumpUntil([&] { return !model_->state().verifyBusy && !model_->state().verifyRows.empty(); }));
+  ASSERT_TRUE(pumpUntil([&] { return diag.definitionsLine().isVisible(); }));
+  // As tall as the column needs, so no card is scrolled away.
+  const auto layOut = [] {
+    settle();
+    for (int pass = 0; pass < 4; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  };
+  layOut();
+  QScrollBar& bar = *diag.sectionArea().verticalScrollBar();
+  for (int pass = 0; pass < 3 && bar.maximum() > 0; ++pass) {
+    diag.resize(1600, diag.height() + bar.maximum());
+    layOut();
+  }
+  const QImage image = diag.grab().toImage();
+  saveScreenshot(image);
+  EXPECT_EQ(diag.sectionArea().verticalScrollBar()->maximum(), 0) << "every card is in the picture";
+  EXPECT_EQ(diag.verdict().palette().color(QPalette::WindowText), QColor(Shade::green)) << diag.verdict().text().toStdString();
+  EXPECT_GT(diag.traceList().model()->rowCount(), 10);
+}
+
 // With LISTEN holding the cable, the choices are saved and then CONNECT is refused.
 TEST_F(WindowTest, DiagSaveAndReconnectWhileListenRunsSavesThenShowsTheRefusal) {
   FakeOpenport cable;
