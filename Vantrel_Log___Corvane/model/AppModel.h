@@ -287,6 +287,12 @@ class AppModel final : public QObject {
   /// Writes the connection choices to "settings.txt": "simulate", "openport", "wideband",
   /// "wideband_port" and "extended" end the file in this order; "lm1" goes.
   void saveConnectionSettings();
+  // The connection choices as the DIAG panel edits them: each changes the choice in memory only;
+  // `saveConnectionSettings` stores them and the next CONNECT uses them.
+  void setOpenportPath(std::optional<std::string> path);
+  void setWidebandKind(std::string key);
+  void setWidebandPort(std::optional<std::string> path);
+  void setExtended(bool on);
   /// Forgets the check-engine light: a fresh watch and no light.
   void resetCheckEngineLight();
 
@@ -365,6 +371,9 @@ class AppModel final : public QObject {
   void setDashboardOn(bool on);
   /// Puts the phone dashboard's link, with its token, on the clipboard.
   void copyDashboardLink();
+  /// The phone dashboard's pairing token: the stored one, else a new one, stored at once; none
+  /// when no secure random source is there.
+  std::optional<std::string> dashboardToken();
 
   // Trouble codes, the check-engine watch and VERIFY. The reads run as jobs on the session's
   // cable; their results come back on the main thread.
@@ -423,6 +432,15 @@ class AppModel final : public QObject {
   /// IMPORT DEFINITION… (`asPatch`: IMPORT PATCH DEFINITION…): copies a chosen RomRaider logger
   /// definition into the definitions folder; it is read at the next CONNECT.
   void importRomRaiderDefinitions(bool asPatch);
+  /// GET SUBARU DEFINITIONS: opens RomRaider's page of logger definitions in the browser and says
+  /// what to do with the download; when no browser opens it, says where the page is.
+  void openDefinitionsPage();
+  /// The folder of the user's definitions: "definitions" in the data folder.
+  std::filesystem::path definitionsFolder() const { return dataFolder_ / "definitions"; }
+  /// What the program knows of the car's definitions, in one line: "Definitions: ", the size of
+  /// `atlas` when there is one ("atlas of 12 calibrations · "), then the status of the library in
+  /// `folder`. Reads the folder: any thread, never while painting.
+  static std::string definitionsFolderLine(const std::filesystem::path& folder, const Atlas* atlas);
 
   /// The width the findings list gives a channel's name.
   static constexpr std::size_t findingNameWidth = 26;
@@ -439,6 +457,10 @@ class AppModel final : public QObject {
   /// says why the second pass stopped. The hunt is over either way.
   void endHunt(const Bytes& first, const RamHunt::Pass::Result& second, std::uint32_t from, double value,
                double tolerance);
+  /// The hunt's typed fields.
+  enum class HuntField { value, tolerance, from, to, name, units };
+  /// Keeps what the person typed in `field`, as typed; `startHunt` reads it.
+  void setHuntText(HuntField field, std::string text);
   /// USE AS: files `candidate` under the typed name and units in the profile of the connected ECU,
   /// then reconnects to read it.
   void saveHuntedValue(const RamHunt::Candidate& candidate);
@@ -609,9 +631,7 @@ class AppModel final : public QObject {
   void readPage();
   /// Opens the resource `fileName` with the desktop; nothing when the program lacks it.
   void openResource(const std::string& fileName);
-  std::filesystem::path definitionsFolder() const { return dataFolder_ / "definitions"; }
   void startDashboard();
-  std::optional<std::string> dashboardToken();
   std::optional<std::pair<double, double>> knownPosition();
   std::optional<double> standaloneDensityAltitude();
   void applyCodeReport(const DTC::Report& report);

@@ -49,6 +49,12 @@ std::optional<std::uint32_t> hexInput(std::string_view text) {
 
 }  // namespace
 
+void AppModel::setHuntText(HuntField field, std::string text) {
+  std::string State::*const fields[] = {&State::huntValue, &State::huntTolerance, &State::huntFrom,
+                                        &State::huntTo,    &State::huntName,      &State::huntUnits};
+  assign(fields[static_cast<std::size_t>(field)], std::move(text), Aspect::hunt);
+}
+
 void AppModel::startHunt() {
   Q_ASSERT(onMainThread());
   if (!hasLiveSession() || isReplaying()) {

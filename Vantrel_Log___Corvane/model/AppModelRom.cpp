@@ -14,6 +14,7 @@
 #include "definitions/RomRaiderLogger.h"
 #include "definitions/SignaturePack.h"
 #include "model/AppModel.h"
+#include "model/DesktopOpener.h"
 #include "model/FilePicker.h"
 #include "model/MainThread.h"
 #include "model/PostGate.h"
@@ -247,6 +248,27 @@ void AppModel::importRomRaiderDefinitions(bool asPatch) {
          "Imported " + copy.filename().string() + (asPatch ? " as a ROM patch's definition" : "") +
              ". It is read at the next CONNECT.",
          Aspect::definitions);
+}
+
+void AppModel::openDefinitionsPage() {
+  Q_ASSERT(onMainThread());
+  const std::string& page = RomRaiderLogger::definitionsPage();
+  constexpr std::string_view download =
+      "its logger zip (logger_v370.zip or newer), then press IMPORT DEFINITION\u2026 and choose the zip.";
+  // Saying the page is open when no browser took it would leave the person waiting for nothing.
+  assign(&State::definitionsStatus,
+         services_.desktop.openWebPage(page)
+             ? "RomRaider's post with the latest logger definitions is open in your browser. Download " +
+                   std::string(download)
+             : "No browser opened RomRaider's post with the latest logger definitions: open " + page +
+                   " yourself, download " + std::string(download),
+         Aspect::definitions);
+}
+
+std::string AppModel::definitionsFolderLine(const std::filesystem::path& folder, const Atlas* atlas) {
+  std::string line = "Definitions: ";
+  if (atlas) line += "atlas of " + std::to_string(atlas->calibrations.size()) + " calibrations \u00B7 ";
+  return line + DefinitionLibrary(folder).statusText();
 }
 
 }  // namespace vantrel

@@ -220,6 +220,18 @@ void AppModel::saveConnectionSettings() {
   settings_->set(state_.extended ? "yes" : "no", "extended");
 }
 
+void AppModel::setOpenportPath(std::optional<std::string> path) {
+  assign(&State::openportPath, std::move(path), Aspect::connection);
+}
+
+void AppModel::setWidebandKind(std::string key) { assign(&State::widebandKind, std::move(key), Aspect::connection); }
+
+void AppModel::setWidebandPort(std::optional<std::string> path) {
+  assign(&State::widebandPort, std::move(path), Aspect::connection);
+}
+
+void AppModel::setExtended(bool on) { assign(&State::extended, on, Aspect::connection); }
+
 void AppModel::resetCheckEngineLight() {
   assign(&State::celWatch, CelWatch(), Aspect::codes);
   assign(&State::cel, std::optional<DTC::Status>(), Aspect::codes);

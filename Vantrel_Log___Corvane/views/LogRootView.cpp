@@ -7,6 +7,7 @@
 #include "model/AppModel.h"
 #include "model/ReplayFlags.h"
 #include "views/ArcTach.h"
+#include "views/DiagView.h"
 #include "views/Footer.h"
 #include "views/LogColumnsView.h"
 #include "views/LogViewer.h"
@@ -104,7 +105,7 @@ QWidget* LogRootView::makeContent(const Shown& shown) {
       return emptyArea();
 
     case Content::diag:
-      return emptyArea();
+      return new DiagView(model_);
 
     case Content::codes:
       return emptyArea();

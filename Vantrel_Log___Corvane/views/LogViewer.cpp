@@ -2,10 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPromise>
 #include <QVBoxLayout>
 
-#include "platform/GlobalPool.h"
+#include "views/BackgroundResult.h"
 #include "views/BigButton.h"
 #include "views/DataGrid.h"
 #include "views/OpenWithButton.h"
@@ -82,13 +81,7 @@ void LogViewer::replay() { model_.openReplay(url_); }
 void LogViewer::close(AppModel::Panel panel) { model_.setPanel(std::move(panel)); }
 
 void LogViewer::startLoading() {
-  auto promise = std::make_shared<QPromise<Loaded>>();
-  loading_.setFuture(promise->future());
-  promise->start();
-  runInBackground([promise, url = url_] {
-    promise->addResult(load(url));
-    promise->finish();
-  });
+  computeInBackground(loading_, [url = url_] { return load(url); });
 }
 
 void LogViewer::showLoaded(const Loaded& loaded) {

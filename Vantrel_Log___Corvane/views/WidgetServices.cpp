@@ -45,4 +45,8 @@ bool WidgetServices::open(const std::filesystem::path& path) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path.string())));
 }
 
+bool WidgetServices::openWebPage(const std::string& address) {
+  return QDesktopServices::openUrl(QUrl(qText(address), QUrl::StrictMode));
+}
+
 }  // namespace vantrel

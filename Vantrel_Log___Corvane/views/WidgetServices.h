@@ -28,6 +28,7 @@ class WidgetServices final : public Prompter, public FilePicker, public Clipboar
   void setText(const std::string& text) override;
 
   bool open(const std::filesystem::path& path) override;
+  bool openWebPage(const std::string& address) override;
 
  private:
   QPointer<QWidget> window_;

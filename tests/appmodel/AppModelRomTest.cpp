@@ -12,6 +12,7 @@
 #include "appmodel/AppModelFixture.h"
 #include "definitions/DefinitionLibrary.h"
 #include "definitions/LoggerFixture.h"
+#include "definitions/RomRaiderLogger.h"
 #include "definitions/SignaturePack.h"
 #include "platform/NumberText.h"
 #include "support/SyntheticRom.h"
@@ -449,6 +450,43 @@ TEST_F(AppModelRom, CancellingAnImportChangesNothing) {
   model_->importRomRaiderDefinitions(true);
   EXPECT_EQ(model_->state().definitionsStatus, "before");
   EXPECT_EQ(fakes_.desktop.panels.size(), 1u);
+}
+
+// MARK: RomRaider's page and the definitions line
+
+TEST_F(AppModelRom, GettingDefinitionsOpensRomRaidersPostAndSaysWhatToDoWithIt) {
+  start();
+  model_->openDefinitionsPage();
+  EXPECT_EQ(fakes_.desktop.openedPages, std::vector<std::string>{RomRaiderLogger::definitionsPage()});
+  EXPECT_EQ(model_->state().definitionsStatus,
+            "RomRaider's post with the latest logger definitions is open in your browser. Download its logger zip "
+            "(logger_v370.zip or newer), then press IMPORT DEFINITION\u2026 and choose the zip.");
+}
+
+TEST_F(AppModelRom, WithoutABrowserTheStatusSaysWhereThePostIs) {
+  start();
+  fakes_.desktop.openSucceeds = false;
+  model_->openDefinitionsPage();
+  EXPECT_EQ(model_->state().definitionsStatus,
+            "No browser opened RomRaider's post with the latest logger definitions: open " +
+                RomRaiderLogger::definitionsPage() +
+                " yourself, download its logger zip (logger_v370.zip or newer), then press IMPORT DEFINITION\u2026 "
+                "and choose the zip.");
+}
+
+TEST_F(AppModelRom, TheDefinitionsLineCountsTheAtlasThenSumsUpTheFolder) {
+  writeData("definitions/imported/mylist.xml", std::string(loggerFixture));
+  writeData("definitions/patches/merp.xml", std::string(loggerFixture));
+  Atlas atlas;
+  for (int i = 0; i < 12; ++i) atlas.calibrations["A2WC5" + std::to_string(100 + i)] = {};
+  const fs::path folder = dataFolder() / "definitions";
+  EXPECT_EQ(AppModel::definitionsFolderLine(folder, &atlas),
+            "Definitions: atlas of 12 calibrations \u00B7 merp.xml (patch), mylist.xml \u00B7 0 profiles on this "
+            "computer");
+  EXPECT_EQ(AppModel::definitionsFolderLine(folder, nullptr),
+            "Definitions: merp.xml (patch), mylist.xml \u00B7 0 profiles on this computer");
+  EXPECT_EQ(AppModel::definitionsFolderLine(dataFolder() / "nowhere", nullptr),
+            "Definitions: no RomRaider list imported yet \u00B7 0 profiles on this computer");
 }
 
 }  // namespace

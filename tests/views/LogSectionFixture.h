@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "model/AppModel.h"
+#include "support/Eventually.h"
 #include "support/TempFolder.h"
 #include "support/app/AppModelProbe.h"
 #include "support/app/FakeAppServices.h"
@@ -27,6 +30,7 @@ inline const char* const dim = "#a0b1c9";
 inline const char* const bad = "#ff625d";
 inline const char* const cyan = "#46e6e0";
 inline const char* const pink = "#ff65bc";
+inline const char* const green = "#5ce68a";
 }  // namespace Shade
 
 /// A model over a fresh HOME for the Log section's views: write the data folder's files, then
@@ -34,10 +38,10 @@ inline const char* const pink = "#ff65bc";
 class LogSectionTest : public testing::Test {
  protected:
   ~LogSectionTest() override {
-    const std::shared_ptr<LoggerEngine> engine = model_ ? model_->state().engine : nullptr;
+    if (model_ && model_->state().engine) sessions_.push_back(model_->state().engine);
     views_.clear();
     model_.reset();
-    if (engine) {
+    for (const std::shared_ptr<LoggerEngine>& engine : sessions_) {
       engine->stop();
       engine->wait(10);
     }
@@ -72,6 +76,18 @@ class LogSectionTest : public testing::Test {
   /// Runs what the views queued for themselves: a scroll bar shown or hidden, a layout redone.
   static void settle() { QCoreApplication::processEvents(); }
 
+  /// Runs what the sessions and the background work posted to the main thread until `condition`
+  /// holds; false when it did not within `timeout` seconds.
+  bool pumpUntil(const std::function<bool()>& condition, double timeout = 30) {
+    return eventually(
+        [&] {
+          fakes_.executor.runPending();
+          settle();
+          return condition();
+        },
+        timeout);
+  }
+
   /// Deletes the views that were let go.
   static void collectDeleted() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
@@ -79,6 +95,8 @@ class LogSectionTest : public testing::Test {
   FakeAppServices fakes_;
   std::unique_ptr<AppModel> model_;
   std::vector<std::unique_ptr<QWidget>> views_;
+  /// Sessions a test let go of (a reconnect), waited for with the model's own at the end.
+  std::vector<std::shared_ptr<LoggerEngine>> sessions_;
 };
 
 }  // namespace vantrel::test

@@ -14,7 +14,7 @@ namespace vantrel::test {
 
 /// The desktop as the model sees it, without one: an open panel answering from a script (none,
 /// that is Cancel, when the script is empty), a clipboard that keeps its text, and an opener that
-/// records what it was asked to open.
+/// records what it was asked to open (paths and web pages apart).
 class FakeDesktop final : public FilePicker, public Clipboard, public DesktopOpener {
  public:
   /// What an open panel was asked to show.
@@ -28,6 +28,7 @@ class FakeDesktop final : public FilePicker, public Clipboard, public DesktopOpe
   std::deque<std::optional<std::filesystem::path>> choices;
   std::optional<std::string> clipboardText;
   std::vector<std::filesystem::path> opened;
+  std::vector<std::string> openedPages;
   bool openSucceeds = true;
 
   std::optional<std::filesystem::path> chooseFile(const std::string& title, const std::vector<std::string>& extensions,
@@ -43,6 +44,11 @@ class FakeDesktop final : public FilePicker, public Clipboard, public DesktopOpe
 
   bool open(const std::filesystem::path& path) override {
     opened.push_back(path);
+    return openSucceeds;
+  }
+
+  bool openWebPage(const std::string& address) override {
+    openedPages.push_back(address);
     return openSucceeds;
   }
 };

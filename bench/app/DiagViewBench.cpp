@@ -1,0 +1,132 @@
+// The DIAG panel must come on screen in under 100 ms even with 200 profiles in the definitions
+// folder: the folder is read away from the main thread, so opening the panel costs only building
+// and painting it. And while a session talks, the wire trace takes up to 25 lines a second: at
+// its full 400 lines each new line must cost the panel under 1 ms, from the model's append to
+// the repainted trace box. Both painted offscreen at 1920 × 1080, on a live car with every CAR
+// row filled. Read the CPU column on a busy machine: the wall clock there also counts waiting.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include <QImage>
+#include <QListView>
+
+#include "BenchFolder.h"
+#include "app/BenchApplication.h"
+#include "definitions/Profile.h"
+#include "model/AppModel.h"
+#include "support/app/AppModelProbe.h"
+#include "support/app/FakeAppServices.h"
+#include "views/DiagView.h"
+
+namespace vantrel::bench {
+namespace {
+
+constexpr QSize screen{1920, 1080};
+
+bool widgetApplication(benchmark::State& state) {
+  ensureApplication();
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) return true;
+  state.SkipWithError("needs a widget application: run it on its own with --benchmark_filter");
+  return false;
+}
+
+// HOME in a fresh folder whose data folder holds `profiles` calibration profiles.
+void makeHome(const BenchFolder& home, int profiles) {
+  ::setenv("HOME", home.path().c_str(), 1);
+  const std::filesystem::path folder = home.path() / "Documents/Vantrel Log/definitions/profiles";
+  std::filesystem::create_directories(folder);
+  Profile profile = Profile::makeBuiltIn();
+  for (int i = 0; i < profiles; ++i) {
+    const std::string id = "A2WC" + std::to_string(1000 + i);
+    profile.ecuID = "A62A90" + std::to_string(4000 + i);
+    profile.calID = id;
+    profile.save(folder / (id + ".json"));
+  }
+}
+
+// A live session with something in every row of the CAR card, and a full trace.
+void makeLive(AppModel& model) {
+  LoggerEngine::Status& status = test::AppModelProbe::state(model).status;
+  status.phase = LoggerEngine::Phase::live();
+  status.firmware = "1.17.4877";
+  status.ecuID = "A62A904097";
+  status.volts = 12.6;
+  status.hz = 24.9;
+  status.fingerprint = RomFingerprint{.ecuID = "A62A904097", .calID = "A2WC522N", .cvn = "1A2B3C4D"};
+  status.romKind = "stock";
+  status.carChannels = "7 car channels";
+  status.definitionSources = {{"atlas", 7}};
+  status.unconfirmed = {"boost", "oil_psi"};
+  status.twinVerdict = "COBB DAM and the ECU's DAM read the same.";
+  status.unsupported = {"Front O2", "Rear O2"};
+  for (int i = 0; i < 400; ++i) model.appendTrace("< 80 F0 10 39 FF A2 10 0F 1B 14 " + std::to_string(i));
+}
+
+void showTheDiagPanelWith200Profiles(benchmark::State& state) {
+  if (!widgetApplication(state)) return;
+  BenchFolder home;
+  makeHome(home, 200);
+  test::FakeAppServices fakes;
+  AppModel model(fakes.services());
+  makeLive(model);
+  QImage canvas(screen, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    auto panel = std::make_unique<DiagView>(model);
+    panel->resize(screen);
+    panel->show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    panel->render(&canvas);
+    // The reading it started, and taking the panel down, are no part of showing it.
+    state.PauseTiming();
+    panel->definitionsReading().waitForFinished();
+    QCoreApplication::processEvents();
+    panel.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.ResumeTiming();
+  }
+  benchmark::DoNotOptimize(canvas.constBits());
+}
+BENCHMARK(showTheDiagPanelWith200Profiles)->Unit(benchmark::kMillisecond);
+
+// What the panel's background reading costs: the line that sums up the 200 profiles.
+void readTheDefinitionsLineOf200Profiles(benchmark::State& state) {
+  BenchFolder home;
+  makeHome(home, 200);
+  const std::filesystem::path folder = home.path() / "Documents/Vantrel Log/definitions";
+  std::string line;
+  for (auto _ : state) line = AppModel::definitionsFolderLine(folder, nullptr);
+  if (line.find("200 profiles") == std::string::npos) state.SkipWithError(line.c_str());
+}
+BENCHMARK(readTheDefinitionsLineOf200Profiles)->Unit(benchmark::kMillisecond);
+
+void addATraceLineAt400(benchmark::State& state) {
+  if (!widgetApplication(state)) return;
+  BenchFolder home;
+  makeHome(home, 0);
+  test::FakeAppServices fakes;
+  AppModel model(fakes.services());
+  makeLive(model);
+  DiagView panel(model);
+  panel.resize(screen);
+  panel.show();
+  QCoreApplication::processEvents();
+  QListView& trace = panel.traceList();
+  // A full list shows every line one row higher: the whole box is painted again, with its
+  // background.
+  QWidget& box = *trace.viewport();
+  QImage canvas(box.size(), QImage::Format_ARGB32_Premultiplied);
+  int line = 0;
+  for (auto _ : state) {
+    model.appendTrace("> 80 10 F0 05 A8 00 FF 8D 40 " + std::to_string(line++));
+    QCoreApplication::sendPostedEvents();
+    box.render(&canvas);
+  }
+  benchmark::DoNotOptimize(canvas.constBits());
+  state.counters["lines"] = static_cast<double>(trace.model()->rowCount());
+}
+BENCHMARK(addATraceLineAt400)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace vantrel::bench
