@@ -10,6 +10,7 @@
 #include "views/Footer.h"
 #include "views/LogColumnsView.h"
 #include "views/LogViewer.h"
+#include "views/LogsView.h"
 #include "views/MainBoard.h"
 #include "views/Masthead.h"
 #include "views/PageBoard.h"
@@ -101,7 +102,7 @@ QWidget* LogRootView::makeContent(const Shown& shown) {
       return new PageBoard(model_, shown.pageIndex.value_or(0));
 
     case Content::logs:
-      return emptyArea();
+      return new LogsView(model_);
 
     case Content::diag:
       return emptyArea();

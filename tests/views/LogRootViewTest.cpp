@@ -159,19 +159,18 @@ TEST_F(LogRootTest, TheShiftLightBlinksRedOverEverything) {
   // #ff625d at 0.6 over #111a2c: 0.6 × ff + 0.4 × 11 and so on, worked out by hand.
   EXPECT_GT(pixelsNear(r.grab().toImage(), QRect(bar, QSize(4, 4)), "#a04549", 2), 12);
   // ...and over a panel made after it.
-  show({Kind::logs});  // an empty panel area to probe
+  show({Kind::logs});  // the middle of its table is plain panel colour
   const QPoint empty = in(r.content(), r).center();
   EXPECT_TRUE(r.flash().isVisible());
   QImage image = r.grab().toImage();
   saveScreenshot(image);
-  // #ff625d at 0.6 over #090d1b: 0.6 × ff + 0.4 × 09 and so on, worked out by hand.
-  EXPECT_GT(pixelsNear(image, QRect(empty, QSize(4, 4)), "#9d4043", 2), 12) << colorAt(image, empty).toStdString();
+  EXPECT_GT(pixelsNear(image, QRect(empty, QSize(4, 4)), "#a04549", 2), 12) << colorAt(image, empty).toStdString();
   EXPECT_EQ(in(r.flash(), r), r.rect());
 
   shiftLight(false);
   EXPECT_FALSE(r.flash().isVisible());
   image = r.grab().toImage();
-  EXPECT_EQ(colorAt(image, empty), Shade::bg);
+  EXPECT_EQ(colorAt(image, empty), Shade::panel);
 
   // Below the shift point there is no flash in either phase.
   shiftLight(true);
