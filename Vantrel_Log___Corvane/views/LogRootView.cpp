@@ -8,6 +8,7 @@
 #include "model/ReplayFlags.h"
 #include "views/ArcTach.h"
 #include "views/Footer.h"
+#include "views/CodesView.h"
 #include "views/LogColumnsView.h"
 #include "views/LogViewer.h"
 #include "views/LogsView.h"
@@ -108,7 +109,7 @@ QWidget* LogRootView::makeContent(const Shown& shown) {
       return emptyArea();
 
     case Content::codes:
-      return emptyArea();
+      return new CodesView(model_);
 
     case Content::logColumns:
       return new LogColumnsView(model_);

@@ -11,6 +11,7 @@
 #include "views/OpenWithButton.h"
 #include "views/QtTheme.h"
 #include "views/SystemFont.h"
+#include "views/TextLabel.h"
 #include "views/TraceChart.h"
 
 namespace vantrel {
@@ -26,14 +27,6 @@ constexpr int barGap = 12;
 constexpr int errorGap = 8;
 constexpr int buttonGap = 14;
 
-QLabel* label(const QString& text, double pixels, bool bold, Color colour) {
-  auto* made = new QLabel(text);
-  made->setFont(systemFont(pixels, bold));
-  setTextColor(*made, colour);
-  made->setTextFormat(Qt::PlainText);
-  return made;
-}
-
 BigButton* barButton(const QString& caption, std::function<void()> action) {
   return new BigButton({.caption = caption, .width = 160, .height = 52, .size = 12, .action = std::move(action)});
 }
@@ -42,9 +35,9 @@ BigButton* barButton(const QString& caption, std::function<void()> action) {
 
 LogViewer::LogViewer(AppModel& model, std::filesystem::path url, QWidget* parent)
     : QWidget(parent), model_(model), url_(std::move(url)), layout_(new QVBoxLayout(this)),
-      title_(label(QString::fromStdString(url_.filename().string()).toUpper(), 44.0 / 3.0, true, Theme::cyan)),
-      summaryLine_(label(QStringLiteral("reading…"), 40.0 / 3.0, false, Theme::dim)),
-      replayError_(label(QString(), 40.0 / 3.0, false, Theme::bad)) {
+      title_(textLabel(QString::fromStdString(url_.filename().string()).toUpper(), 44.0 / 3.0, true, Theme::cyan)),
+      summaryLine_(textLabel(QStringLiteral("reading…"), 40.0 / 3.0, false, Theme::dim)),
+      replayError_(textLabel(QString(), 40.0 / 3.0, false, Theme::bad)) {
   fillBackground(*this, Theme::bg);
   layout_->setContentsMargins(padding, padding, padding, padding);
   layout_->setSpacing(0);

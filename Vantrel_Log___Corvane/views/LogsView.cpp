@@ -31,6 +31,7 @@
 #include "views/QtTheme.h"
 #include "views/RevealFile.h"
 #include "views/SystemFont.h"
+#include "views/TextLabel.h"
 #include "views/Trash.h"
 
 namespace vantrel {
@@ -71,14 +72,6 @@ std::filesystem::path canonicalPath(const std::filesystem::path& path) {
   std::error_code error;
   std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
   return error ? path.lexically_normal() : canonical;
-}
-
-QLabel* label(const QString& text, double pixels, bool bold, Color colour) {
-  auto* made = new QLabel(text);
-  made->setFont(systemFont(pixels, bold));
-  setTextColor(*made, colour);
-  made->setTextFormat(Qt::PlainText);
-  return made;
 }
 
 BigButton* barButton(const QString& caption, bool primary, std::function<void()> action) {
@@ -176,7 +169,7 @@ LogsView::LogsView(AppModel& model, Hooks hooks, QWidget* parent)
   stack->addWidget(header());
   stack->addSpacing(headerGap);
   stack->addWidget(tableArea(), 1);
-  replayError_ = label(QString(), 40.0 / 3.0, false, Theme::bad);
+  replayError_ = textLabel(QString(), 40.0 / 3.0, false, Theme::bad);
   replayError_->setContentsMargins(0, errorGap, 0, 0);
   replayError_->setWordWrap(true);
   stack->addWidget(replayError_);
@@ -381,8 +374,8 @@ QWidget* LogsView::header() {
   layout->setContentsMargins(0, 0, 0, 0);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(titleGap);
-  title_ = label(QString(), 44.0 / 3.0, true, Theme::cyan);
-  folder_ = label(QString::fromStdString(PullWriter::pullsFolder().string()), 12, false, Theme::dim);
+  title_ = textLabel(QString(), 44.0 / 3.0, true, Theme::cyan);
+  folder_ = textLabel(QString::fromStdString(PullWriter::pullsFolder().string()), 12, false, Theme::dim);
   folder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   titles->addWidget(title_);
   titles->addWidget(folder_);
@@ -410,7 +403,7 @@ QWidget* LogsView::tableArea() {
   titles->setContentsMargins(0, 0, 0, 0);
   titles->setSpacing(0);
   for (int column = 0; column < columnCount; ++column) {
-    QLabel* title = label(QString::fromLatin1(columnTitles[column]), 34.0 / 3.0, true, Theme::dim);
+    QLabel* title = textLabel(QString::fromLatin1(columnTitles[column]), 34.0 / 3.0, true, Theme::dim);
     title->setAlignment(alignment(column));
     const QRect inset = textRect(QRect(0, 0, 1000, 1), column);
     title->setContentsMargins(inset.left(), 0, 1000 - inset.right() - 1, 0);
@@ -445,7 +438,7 @@ QWidget* LogsView::tableArea() {
   });
   stack->addWidget(table_, 1);
 
-  empty_ = label(QStringLiteral("No pulls yet. Press RECORD PULL (F5) while connected, or drop an Accessport datalog "
+  empty_ = textLabel(QStringLiteral("No pulls yet. Press RECORD PULL (F5) while connected, or drop an Accessport datalog "
                                 "(CSV) in this folder."),
                  44.0 / 3.0, false, Theme::dim);
   empty_->setWordWrap(true);
