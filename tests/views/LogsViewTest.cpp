@@ -425,6 +425,17 @@ TEST_F(LogsViewTest, ForTunerWritesTheCopyAwayFromTheListThenReports) {
   EXPECT_EQ(revealed_.size(), 1u);
 }
 
+TEST_F(LogsViewTest, LogColumnsCountsFollowTheChooser) {
+  LogsView& list = open();
+  const QString before = list.logColumnsButton().fields().caption;
+  EXPECT_TRUE(before.startsWith("LOG COLUMNS   ")) << before.toStdString();
+  const QString total = before.section(" / ", 1);
+  model_->setAllLogColumns(false);
+  EXPECT_EQ(list.logColumnsButton().fields().caption, "LOG COLUMNS   0 / " + total);
+  model_->setAllLogColumns(true);
+  EXPECT_EQ(list.logColumnsButton().fields().caption, "LOG COLUMNS   " + total + " / " + total);
+}
+
 TEST_F(LogsViewTest, TheLogSectionShowsItForTheLogsPanel) {
   pull("pull-20240613-090000.csv", knockedPull);
   LogRootView& root = make<LogRootView>(1280, 900);
