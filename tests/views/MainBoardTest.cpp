@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QMimeData>
 #include <QTest>
 
@@ -9,9 +7,11 @@
 #include "model/SuiteModels.h"
 #include "support/TempFolder.h"
 #include "support/app/AppModelProbe.h"
+#include "support/app/DropEvents.h"
 #include "support/app/FakeAppServices.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
+#include "support/app/WindowTest.h"
 #include "views/BoardTile.h"
 #include "views/LogRootView.h"
 #include "views/MainBoard.h"
@@ -50,20 +50,8 @@ class BoardTest : public testing::Test {
     return *board_;
   }
   // Sends a drag over place `index` and drops `data` there; whether the drop was accepted.
-  bool drop(std::size_t index, const QMimeData& data) {
-    BoardTile& place = board_->place(index);
-    const QPoint at = place.rect().center();
-    QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&place, &enter);
-    QDropEvent dropped(QPointF(at), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&place, &dropped);
-    return dropped.isAccepted();
-  }
-  static std::unique_ptr<QMimeData> text(const QString& key) {
-    auto data = std::make_unique<QMimeData>();
-    data->setText(key);
-    return data;
-  }
+  bool drop(std::size_t index, const QMimeData& data) { return dropOn(board_->place(index), data); }
+  static std::unique_ptr<QMimeData> text(const QString& key) { return textPayload(key); }
   std::filesystem::path layoutFile() const { return home_.path() / "Documents/Vantrel Log/layout.txt"; }
 
   ScopedHome home_;
@@ -233,30 +221,11 @@ TEST_F(BoardTest, ADangerTileFlashesWithThePhaseAndItsDragPreviewAlways) {
 }
 
 // The whole window, its board fed by the simulator.
-class LiveBoardTest : public testing::Test {
- protected:
-  ~LiveBoardTest() override {
-    const std::shared_ptr<LoggerEngine> engine = models_ ? models_->log.state().engine : nullptr;
-    window_.reset();
-    models_.reset();
-    if (engine) {
-      engine->stop();
-      engine->wait(10);
-    }
-  }
-
-  ScopedHome home_;
-  FakeAppServices fakes_;
-  std::unique_ptr<SuiteModels> models_;
-  std::unique_ptr<MainWindow> window_;
-};
+using LiveBoardTest = WindowTest;
 
 TEST_F(LiveBoardTest, TheSimulatorFillsTheBoardAt1280By800) {
-  home_.folder().write("Documents/Vantrel Log/settings.txt", "simulate=yes\n");
-  models_ = std::make_unique<SuiteModels>(QString::fromStdString((home_.path() / "defaults.ini").string()),
-                                          QStringList{QStringLiteral("vantrel-log"), QStringLiteral("--no-intro")},
-                                          fakes_.services());
-  window_ = std::make_unique<MainWindow>(*models_);
+  writeSettings("simulate=yes\n");
+  open();
   window_->resize(1280, 800);
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
@@ -275,7 +244,6 @@ TEST_F(LiveBoardTest, TheSimulatorFillsTheBoardAt1280By800) {
   MainBoard& b = *shown;
   const QImage image = window_->grab().toImage();
   saveScreenshot(image);
-  const auto inWindow = [this](const QWidget& w) { return QRect(w.mapTo(window_.get(), QPoint(0, 0)), w.size()); };
   EXPECT_GT(pixelsOf(image, inWindow(b.title(0)), cyan), 10);
   EXPECT_GT(pixelsOf(image, inWindow(b.title(1)), pink), 10);
   EXPECT_GT(pixelsOf(image, inWindow(b.title(2)), dim), 10);

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTest>
 
 #include "model/PagesFile.h"
+#include "support/app/DropEvents.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
 #include "views/BoardTile.h"
@@ -44,19 +43,8 @@ class PageBoardTest : public UserPagesTest {
     return *place;
   }
   /// Drags `data` over the gauge's place and drops it there; whether the drop was taken.
-  bool drop(BoardTile& place, const QMimeData& data) {
-    const QPoint at = place.rect().center();
-    QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&place, &enter);
-    QDropEvent dropped(QPointF(at), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&place, &dropped);
-    return dropped.isAccepted();
-  }
-  static std::unique_ptr<QMimeData> text(const QString& payload) {
-    auto data = std::make_unique<QMimeData>();
-    data->setText(payload);
-    return data;
-  }
+  static bool drop(BoardTile& place, const QMimeData& data) { return dropOn(place, data); }
+  static std::unique_ptr<QMimeData> text(const QString& payload) { return textPayload(payload); }
   static QString textColour(const SectionTitle& title) { return title.palette().color(QPalette::WindowText).name(); }
 
   std::unique_ptr<PageBoard> board_;
