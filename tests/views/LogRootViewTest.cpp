@@ -15,6 +15,7 @@
 #include "views/MainBoard.h"
 #include "views/Masthead.h"
 #include "views/PageBoard.h"
+#include "views/PerfPage.h"
 #include "views/StatusStrip.h"
 
 namespace vantrel::test {
@@ -94,6 +95,8 @@ TEST_F(LogRootTest, ThePanelSwitchShowsAFreshViewForEachCase) {
   }
   show({Kind::logColumns});
   EXPECT_TRUE(qobject_cast<LogColumnsView*>(&r.content()));
+  show({Kind::none}, 1);
+  EXPECT_TRUE(qobject_cast<PerfPage*>(&r.content()));
   show({Kind::none}, 7);
   EXPECT_TRUE(qobject_cast<MainBoard*>(&r.content()));
   show({Kind::none}, 2);
