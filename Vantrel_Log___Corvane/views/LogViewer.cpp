@@ -2,12 +2,11 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPromise>
 #include <QVBoxLayout>
 
-#include "platform/GlobalPool.h"
 #include "views/BigButton.h"
 #include "views/DataGrid.h"
+#include "views/InBackground.h"
 #include "views/OpenWithButton.h"
 #include "views/QtTheme.h"
 #include "views/SystemFont.h"
@@ -55,12 +54,10 @@ LogViewer::LogViewer(AppModel& model, std::filesystem::path url, QWidget* parent
     if (aspects & AppModel::Aspect::replay) showReplayError();
   });
   showReplayError();
-  connect(&loading_, &QFutureWatcher<Loaded>::finished, this, [this] { showLoaded(loading_.result()); });
   startLoading();
 }
 
-// The watcher goes with the viewer and disconnects from the load, so a load still running
-// reports to nobody.
+// The load's wake goes with the viewer, so a load still running reports to nobody.
 LogViewer::~LogViewer() = default;
 
 LogViewer::Loaded LogViewer::load(const std::filesystem::path& url) {
@@ -75,13 +72,8 @@ void LogViewer::replay() { model_.openReplay(url_); }
 void LogViewer::close(AppModel::Panel panel) { model_.setPanel(std::move(panel)); }
 
 void LogViewer::startLoading() {
-  auto promise = std::make_shared<QPromise<Loaded>>();
-  loading_.setFuture(promise->future());
-  promise->start();
-  runInBackground([promise, url = url_] {
-    promise->addResult(load(url));
-    promise->finish();
-  });
+  loading_ = inBackground<Loaded>(*this, [url = url_] { return load(url); },
+                                  [this](const Loaded& loaded) { showLoaded(loaded); });
 }
 
 void LogViewer::showLoaded(const Loaded& loaded) {

@@ -5,12 +5,10 @@
 
 #include <QAbstractTableModel>
 #include <QAction>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
-#include <QPromise>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -21,12 +19,12 @@
 #include "engine/PullWriter.h"
 #include "model/AppModel.h"
 #include "model/Prompter.h"
-#include "platform/GlobalPool.h"
 #include "platform/LocalTime.h"
 #include "platform/LogText.h"
 #include "replay/AccessportExport.h"
 #include "settings/ParamSet.h"
 #include "views/BigButton.h"
+#include "views/InBackground.h"
 #include "views/OpenWithButton.h"
 #include "views/QtTheme.h"
 #include "views/RevealFile.h"
@@ -77,24 +75,6 @@ std::filesystem::path canonicalPath(const std::filesystem::path& path) {
 BigButton* barButton(const QString& caption, bool primary, std::function<void()> action) {
   return new BigButton(
       {.caption = caption, .primary = primary, .width = 160, .height = 52, .size = 12, .action = std::move(action)});
-}
-
-// Runs `work` on the global pool and hands its result to `done` on the main thread, unless
-// `owner` is gone by then.
-template <class Result>
-void inBackground(QObject* owner, std::function<Result()> work, std::function<void(Result)> done) {
-  auto* watcher = new QFutureWatcher<Result>(owner);
-  auto promise = std::make_shared<QPromise<Result>>();
-  QObject::connect(watcher, &QFutureWatcher<Result>::finished, owner, [watcher, done = std::move(done)] {
-    done(watcher->result());
-    watcher->deleteLater();
-  });
-  watcher->setFuture(promise->future());
-  promise->start();
-  runInBackground([promise, work = std::move(work)] {
-    promise->addResult(work());
-    promise->finish();
-  });
 }
 
 }  // namespace
@@ -192,7 +172,7 @@ LogsView::LogsView(AppModel& model, Hooks hooks, QWidget* parent)
   loaded(generation_, {});
 }
 
-// Pending listings and copies report to watchers that go with the view, so they report to nobody.
+// Pending listings and copies report to wakes that go with the view, so they report to nobody.
 LogsView::~LogsView() = default;
 
 void LogsView::showEvent(QShowEvent* event) {
@@ -205,7 +185,7 @@ void LogsView::reload() {
   std::function<std::vector<Entry>()> work = [folder = PullWriter::pullsFolder(), summarize = hooks_.summarize] {
     return summarize(LogSummary::logFiles(folder));
   };
-  inBackground<std::vector<Entry>>(this, std::move(work), [this, generation](std::vector<Entry> entries) {
+  inBackground<std::vector<Entry>>(*this, std::move(work), [this, generation](std::vector<Entry> entries) {
     loaded(generation, std::move(entries));
   });
 }
@@ -296,7 +276,7 @@ void LogsView::exportForTuner() {
       return {std::nullopt, error.what()};
     }
   };
-  inBackground<Outcome>(this, std::move(work), [this](Outcome outcome) {
+  inBackground<Outcome>(*this, std::move(work), [this](Outcome outcome) {
     Prompter& prompter = model_.prompter();
     if (!outcome.first) {
       prompter.alert("Could not write the Accessport-layout copy: " + outcome.second, "");
