@@ -11,6 +11,7 @@
 #include "views/Lamp.h"
 #include "views/LogColumnsView.h"
 #include "views/LogRootView.h"
+#include "views/LogsView.h"
 #include "views/LogSectionFixture.h"
 #include "views/MainBoard.h"
 #include "views/Masthead.h"
@@ -246,10 +247,12 @@ TEST_F(LogRootTest, ANewUserConnectsRecordsAndLooksAround) {
 
   clickOn(footer.button(2));
   EXPECT_EQ(r.shown().content, Content::logs);
+  auto* list = qobject_cast<LogsView*>(&r.content());
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(until([&] { return list->logs().size() == 1; })) << "the pull just saved";
   step("5-logs");
 
-  // LOG COLUMNS is the pulls list's button; the list opens the chooser so.
-  model_->setPanel({Kind::logColumns});
+  clickOn(list->logColumnsButton());
   auto* chooser = qobject_cast<LogColumnsView*>(&r.content());
   ASSERT_TRUE(chooser);
   settle();
