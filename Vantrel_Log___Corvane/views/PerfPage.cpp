@@ -268,7 +268,9 @@ std::vector<PerfPage::Card> PerfPage::makeCards(const std::optional<PerfMeter::S
     cards.push_back(makeCard(metric.key, metric.label, metric.units, last, best));
   }
   if (snapshot) {
-    for (const PerfMeter::Roll& roll : snapshot->rolls) cards.push_back(makeCard(roll.key, roll.label, "s", roll.last, roll.best));
+    for (const PerfMeter::Roll& roll : snapshot->rolls) {
+      cards.push_back(makeCard(roll.key, roll.label, "s", roll.last, roll.best));
+    }
   }
   return cards;
 }
