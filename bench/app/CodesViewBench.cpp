@@ -8,8 +8,8 @@
 #include <QCoreApplication>
 #include <QImage>
 
-#include "BenchFolder.h"
 #include "app/BenchApplication.h"
+#include "app/BenchHome.h"
 #include "link/DTC.h"
 #include "model/AppModel.h"
 #include "support/app/AppModelProbe.h"
@@ -33,14 +33,8 @@ DTC::Report fortyCodes() {
 }
 
 void layOutFortyCodes(benchmark::State& state) {
-  ensureApplication();
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    state.SkipWithError("needs a widget application: run it on its own with --benchmark_filter");
-    return;
-  }
-  BenchFolder home;
-  ::setenv("HOME", home.path().c_str(), 1);
-  std::filesystem::create_directories(home.path() / "Documents/Vantrel Log");
+  if (!widgetsReady(state)) return;
+  const BenchHome home;
   test::FakeAppServices fakes;
   AppModel model(fakes.services());
   AppModel::State& s = test::AppModelProbe::state(model);

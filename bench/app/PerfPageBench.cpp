@@ -9,8 +9,8 @@
 #include <QCoreApplication>
 #include <QImage>
 
-#include "BenchFolder.h"
 #include "app/BenchApplication.h"
+#include "app/BenchHome.h"
 #include "model/AppModel.h"
 #include "support/app/AppModelProbe.h"
 #include "support/app/FakeAppServices.h"
@@ -23,15 +23,9 @@ namespace {
 constexpr QSize window{1280, 800};
 
 void tickAndRedrawThePerfPage(benchmark::State& state) {
-  ensureApplication();
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    state.SkipWithError("needs a widget application: run it on its own with --benchmark_filter");
-    return;
-  }
-  BenchFolder home;
-  ::setenv("HOME", home.path().c_str(), 1);
-  std::filesystem::create_directories(home.path() / "Documents/Vantrel Log");
-  home.write("Documents/Vantrel Log/perf.txt",
+  if (!widgetsReady(state)) return;
+  const BenchHome home;
+  home.writeData("perf.txt",
              "t60 = 4.91\nt100 = 11.20\nt60ft = 2.05\neighth = 8.70\ntrap8 = 86.4\nquarter = 13.12\n"
              "trap4 = 108.9\nr60130 = 9.85\nr40100 = 6.02\n");
   test::FakeAppServices fakes;

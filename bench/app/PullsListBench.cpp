@@ -15,8 +15,8 @@
 
 #include <QCoreApplication>
 
-#include "BenchFolder.h"
 #include "app/BenchApplication.h"
+#include "app/BenchHome.h"
 #include "model/AppModel.h"
 #include "platform/NumberText.h"
 #include "support/app/FakeAppServices.h"
@@ -73,17 +73,11 @@ std::string oneMinutePull(int seed) {
 }
 
 void listFiveHundredPulls(benchmark::State& state) {
-  ensureApplication();
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    state.SkipWithError("needs a widget application: run it on its own with --benchmark_filter");
-    return;
-  }
-  BenchFolder home;
-  ::setenv("HOME", home.path().c_str(), 1);
-  const std::filesystem::path pulls = home.path() / "Documents/Vantrel Log/pulls";
-  std::filesystem::create_directories(pulls);
+  if (!widgetsReady(state)) return;
+  const BenchHome home;
+  std::filesystem::create_directories(home.dataFolder() / "pulls");
   for (int i = 0; i < 500; ++i) {
-    home.write("Documents/Vantrel Log/pulls/pull-20240612-" + std::to_string(100000 + i) + ".csv", oneMinutePull(i));
+    home.writeData("pulls/pull-20240612-" + std::to_string(100000 + i) + ".csv", oneMinutePull(i));
   }
   test::FakeAppServices fakes;
   AppModel model(fakes.services());

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -184,17 +183,6 @@ class CodesViewLiveTest : public LogSectionTest {
     writeData("settings.txt", "simulate=yes\n");
     start();
     model_->connect();
-  }
-
-  /// What the main thread does meanwhile: takes what the session posted, ticks the display.
-  bool until(const std::function<bool()>& done) {
-    return QTest::qWaitFor(
-        [&] {
-          fakes_.executor.runPending();
-          model_->onTick();
-          return done();
-        },
-        30000);
   }
 };
 

@@ -212,16 +212,6 @@ TEST_F(LogRootTest, ANewUserConnectsRecordsAndLooksAround) {
   Footer& footer = r.footer();
   const auto step = [&](const QString& name) { saveScreenshot(r.grab().toImage(), name); };
   const auto clickOn = [&](const QWidget& w) { clickThroughWindow(r, in(w, r).center()); };
-  // What the main thread does between clicks: takes what the session posted, ticks the display.
-  const auto until = [&](const std::function<bool()>& done) {
-    return QTest::qWaitFor(
-        [&] {
-          fakes_.executor.runPending();
-          model_->onTick();
-          return done();
-        },
-        30000);
-  };
   const auto phase = [&] { return model_->state().status.phase.kind; };
   step("1-start");
   EXPECT_EQ(footer.button(0).fields().caption, QStringLiteral("CONNECT"));
