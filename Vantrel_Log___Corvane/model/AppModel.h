@@ -173,6 +173,7 @@ class AppModel final : public QObject {
     GpsLight gpsLight = GpsLight::off;
     std::optional<double> daStandalone;
     std::optional<DTC::Report> codes;
+    std::string codesEcuID;  ///< the ECU id of the session `codes` was read over
     bool codesBusy = false;
     std::optional<std::string> codesNote;
     std::optional<DTC::Status> cel;
@@ -386,6 +387,9 @@ class AppModel final : public QObject {
   void readCodes();
   /// Asks for confirmation, then clears the codes and reads them back.
   void clearCodes();
+  /// Whether the held code report was read from the car that is live now; false when not live or
+  /// without a report.
+  bool codesOfThisCar() const;
   /// Folds one light reading (none: no answer) into the lamp while live; a changed light or
   /// stored-code count drops the code report.
   void applyCheckEngineStatus(const std::optional<DTC::Status>& status);
@@ -634,7 +638,7 @@ class AppModel final : public QObject {
   void startDashboard();
   std::optional<std::pair<double, double>> knownPosition();
   std::optional<double> standaloneDensityAltitude();
-  void applyCodeReport(const DTC::Report& report);
+  void applyCodeReport(const DTC::Report& report, const std::string& ecuID);
   std::shared_ptr<GpsSource> makeDragy();
   void replaceNotes(std::string_view fileName, const std::vector<std::string>& notes);
   void setStatus(LoggerEngine::Status status);

@@ -117,11 +117,11 @@ void AppModel::readCodes() {
   }
   assign(&State::codesBusy, true, Aspect::codes);
   assign(&State::codesNote, std::optional<std::string>(), Aspect::codes);
-  state_.engine->submit([model = QPointer<AppModel>(this), gate = gate_](OpenPort* cable) {
+  state_.engine->submit([model = QPointer<AppModel>(this), gate = gate_, ecuID = state_.status.ecuID](OpenPort* cable) {
     if (!cable) return;  // the session ended first: the busy flag recovers with its status
     DTC::Report report = DTC::read(*cable);
-    gate->post([model, report = std::move(report)] {
-      if (model) model->applyCodeReport(report);
+    gate->post([model, report = std::move(report), ecuID] {
+      if (model) model->applyCodeReport(report, ecuID);
     });
   });
 }
@@ -131,22 +131,27 @@ void AppModel::clearCodes() {
   if (!hasLiveSession()) return;
   if (!services_.prompter.confirmYesNo(std::string(clearQuestion))) return;
   assign(&State::codesBusy, true, Aspect::codes);
-  state_.engine->submit([model = QPointer<AppModel>(this), gate = gate_](OpenPort* cable) {
+  state_.engine->submit([model = QPointer<AppModel>(this), gate = gate_, ecuID = state_.status.ecuID](OpenPort* cable) {
     if (!cable) return;
     const DTC::ClearResult cleared = DTC::clear(*cable);
     DTC::Report report = DTC::read(*cable);
-    gate->post([model, report = std::move(report), note = cleared.message + "  Read back afterwards, below."] {
+    gate->post([model, report = std::move(report), ecuID, note = cleared.message + "  Read back afterwards, below."] {
       if (!model) return;
-      model->applyCodeReport(report);
+      model->applyCodeReport(report, ecuID);
       model->assign(&State::codesNote, std::optional<std::string>(note), Aspect::codes);
     });
   });
 }
 
-void AppModel::applyCodeReport(const DTC::Report& report) {
+void AppModel::applyCodeReport(const DTC::Report& report, const std::string& ecuID) {
   applyCheckEngineStatus(statusOf(report));
   assign(&State::codes, std::optional<DTC::Report>(report), Aspect::codes);
+  assign(&State::codesEcuID, ecuID, Aspect::codes);
   assign(&State::codesBusy, false, Aspect::codes);
+}
+
+bool AppModel::codesOfThisCar() const {
+  return state_.codes && isLive() && state_.codesEcuID == state_.status.ecuID;
 }
 
 // MARK: VERIFY

@@ -2,12 +2,12 @@
 
 #include <array>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <QFutureWatcher>
 #include <QWidget>
 
 #include "model/Theme.h"
@@ -142,8 +142,8 @@ class DiagView final : public QWidget {
   /// The definitions line: read away from the main thread when the panel shows and after each
   /// definitions action; empty and hidden until the first reading arrives.
   QLabel& definitionsLine() const { return *definitionsLine_; }
-  /// The reading of the definitions line under way, or the last one.
-  QFuture<std::string> definitionsReading() const { return definitionsReading_.future(); }
+  /// The reading of the definitions line under way, or the last one: ready once its work has ended.
+  const std::shared_future<void>& definitionsReading() const { return definitionsReading_; }
   BigButton& getDefinitionsButton() const { return *getDefinitions_; }
   BigButton& importButton() const { return *import_; }
   BigButton& importPatchButton() const { return *importPatch_; }
@@ -209,7 +209,7 @@ class DiagView final : public QWidget {
   /// Reads the definitions line in the background; a request while a reading runs reads again
   /// once it is done, so the line always ends up telling the folder as it is.
   void readDefinitionsLine();
-  void showDefinitionsLine();
+  void showDefinitionsLine(const std::string& line);
   void refreshVerifyButton();
   void refreshVerify();
   void refreshFiles();
@@ -241,7 +241,8 @@ class DiagView final : public QWidget {
   QWidget* identityBox_ = nullptr;
   std::vector<CarLine> shownCarLines_;
   QLabel* definitionsLine_ = nullptr;
-  QFutureWatcher<std::string> definitionsReading_;
+  std::shared_future<void> definitionsReading_;
+  bool readingDefinitions_ = false;
   bool definitionsStale_ = false;  // asked for again while a reading ran
   BigButton* getDefinitions_ = nullptr;
   BigButton* import_ = nullptr;

@@ -10,10 +10,10 @@
 #include "definitions/Definitions.h"
 #include "definitions/RomFinder.h"
 #include "model/AppModel.h"
-#include "views/BackgroundResult.h"
 #include "views/BigButton.h"
 #include "views/DiagParts.h"
 #include "views/DiagView.h"
+#include "views/InBackground.h"
 #include "views/QtTheme.h"
 #include "views/SystemFont.h"
 
@@ -129,7 +129,6 @@ void DiagView::makeCar(QVBoxLayout& card) {
   card.addWidget(romFindingsBox_);
   romStatus_ = explanation(QString());
   card.addWidget(romStatus_);
-  connect(&definitionsReading_, &QFutureWatcher<std::string>::finished, this, [this] { showDefinitionsLine(); });
 }
 
 QHBoxLayout* DiagView::definitionButtons() {
@@ -204,21 +203,21 @@ std::vector<QLabel*> DiagView::carTexts() const { return childrenOf<QLabel>(*ide
 std::vector<QLabel*> DiagView::romFindingTexts() const { return childrenOf<QLabel>(*romFindingsBox_, "romFinding"); }
 
 void DiagView::readDefinitionsLine() {
-  if (definitionsReading_.isRunning()) {
+  if (readingDefinitions_) {
     definitionsStale_ = true;
     return;
   }
-  computeInBackground(definitionsReading_, [folder = model_.definitionsFolder()] {
-    return AppModel::definitionsFolderLine(folder, bundledAtlas().get());
-  });
+  readingDefinitions_ = true;
+  definitionsReading_ = inBackground<std::string>(
+      *this,
+      [folder = model_.definitionsFolder()] { return AppModel::definitionsFolderLine(folder, bundledAtlas().get()); },
+      [this](std::string line) { showDefinitionsLine(line); });
 }
 
-void DiagView::showDefinitionsLine() {
-  const QFuture<std::string> reading = definitionsReading_.future();
-  if (reading.isFinished() && reading.resultCount() > 0) {
-    definitionsLine_->setText(QString::fromStdString(reading.result()));
-    definitionsLine_->show();
-  }
+void DiagView::showDefinitionsLine(const std::string& line) {
+  readingDefinitions_ = false;
+  definitionsLine_->setText(QString::fromStdString(line));
+  definitionsLine_->show();
   if (definitionsStale_) {
     definitionsStale_ = false;
     readDefinitionsLine();

@@ -9,11 +9,14 @@
 #include "views/ArcTach.h"
 #include "views/DiagView.h"
 #include "views/Footer.h"
+#include "views/CodesView.h"
 #include "views/LogColumnsView.h"
 #include "views/LogViewer.h"
+#include "views/LogsView.h"
 #include "views/MainBoard.h"
 #include "views/Masthead.h"
 #include "views/PageBoard.h"
+#include "views/PerfPage.h"
 #include "views/QtTheme.h"
 #include "views/ReplayBar.h"
 #include "views/StatusStrip.h"
@@ -96,19 +99,19 @@ QWidget* LogRootView::makeContent(const Shown& shown) {
       return new MainBoard(model_);
 
     case Content::perfPage:
-      return emptyArea();
+      return new PerfPage(model_);
 
     case Content::pageBoard:
       return new PageBoard(model_, shown.pageIndex.value_or(0));
 
     case Content::logs:
-      return emptyArea();
+      return new LogsView(model_);
 
     case Content::diag:
       return new DiagView(model_);
 
     case Content::codes:
-      return emptyArea();
+      return new CodesView(model_);
 
     case Content::logColumns:
       return new LogColumnsView(model_);

@@ -4,12 +4,13 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "views/BackgroundResult.h"
 #include "views/BigButton.h"
 #include "views/DataGrid.h"
+#include "views/InBackground.h"
 #include "views/OpenWithButton.h"
 #include "views/QtTheme.h"
 #include "views/SystemFont.h"
+#include "views/TextLabel.h"
 #include "views/TraceChart.h"
 
 namespace vantrel {
@@ -25,14 +26,6 @@ constexpr int barGap = 12;
 constexpr int errorGap = 8;
 constexpr int buttonGap = 14;
 
-QLabel* label(const QString& text, double pixels, bool bold, Color colour) {
-  auto* made = new QLabel(text);
-  made->setFont(systemFont(pixels, bold));
-  setTextColor(*made, colour);
-  made->setTextFormat(Qt::PlainText);
-  return made;
-}
-
 BigButton* barButton(const QString& caption, std::function<void()> action) {
   return new BigButton({.caption = caption, .width = 160, .height = 52, .size = 12, .action = std::move(action)});
 }
@@ -41,9 +34,9 @@ BigButton* barButton(const QString& caption, std::function<void()> action) {
 
 LogViewer::LogViewer(AppModel& model, std::filesystem::path url, QWidget* parent)
     : QWidget(parent), model_(model), url_(std::move(url)), layout_(new QVBoxLayout(this)),
-      title_(label(QString::fromStdString(url_.filename().string()).toUpper(), 44.0 / 3.0, true, Theme::cyan)),
-      summaryLine_(label(QStringLiteral("reading…"), 40.0 / 3.0, false, Theme::dim)),
-      replayError_(label(QString(), 40.0 / 3.0, false, Theme::bad)) {
+      title_(textLabel(QString::fromStdString(url_.filename().string()).toUpper(), 44.0 / 3.0, true, Theme::cyan)),
+      summaryLine_(textLabel(QStringLiteral("reading…"), 40.0 / 3.0, false, Theme::dim)),
+      replayError_(textLabel(QString(), 40.0 / 3.0, false, Theme::bad)) {
   fillBackground(*this, Theme::bg);
   layout_->setContentsMargins(padding, padding, padding, padding);
   layout_->setSpacing(0);
@@ -61,12 +54,10 @@ LogViewer::LogViewer(AppModel& model, std::filesystem::path url, QWidget* parent
     if (aspects & AppModel::Aspect::replay) showReplayError();
   });
   showReplayError();
-  connect(&loading_, &QFutureWatcher<Loaded>::finished, this, [this] { showLoaded(loading_.result()); });
   startLoading();
 }
 
-// The watcher goes with the viewer and disconnects from the load, so a load still running
-// reports to nobody.
+// The load's wake goes with the viewer, so a load still running reports to nobody.
 LogViewer::~LogViewer() = default;
 
 LogViewer::Loaded LogViewer::load(const std::filesystem::path& url) {
@@ -81,7 +72,8 @@ void LogViewer::replay() { model_.openReplay(url_); }
 void LogViewer::close(AppModel::Panel panel) { model_.setPanel(std::move(panel)); }
 
 void LogViewer::startLoading() {
-  computeInBackground(loading_, [url = url_] { return load(url); });
+  loading_ = inBackground<Loaded>(*this, [url = url_] { return load(url); },
+                                  [this](const Loaded& loaded) { showLoaded(loaded); });
 }
 
 void LogViewer::showLoaded(const Loaded& loaded) {

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <future>
 #include <memory>
 
-#include <QFuture>
-#include <QFutureWatcher>
 #include <QWidget>
 
 #include "model/AppModel.h"
@@ -48,8 +47,8 @@ class LogViewer final : public QWidget {
   using QWidget::close;
 
   const std::filesystem::path& url() const { return url_; }
-  /// The load under way or done.
-  QFuture<Loaded> loading() const { return loading_.future(); }
+  /// Ready once the load has ended, whether or not a viewer was left to show it.
+  const std::shared_future<void>& loading() const { return loading_; }
   /// Whether the load has come back.
   bool loaded() const { return loaded_; }
 
@@ -75,7 +74,7 @@ class LogViewer final : public QWidget {
 
   AppModel& model_;
   std::filesystem::path url_;
-  QFutureWatcher<Loaded> loading_;
+  std::shared_future<void> loading_;
   bool loaded_ = false;
   QVBoxLayout* layout_;
   QLabel* title_;

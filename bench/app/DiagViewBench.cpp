@@ -80,7 +80,7 @@ void showTheDiagPanelWith200Profiles(benchmark::State& state) {
     panel->render(&canvas);
     // The reading it started, and taking the panel down, are no part of showing it.
     state.PauseTiming();
-    panel->definitionsReading().waitForFinished();
+    panel->definitionsReading().wait();
     QCoreApplication::processEvents();
     panel.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

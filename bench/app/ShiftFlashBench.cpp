@@ -8,8 +8,8 @@
 
 #include <QImage>
 
-#include "BenchFolder.h"
 #include "app/BenchApplication.h"
+#include "app/BenchHome.h"
 #include "model/AppModel.h"
 #include "support/app/AppModelProbe.h"
 #include "support/app/FakeAppServices.h"
@@ -22,14 +22,8 @@ namespace {
 constexpr QSize screen{1920, 1080};
 
 void repaintTheFlashingLogSection(benchmark::State& state) {
-  ensureApplication();
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    state.SkipWithError("needs a widget application: run it on its own with --benchmark_filter");
-    return;
-  }
-  BenchFolder home;
-  ::setenv("HOME", home.path().c_str(), 1);
-  std::filesystem::create_directories(home.path() / "Documents/Vantrel Log");
+  if (!widgetsReady(state)) return;
+  const BenchHome home;
   test::FakeAppServices fakes;
   AppModel model(fakes.services());
   // Live, every board channel with a value, the engine speed past the shift point.

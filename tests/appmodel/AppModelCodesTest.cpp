@@ -205,6 +205,22 @@ TEST_F(AppModelCodes, AReadOnTheSimulatorBringsAReport) {
   EXPECT_TRUE(model_->state().codes);
 }
 
+TEST_F(AppModelCodes, AReportKnowsTheCarItWasReadFrom) {
+  live();
+  EXPECT_FALSE(model_->codesOfThisCar());
+  model_->readCodes();
+  ASSERT_TRUE(pumpUntil([&] { return !model_->state().codesBusy; }));
+  EXPECT_FALSE(model_->state().status.ecuID.empty());
+  EXPECT_EQ(model_->state().codesEcuID, model_->state().status.ecuID);
+  EXPECT_TRUE(model_->codesOfThisCar());
+
+  state().status.ecuID = "4B12785207";  // another car
+  EXPECT_FALSE(model_->codesOfThisCar());
+  state().status.ecuID = model_->state().codesEcuID;
+  state().status.phase = LoggerEngine::Phase::idle();
+  EXPECT_FALSE(model_->codesOfThisCar()) << "not live";
+}
+
 TEST_F(AppModelCodes, ClearingAsksFirstAndNoChangesNothing) {
   live();
   model_->clearCodes();  // unscripted: the default button, No

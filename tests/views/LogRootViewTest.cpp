@@ -11,10 +11,12 @@
 #include "views/Lamp.h"
 #include "views/LogColumnsView.h"
 #include "views/LogRootView.h"
+#include "views/LogsView.h"
 #include "views/LogSectionFixture.h"
 #include "views/MainBoard.h"
 #include "views/Masthead.h"
 #include "views/PageBoard.h"
+#include "views/PerfPage.h"
 #include "views/StatusStrip.h"
 
 namespace vantrel::test {
@@ -94,6 +96,8 @@ TEST_F(LogRootTest, ThePanelSwitchShowsAFreshViewForEachCase) {
   }
   show({Kind::logColumns});
   EXPECT_TRUE(qobject_cast<LogColumnsView*>(&r.content()));
+  show({Kind::none}, 1);
+  EXPECT_TRUE(qobject_cast<PerfPage*>(&r.content()));
   show({Kind::none}, 7);
   EXPECT_TRUE(qobject_cast<MainBoard*>(&r.content()));
   show({Kind::none}, 2);
@@ -159,19 +163,18 @@ TEST_F(LogRootTest, TheShiftLightBlinksRedOverEverything) {
   // #ff625d at 0.6 over #111a2c: 0.6 × ff + 0.4 × 11 and so on, worked out by hand.
   EXPECT_GT(pixelsNear(r.grab().toImage(), QRect(bar, QSize(4, 4)), "#a04549", 2), 12);
   // ...and over a panel made after it.
-  show({Kind::logs});  // an empty panel area to probe
+  show({Kind::logs});  // the middle of its table is plain panel colour
   const QPoint empty = in(r.content(), r).center();
   EXPECT_TRUE(r.flash().isVisible());
   QImage image = r.grab().toImage();
   saveScreenshot(image);
-  // #ff625d at 0.6 over #090d1b: 0.6 × ff + 0.4 × 09 and so on, worked out by hand.
-  EXPECT_GT(pixelsNear(image, QRect(empty, QSize(4, 4)), "#9d4043", 2), 12) << colorAt(image, empty).toStdString();
+  EXPECT_GT(pixelsNear(image, QRect(empty, QSize(4, 4)), "#a04549", 2), 12) << colorAt(image, empty).toStdString();
   EXPECT_EQ(in(r.flash(), r), r.rect());
 
   shiftLight(false);
   EXPECT_FALSE(r.flash().isVisible());
   image = r.grab().toImage();
-  EXPECT_EQ(colorAt(image, empty), Shade::bg);
+  EXPECT_EQ(colorAt(image, empty), Shade::panel);
 
   // Below the shift point there is no flash in either phase.
   shiftLight(true);
@@ -209,16 +212,6 @@ TEST_F(LogRootTest, ANewUserConnectsRecordsAndLooksAround) {
   Footer& footer = r.footer();
   const auto step = [&](const QString& name) { saveScreenshot(r.grab().toImage(), name); };
   const auto clickOn = [&](const QWidget& w) { clickThroughWindow(r, in(w, r).center()); };
-  // What the main thread does between clicks: takes what the session posted, ticks the display.
-  const auto until = [&](const std::function<bool()>& done) {
-    return QTest::qWaitFor(
-        [&] {
-          fakes_.executor.runPending();
-          model_->onTick();
-          return done();
-        },
-        30000);
-  };
   const auto phase = [&] { return model_->state().status.phase.kind; };
   step("1-start");
   EXPECT_EQ(footer.button(0).fields().caption, QStringLiteral("CONNECT"));
@@ -244,10 +237,12 @@ TEST_F(LogRootTest, ANewUserConnectsRecordsAndLooksAround) {
 
   clickOn(footer.button(2));
   EXPECT_EQ(r.shown().content, Content::logs);
+  auto* list = qobject_cast<LogsView*>(&r.content());
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(until([&] { return list->logs().size() == 1; })) << "the pull just saved";
   step("5-logs");
 
-  // LOG COLUMNS is the pulls list's button; the list opens the chooser so.
-  model_->setPanel({Kind::logColumns});
+  clickOn(list->logColumnsButton());
   auto* chooser = qobject_cast<LogColumnsView*>(&r.content());
   ASSERT_TRUE(chooser);
   settle();

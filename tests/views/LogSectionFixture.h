@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -72,6 +73,18 @@ class LogSectionTest : public testing::Test {
   /// The model's state, writable; `changed` tells the views.
   AppModel::State& state() { return AppModelProbe::state(*model_); }
   void changed(AppModel::Aspects aspects) { emit model_->changed(aspects); }
+
+  /// What the main thread does while a session runs, until `done` holds (30 s at most): takes what
+  /// the session posted and ticks the display. Whether `done` came to hold.
+  bool until(const std::function<bool()>& done) {
+    return QTest::qWaitFor(
+        [&] {
+          fakes_.executor.runPending();
+          model_->onTick();
+          return done();
+        },
+        30000);
+  }
 
   /// Runs what the views queued for themselves: a scroll bar shown or hidden, a layout redone.
   static void settle() { QCoreApplication::processEvents(); }

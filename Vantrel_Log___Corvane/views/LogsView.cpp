@@ -1,0 +1,471 @@
+#include "views/LogsView.h"
+
+#include <cmath>
+#include <utility>
+
+#include <QAbstractTableModel>
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QShowEvent>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "engine/LogSet.h"
+#include "engine/LoggerEngine.h"
+#include "engine/PullWriter.h"
+#include "model/AppModel.h"
+#include "model/Prompter.h"
+#include "platform/LocalTime.h"
+#include "platform/LogText.h"
+#include "replay/AccessportExport.h"
+#include "settings/ParamSet.h"
+#include "views/BigButton.h"
+#include "views/InBackground.h"
+#include "views/OpenWithButton.h"
+#include "views/QtTheme.h"
+#include "views/RevealFile.h"
+#include "views/SystemFont.h"
+#include "views/TextLabel.h"
+#include "views/Trash.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr int padding = 20;
+constexpr int headerGap = 14;
+constexpr int titleGap = 6;
+constexpr int rowInset = 14;
+constexpr int fileInset = 30;
+constexpr int titleRowHeight = 34;
+constexpr int rowHeight = 40;
+constexpr int errorGap = 8;
+constexpr int barGap = 14;
+constexpr double rowPixels = 44.0 / 3.0;
+
+// The widths of every column but the last, which takes the rest.
+constexpr int columnWidths[] = {230, 90, 90, 110, 110, 100, 90};
+
+const char* const columnTitles[] = {"RECORDED", "LENGTH", "ROWS", "MAX RPM", "MAX BOOST", "MIN AFR", "KNOCK", "FILE"};
+
+Qt::Alignment alignment(int column) {
+  const bool leading = column == LogsView::recorded || column == LogsView::file;
+  return (leading ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
+}
+
+// The cell's text rectangle within its column: the row's inset at both ends, the file's gap.
+QRect textRect(QRect cell, int column) {
+  if (column == LogsView::recorded) cell.setLeft(cell.left() + rowInset);
+  if (column == LogsView::file) cell.adjust(fileInset, 0, -rowInset, 0);
+  return cell;
+}
+
+int columnWidth(int column) { return columnWidths[column] + (column == LogsView::recorded ? rowInset : 0); }
+
+std::filesystem::path canonicalPath(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+  return error ? path.lexically_normal() : canonical;
+}
+
+BigButton* barButton(const QString& caption, bool primary, std::function<void()> action) {
+  return new BigButton(
+      {.caption = caption, .primary = primary, .width = 160, .height = 52, .size = 12, .action = std::move(action)});
+}
+
+}  // namespace
+
+// The table's rows: one per listed log, read straight from the view's list.
+class LogsView::Rows final : public QAbstractTableModel {
+ public:
+  explicit Rows(LogsView& view) : QAbstractTableModel(&view), view_(view) {}
+
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : static_cast<int>(view_.logs_.size());
+  }
+  int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : columnCount_; }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    const Entry& entry = view_.logs_.at(static_cast<std::size_t>(index.row()));
+    QString text = cellText(static_cast<Column>(index.column()), entry.summary);
+    if (index.column() == file && view_.isRecording(entry)) text += QStringLiteral("   REC");
+    return text;
+  }
+
+  void reset() {
+    beginResetModel();
+    endResetModel();
+  }
+  void refreshColumn(int column) {
+    if (!view_.logs_.empty()) emit dataChanged(index(0, column), index(rowCount({}) - 1, column));
+  }
+
+ private:
+  static constexpr int columnCount_ = LogsView::columnCount;
+  LogsView& view_;
+};
+
+// Paints a row as the list shows it: the selected row on the line colour, the knock of a pull
+// that knocked in the alarm colour.
+class LogsView::RowPainter final : public QStyledItemDelegate {
+ public:
+  explicit RowPainter(LogsView& view) : QStyledItemDelegate(&view), view_(view) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const Entry& entry = view_.logs_.at(static_cast<std::size_t>(index.row()));
+    painter->save();
+    if (view_.selected_ == entry.summary.url) painter->fillRect(option.rect, toQColor(Theme::line));
+    const bool knocked = index.column() == knock && entry.summary.minKnock < 0;
+    painter->setPen(toQColor(knocked ? Theme::bad : Theme::text));
+    painter->setFont(systemFont(rowPixels));
+    const QRect rect = textRect(option.rect, index.column());
+    const QString text = painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, rect.width());
+    painter->drawText(rect, static_cast<int>(alignment(index.column())), text);
+    painter->restore();
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    return {index.column() < file ? columnWidth(index.column()) : 0, rowHeight};
+  }
+
+ private:
+  LogsView& view_;
+};
+
+LogsView::LogsView(AppModel& model, QWidget* parent) : LogsView(model, Hooks{}, parent) {}
+
+LogsView::LogsView(AppModel& model, Hooks hooks, QWidget* parent)
+    : QWidget(parent), model_(model), hooks_(std::move(hooks)), rows_(new Rows(*this)) {
+  if (!hooks_.reveal) hooks_.reveal = [](const std::filesystem::path& file) { revealFile(file); };
+  fillBackground(*this, Theme::bg);
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(padding, padding, padding, padding);
+  stack->setSpacing(0);
+  stack->addWidget(header());
+  stack->addSpacing(headerGap);
+  stack->addWidget(tableArea(), 1);
+  replayError_ = textLabel(QString(), 40.0 / 3.0, false, Theme::bad);
+  replayError_->setContentsMargins(0, errorGap, 0, 0);
+  replayError_->setWordWrap(true);
+  stack->addWidget(replayError_);
+  stack->addSpacing(barGap);
+  stack->addWidget(actionBar());
+
+  auto* deleteCommand = new QAction(this);
+  deleteCommand->setShortcut(QKeySequence::Delete);
+  deleteCommand->setShortcutContext(Qt::WindowShortcut);
+  connect(deleteCommand, &QAction::triggered, this, [this] { deleteSelected(); });
+  addAction(deleteCommand);
+
+  connect(&model_, &AppModel::changed, this, [this](AppModel::Aspects aspects) {
+    if (aspects & AppModel::Aspect::board) refreshLogColumns();
+    if (aspects & AppModel::Aspect::status) refreshRecording();
+    if (aspects & AppModel::Aspect::replay) showReplayError();
+  });
+  refreshRecording();
+  showReplayError();
+  loaded(generation_, {});
+}
+
+// Pending listings and copies report to wakes that go with the view, so they report to nobody.
+LogsView::~LogsView() = default;
+
+void LogsView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous()) reload();
+}
+
+void LogsView::reload() {
+  const std::uint64_t generation = ++generation_;
+  std::function<std::vector<Entry>()> work = [folder = PullWriter::pullsFolder(), summarize = hooks_.summarize] {
+    return summarize(LogSummary::logFiles(folder));
+  };
+  inBackground<std::vector<Entry>>(*this, std::move(work), [this, generation](std::vector<Entry> entries) {
+    loaded(generation, std::move(entries));
+  });
+}
+
+std::vector<LogsView::Entry> LogsView::summarize(const std::vector<std::filesystem::path>& files) {
+  std::vector<Entry> entries;
+  entries.reserve(files.size());
+  for (const std::filesystem::path& file : files) entries.push_back({LogSummary::make(file), canonicalPath(file)});
+  return entries;
+}
+
+void LogsView::loaded(std::uint64_t generation, std::vector<Entry> entries) {
+  if (generation != generation_) return;
+  logs_ = std::move(entries);
+  rows_->reset();
+  const bool listed = selected_ && std::ranges::any_of(logs_, [&](const Entry& entry) {
+                        return entry.summary.url == *selected_;
+                      });
+  if (!listed) selected_ = logs_.empty() ? std::nullopt : std::optional(logs_.front().summary.url);
+  title_->setText(QStringLiteral("RECORDED PULLS   /   %1").arg(logs_.size()));
+  empty_->setVisible(logs_.empty());
+  table_->setVisible(!logs_.empty());
+  showSelection();
+  emit this->listed();
+}
+
+void LogsView::select(const std::filesystem::path& url) {
+  if (!std::ranges::any_of(logs_, [&](const Entry& entry) { return entry.summary.url == url; })) return;
+  selected_ = url;
+  showSelection();
+}
+
+void LogsView::showSelection() {
+  table_->viewport()->update();
+  if (const Entry* entry = selectedEntry()) {
+    table_->scrollTo(rows_->index(static_cast<int>(entry - logs_.data()), 0));
+  }
+  updateActions();
+}
+
+const LogsView::Entry* LogsView::selectedEntry() const {
+  if (!selected_) return nullptr;
+  const auto found = std::ranges::find_if(logs_, [&](const Entry& entry) { return entry.summary.url == *selected_; });
+  return found == logs_.end() ? nullptr : &*found;
+}
+
+bool LogsView::isRecording(const Entry& entry) const { return recording_ && *recording_ == entry.canonical; }
+
+void LogsView::refreshRecording() {
+  const std::optional<std::filesystem::path>& recording = model_.state().status.recording;
+  std::optional<std::filesystem::path> canonical = recording ? std::optional(canonicalPath(*recording)) : std::nullopt;
+  if (canonical == recording_) return;
+  recording_ = std::move(canonical);
+  rows_->refreshColumn(file);
+}
+
+void LogsView::refreshLogColumns() {
+  const LogSet::Counts counts = model_.logSet().counts(model_.parameterList());
+  BigButton::Fields fields = logColumns_->fields();
+  fields.caption = QStringLiteral("LOG COLUMNS   %1 / %2").arg(counts.on).arg(counts.total);
+  logColumns_->setFields(std::move(fields));
+}
+
+void LogsView::showReplayError() {
+  const std::optional<std::string>& error = model_.state().replayError;
+  replayError_->setText(error ? QString::fromStdString(*error) : QString());
+  replayError_->setVisible(error.has_value());
+}
+
+void LogsView::view() {
+  if (selected_) model_.setPanel({.kind = AppModel::Panel::Kind::logView, .pull = *selected_});
+}
+
+void LogsView::replay() {
+  if (selected_) model_.openReplay(*selected_);
+}
+
+void LogsView::exportForTuner() {
+  if (!selected_) return;
+  // The result: what was made, or why nothing was.
+  using Outcome = std::pair<std::optional<AccessportExport::Made>, std::string>;
+  std::function<Outcome()> work = [pull = *selected_]() -> Outcome {
+    try {
+      AccessportExport::Made made = AccessportExport::export_(pull, std::nullopt, std::nullopt, ParamSet::all(true, {}));
+      for (const std::string& line : AccessportExport::reportLines(made)) LoggerEngine::trace(line);
+      return {std::move(made), {}};
+    } catch (const std::exception& error) {
+      return {std::nullopt, error.what()};
+    }
+  };
+  inBackground<Outcome>(*this, std::move(work), [this](Outcome outcome) {
+    Prompter& prompter = model_.prompter();
+    if (!outcome.first) {
+      prompter.alert("Could not write the Accessport-layout copy: " + outcome.second, "");
+    } else {
+      const AccessportExport::Made& made = *outcome.first;
+      if (made.file) hooks_.reveal(*made.file);
+      std::string message = "For the tuner: " + (made.file ? made.file->filename().string() : std::string());
+      for (const std::string& line : AccessportExport::describe(made)) message += "\n\n" + line;
+      prompter.alert(message, "");
+    }
+    emit exported();
+  });
+}
+
+void LogsView::reveal() {
+  if (selected_) hooks_.reveal(*selected_);
+}
+
+void LogsView::deleteSelected() {
+  const Entry* entry = selectedEntry();
+  if (!entry) return;
+  Prompter& prompter = model_.prompter();
+  if (isRecording(*entry)) {
+    prompter.alert("That one is being recorded right now. Stop recording first (F5).", "");
+    return;
+  }
+  const LogSummary& summary = entry->summary;
+  if (!prompter.confirmYesNo("Delete " + summary.name() + "?\n\n" + summary.line() + "\n\nIt goes to the Trash.")) return;
+  if (const std::optional<std::string> failure = moveToTrash(summary.url)) {
+    prompter.alert("Could not delete it: " + *failure, "");
+    return;
+  }
+  selected_.reset();
+  reload();
+}
+
+QString LogsView::lengthText(double seconds) {
+  const double whole = std::round(seconds);
+  // 2^63 is the first double beyond the 64-bit range; -2^63 itself still fits.
+  constexpr double limit = 9223372036854775808.0;
+  if (!std::isfinite(whole) || whole >= limit || whole < -limit) return QStringLiteral("-");
+  return QString::number(static_cast<qint64>(whole)) + QStringLiteral(" s");
+}
+
+QString LogsView::cellText(Column column, const LogSummary& summary) {
+  switch (column) {
+    case recorded: {
+      const std::string when = summary.when ? LocalTime::text(*summary.when, "%Y-%m-%d   %H:%M:%S") : std::string();
+      return QString::fromStdString(when.empty() ? summary.name() : when);
+    }
+    case length:
+      return lengthText(summary.seconds);
+    case rows:
+      return QString::number(summary.rows);
+    case maxRpm:
+      return QString::fromStdString(LogText::number(0, true, summary.maxRpm));
+    case maxBoost:
+      return QString::fromStdString(LogText::number(1, false, summary.maxBoost));
+    case minAfr:
+      return QString::fromStdString(LogText::number(2, false, summary.minAfr));
+    case knock:
+      return summary.minKnock < 0 ? QString::fromStdString(LogText::number(1, false, summary.minKnock))
+                                  : QStringLiteral("none");
+    case file:
+      return QString::fromStdString(summary.name() + (summary.source ? "   " + *summary.source : std::string()));
+    case columnCount:
+      break;
+  }
+  return {};
+}
+
+QWidget* LogsView::header() {
+  auto* row = new QWidget;
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* titles = new QVBoxLayout;
+  titles->setSpacing(titleGap);
+  title_ = textLabel(QString(), 44.0 / 3.0, true, Theme::cyan);
+  folder_ = textLabel(QString::fromStdString(PullWriter::pullsFolder().string()), 12, false, Theme::dim);
+  folder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  titles->addWidget(title_);
+  titles->addWidget(folder_);
+  layout->addLayout(titles);
+  layout->addStretch(1);
+  logColumns_ = new BigButton({.width = 260, .height = 44, .size = 12, .action = [this] {
+                                 model_.setPanel({.kind = AppModel::Panel::Kind::logColumns});
+                               }});
+  refreshLogColumns();
+  layout->addWidget(logColumns_, 0, Qt::AlignTop);
+  return row;
+}
+
+QWidget* LogsView::tableArea() {
+  auto* area = new QWidget;
+  fillBackground(*area, Theme::panel);
+  auto* stack = new QVBoxLayout(area);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(0);
+
+  auto* titleRow = new QWidget;
+  fillBackground(*titleRow, Theme::bg);
+  titleRow->setFixedHeight(titleRowHeight);
+  auto* titles = new QHBoxLayout(titleRow);
+  titles->setContentsMargins(0, 0, 0, 0);
+  titles->setSpacing(0);
+  for (int column = 0; column < columnCount; ++column) {
+    QLabel* title = textLabel(QString::fromLatin1(columnTitles[column]), 34.0 / 3.0, true, Theme::dim);
+    title->setAlignment(alignment(column));
+    const QRect inset = textRect(QRect(0, 0, 1000, 1), column);
+    title->setContentsMargins(inset.left(), 0, 1000 - inset.right() - 1, 0);
+    if (column < file) title->setFixedWidth(columnWidth(column));
+    titles->addWidget(title, column == file ? 1 : 0);
+  }
+  stack->addWidget(titleRow);
+
+  table_ = new QTableView;
+  table_->setModel(rows_);
+  table_->setItemDelegate(new RowPainter(*this));
+  table_->horizontalHeader()->hide();
+  table_->verticalHeader()->hide();
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->verticalHeader()->setDefaultSectionSize(rowHeight);
+  table_->horizontalHeader()->setStretchLastSection(true);
+  for (int column = 0; column < file; ++column) table_->setColumnWidth(column, columnWidth(column));
+  table_->setShowGrid(false);
+  table_->setFrameShape(QFrame::NoFrame);
+  table_->setSelectionMode(QAbstractItemView::NoSelection);
+  table_->setFocusPolicy(Qt::NoFocus);
+  table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  fillBackground(*table_->viewport(), Theme::panel);
+  connect(table_, &QTableView::clicked, this, [this](const QModelIndex& index) {
+    select(logs_.at(static_cast<std::size_t>(index.row())).summary.url);
+  });
+  connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+    select(logs_.at(static_cast<std::size_t>(index.row())).summary.url);
+    view();
+  });
+  stack->addWidget(table_, 1);
+
+  empty_ = textLabel(QStringLiteral("No pulls yet. Press RECORD PULL (F5) while connected, or drop an Accessport datalog "
+                                "(CSV) in this folder."),
+                 44.0 / 3.0, false, Theme::dim);
+  empty_->setWordWrap(true);
+  empty_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  empty_->setContentsMargins(padding, padding, padding, padding);
+  stack->addWidget(empty_, 1);
+  return area;
+}
+
+QWidget* LogsView::actionBar() {
+  auto* bar = new QWidget;
+  bar_ = new QHBoxLayout(bar);
+  bar_->setContentsMargins(0, 0, 0, 0);
+  bar_->setSpacing(barGap);
+  viewButton_ = barButton(QStringLiteral("VIEW"), true, [this] { view(); });
+  replayButton_ = barButton(QStringLiteral("REPLAY"), false, [this] { replay(); });
+  openWith_ = new OpenWithButton(std::nullopt);
+  forTunerButton_ = barButton(QStringLiteral("FOR TUNER"), false, [this] { exportForTuner(); });
+  folderButton_ = barButton(QStringLiteral("FOLDER"), false, [this] { reveal(); });
+  deleteButton_ = barButton(QStringLiteral("DELETE"), false, [this] { deleteSelected(); });
+  closeButton_ = barButton(QStringLiteral("CLOSE"), false, [this] { model_.setPanel({}); });
+  for (QWidget* button : std::initializer_list<QWidget*>{viewButton_, replayButton_, openWith_, forTunerButton_,
+                                                        folderButton_, deleteButton_}) {
+    bar_->addWidget(button, 0, Qt::AlignVCenter);
+  }
+  bar_->addStretch(1);
+  bar_->addWidget(closeButton_, 0, Qt::AlignVCenter);
+  return bar;
+}
+
+void LogsView::updateActions() {
+  const bool chosen = selectedEntry() != nullptr;
+  for (BigButton* button : {viewButton_, replayButton_, forTunerButton_, folderButton_, deleteButton_}) {
+    BigButton::Fields fields = button->fields();
+    if (fields.enabled == chosen) continue;
+    fields.enabled = chosen;
+    button->setFields(std::move(fields));
+  }
+  const std::optional<std::filesystem::path> url = chosen ? selected_ : std::nullopt;
+  if (openWith_->url() == url) return;
+  // The menu button is made for one file: a new selection gets a new one in its place.
+  auto* replacement = new OpenWithButton(url);
+  delete bar_->replaceWidget(openWith_, replacement);
+  openWith_->hide();
+  openWith_->deleteLater();
+  openWith_ = replacement;
+  openWith_->show();
+}
+
+}  // namespace vantrel

@@ -1,0 +1,18 @@
+#include "views/TextLabel.h"
+
+#include <QLabel>
+
+#include "views/QtTheme.h"
+#include "views/SystemFont.h"
+
+namespace vantrel {
+
+QLabel* textLabel(const QString& text, double pixels, bool bold, Color colour, QWidget* parent) {
+  auto* made = new QLabel(text, parent);
+  made->setFont(systemFont(pixels, bold));
+  setTextColor(*made, colour);
+  made->setTextFormat(Qt::PlainText);
+  return made;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,18 @@
+#include "views/Trash.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+namespace vantrel {
+
+std::optional<std::string> moveToTrash(const std::filesystem::path& file) {
+  // The home Trash lies in the user's data folder; where that folder does not exist yet, Qt can
+  // find no Trash and has been seen to file the item under the working folder instead.
+  QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+  QFile trashed(QString::fromStdString(file.string()));
+  if (trashed.moveToTrash()) return std::nullopt;
+  return trashed.errorString().toStdString();
+}
+
+}  // namespace vantrel

@@ -1,0 +1,455 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <future>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTest>
+
+#include "LogSectionFixture.h"
+#include "model/AppModel.h"
+#include "platform/LocalTime.h"
+#include "replay/LogSummary.h"
+#include "support/Eventually.h"
+#include "support/ScopedTimeZone.h"
+#include "support/app/ImageProbe.h"
+#include "support/app/Screenshot.h"
+#include "views/BigButton.h"
+#include "views/LogRootView.h"
+#include "views/LogsView.h"
+#include "views/OpenWithButton.h"
+
+namespace vantrel::test {
+namespace {
+
+using Kind = AppModel::Panel::Kind;
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+/// A pull the Accessport-layout copy can be made of, with a knock of -2.46.
+const std::string knockedPull =
+    "Time (sec),RPM (rpm),Manifold Rel Pressure (psi),Feedback Knock (deg),AF Sensor #1 Ratio (AFR)\n"
+    "10.0,3000,5.5,0,12.5\n"
+    "22.5,6843.4,19.96,-2.46,11.234\n";
+
+TEST(LogsViewCells, ShowEachFigureAsTheListReadsIt) {
+  ScopedTimeZone utc("UTC");
+  LogSummary summary{.url = "/pulls/pull-20240612-184501.csv",
+                     .when = LocalTime::fromFields(2024, 6, 12, 18, 45, 1),
+                     .rows = 1050,
+                     .seconds = 12.5,
+                     .maxRpm = 6843.4,
+                     .maxBoost = 19.96,
+                     .minAfr = 11.234,
+                     .minKnock = -2.46};
+  const struct {
+    LogsView::Column column;
+    const char* text;
+  } cases[] = {
+      {LogsView::recorded, "2024-06-12   18:45:01"}, {LogsView::length, "13 s"},   {LogsView::rows, "1050"},
+      {LogsView::maxRpm, "6,843"},                    {LogsView::maxBoost, "20.0"}, {LogsView::minAfr, "11.23"},
+      {LogsView::knock, "-2.5"},                      {LogsView::file, "pull-20240612-184501.csv"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LogsView::cellText(c.column, summary), c.text) << c.column;
+
+  const LogSummary bare{.url = "/pulls/renamed.csv"};
+  const struct {
+    LogsView::Column column;
+    const char* text;
+  } bareCases[] = {
+      {LogsView::recorded, "renamed.csv"}, {LogsView::length, "0 s"}, {LogsView::rows, "0"},
+      {LogsView::maxRpm, "-"},             {LogsView::maxBoost, "-"}, {LogsView::minAfr, "-"},
+      {LogsView::knock, "none"},           {LogsView::file, "renamed.csv"},
+  };
+  for (const auto& c : bareCases) EXPECT_EQ(LogsView::cellText(c.column, bare), c.text) << c.column;
+
+  summary.source = "Accessport V3 (AP3-SUB-004)";
+  EXPECT_EQ(LogsView::cellText(LogsView::file, summary), "pull-20240612-184501.csv   Accessport V3 (AP3-SUB-004)");
+  summary.minKnock = 0;
+  EXPECT_EQ(LogsView::cellText(LogsView::knock, summary), "none");
+  summary.minKnock = -0.04;
+  EXPECT_EQ(LogsView::cellText(LogsView::knock, summary), "-0.0");
+}
+
+TEST(LogsViewCells, LengthIsAWholeSignedCountOrADash) {
+  const struct {
+    double seconds;
+    const char* text;
+  } cases[] = {
+      {12.5, "13 s"},
+      {12.49, "12 s"},
+      {-0.5, "-1 s"},
+      {0.4, "0 s"},
+      {9223372036854774784.0, "9223372036854774784 s"},  // the last double below 2^63
+      {9223372036854775808.0, "-"},                      // 2^63
+      {-9223372036854775808.0, "-9223372036854775808 s"},
+      {-9223372036854777856.0, "-"},  // the first double below -2^63
+      {nan, "-"},
+      {infinity, "-"},
+      {-infinity, "-"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LogsView::lengthText(c.seconds), c.text) << c.seconds;
+}
+
+/// A double click as the window system delivers it: press, release, the double-click press, release.
+void doubleClick(QWidget& widget, QPoint at) {
+  const QPointF global = widget.mapToGlobal(QPointF(at));
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                  QEvent::MouseButtonRelease}) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), global, Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &event);
+  }
+}
+
+/// The pulls list over a fresh HOME, with its file-manager calls recorded.
+class LogsViewTest : public LogSectionTest {
+ protected:
+  LogsViewTest() { start(); }
+
+  std::filesystem::path pull(const std::string& name, const std::string& text, int minutesAgo = 0) const {
+    return home_.folder().write("Documents/Vantrel Log/pulls/" + name, text,
+                                std::chrono::system_clock::now() - std::chrono::minutes(minutesAgo));
+  }
+
+  /// A list made with `summarize` (by default the real one), shown, its first listing waited for.
+  LogsView& open(LogsView::Hooks::Summarizer summarize = &LogsView::summarize, bool wait = true) {
+    LogsView::Hooks hooks{.summarize = std::move(summarize),
+                          .reveal = [this](const std::filesystem::path& file) { revealed_.push_back(file); }};
+    list_ = std::make_unique<LogsView>(*model_, std::move(hooks));
+    list_->resize(1280, 640);
+    list_->show();
+    if (wait) waitForListing(*list_);
+    return *list_;
+  }
+
+  static void waitForListing(LogsView& list) {
+    bool listed = false;
+    const QMetaObject::Connection connection = QObject::connect(&list, &LogsView::listed, [&] { listed = true; });
+    ASSERT_TRUE(eventually([&] {
+      QCoreApplication::processEvents();
+      return listed;
+    }));
+    QObject::disconnect(connection);
+  }
+
+  static QString cell(const LogsView& list, int row, LogsView::Column column) {
+    return list.table().model()->index(row, column).data().toString();
+  }
+
+  static std::vector<std::string> names(const LogsView& list) {
+    std::vector<std::string> listed;
+    for (const LogsView::Entry& entry : list.logs()) listed.push_back(entry.summary.name());
+    return listed;
+  }
+
+  /// The home Trash of the freedesktop layout, in the data folder Qt uses here, which does not
+  /// exist yet.
+  static std::filesystem::path trash() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() + "/Trash";
+  }
+
+  ScriptedPrompter& prompter() { return fakes_.prompter; }
+
+  std::unique_ptr<LogsView> list_;
+  std::vector<std::filesystem::path> revealed_;
+};
+
+TEST_F(LogsViewTest, ListsNewestFirstWithTheNewestSelected) {
+  const auto older = pull("pull-20240612-184501.csv", knockedPull, 20);
+  const auto newer = pull("pull-20240613-090000.csv", "Time (sec),Oil (F)\n0,180\n1,181\n", 10);
+  const auto renamed = pull("my best run.csv", "time,RPM (rpm)\n0,900\n", 1);
+  pull("notes.csv", "a,b\n1,2\n");  // not a log
+
+  LogsView& list = open();
+
+  EXPECT_EQ(names(list), (std::vector<std::string>{"my best run.csv", "pull-20240613-090000.csv", "pull-20240612-184501.csv"}));
+  EXPECT_EQ(list.selected(), renamed);
+  EXPECT_EQ(list.title().text(), "RECORDED PULLS   /   3");
+  EXPECT_EQ(list.folder().text().toStdString(), (home_.folder() / "Documents/Vantrel Log/pulls").string());
+  EXPECT_FALSE(list.emptyText().isVisibleTo(&list));
+  EXPECT_EQ(cell(list, 2, LogsView::recorded), "2024-06-12   18:45:01") << "dated by its name";
+  EXPECT_EQ(cell(list, 1, LogsView::maxRpm), "-");
+  EXPECT_EQ(cell(list, 1, LogsView::maxBoost), "-");
+  EXPECT_EQ(cell(list, 1, LogsView::minAfr), "-");
+  EXPECT_EQ(cell(list, 1, LogsView::knock), "none");
+  EXPECT_EQ(cell(list, 2, LogsView::length), "13 s");
+  EXPECT_EQ(cell(list, 2, LogsView::maxRpm), "6,843");
+  EXPECT_EQ(cell(list, 2, LogsView::maxBoost), "20.0");
+  EXPECT_EQ(cell(list, 2, LogsView::minAfr), "11.23");
+  EXPECT_EQ(cell(list, 2, LogsView::knock), "-2.5");
+  for (BigButton* button : {&list.viewButton(), &list.replayButton(), &list.forTunerButton(), &list.folderButton(),
+                            &list.deleteButton(), &list.closeButton()}) {
+    EXPECT_TRUE(button->isEnabled()) << button->fields().caption.toStdString();
+  }
+  EXPECT_EQ(list.openWithButton().url(), renamed);
+  EXPECT_TRUE(list.openWithButton().isEnabled());
+
+  const QImage image = list.grab().toImage();
+  saveScreenshot(image);
+  QTableView& table = list.table();
+  const auto cellRect = [&](int row, int column) {
+    const QRect rect = table.visualRect(table.model()->index(row, column));
+    return QRect(table.viewport()->mapTo(&list, rect.topLeft()), rect.size());
+  };
+  EXPECT_EQ(cellRect(0, 0).height(), 40);
+  EXPECT_EQ(cellRect(0, LogsView::length).width(), 90);
+  EXPECT_GT(pixelsOf(image, cellRect(0, LogsView::length), Shade::line), 0) << "the selected row";
+  EXPECT_EQ(pixelsOf(image, cellRect(1, LogsView::length), Shade::line), 0);
+  EXPECT_GT(pixelsNear(image, cellRect(2, LogsView::knock), Shade::bad), 0) << "the knock in the alarm colour";
+  EXPECT_EQ(pixelsNear(image, cellRect(2, LogsView::maxRpm), Shade::bad), 0);
+  EXPECT_EQ(pixelsNear(image, cellRect(1, LogsView::knock), Shade::bad), 0);
+
+  list.select(older);
+  list.reload();
+  waitForListing(list);
+  EXPECT_EQ(list.selected(), older) << "a selection still listed survives a reload";
+  EXPECT_EQ(list.openWithButton().url(), older);
+}
+
+TEST_F(LogsViewTest, AnEmptyFolderOffersOnlyClose) {
+  LogsView& list = open();
+  EXPECT_EQ(list.title().text(), "RECORDED PULLS   /   0");
+  EXPECT_EQ(list.emptyText().text(),
+            "No pulls yet. Press RECORD PULL (F5) while connected, or drop an Accessport datalog (CSV) in this folder.");
+  EXPECT_TRUE(list.emptyText().isVisibleTo(&list));
+  EXPECT_EQ(list.selected(), std::nullopt);
+  for (BigButton* button :
+       {&list.viewButton(), &list.replayButton(), &list.forTunerButton(), &list.folderButton(), &list.deleteButton()}) {
+    EXPECT_FALSE(button->fields().enabled) << button->fields().caption.toStdString();
+  }
+  EXPECT_TRUE(list.closeButton().fields().enabled);
+  EXPECT_FALSE(list.openWithButton().isEnabled());
+  saveScreenshot(list.grab().toImage());
+
+  list.deleteSelected();
+  list.exportForTuner();
+  list.reveal();
+  EXPECT_TRUE(prompter().asked.empty());
+  EXPECT_TRUE(revealed_.empty());
+
+  model_->setPanel({.kind = Kind::logs});
+  QTest::mouseClick(&list.closeButton(), Qt::LeftButton);
+  EXPECT_EQ(model_->state().panel.kind, Kind::none);
+}
+
+TEST_F(LogsViewTest, ClicksSelectAndADoubleClickOpensTheViewer) {
+  pull("pull-20240612-184501.csv", knockedPull, 20);
+  const auto older = pull("pull-20240611-100000.csv", knockedPull, 30);
+  pull("pull-20240613-090000.csv", knockedPull, 10);
+  LogsView& list = open();
+  QTableView& table = list.table();
+  const QPoint third = table.visualRect(table.model()->index(2, LogsView::file)).center();
+
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, third);
+  EXPECT_EQ(list.selected(), older);
+  EXPECT_EQ(model_->state().panel.kind, Kind::none);
+
+  const QPoint second = table.visualRect(table.model()->index(1, LogsView::rows)).center();
+  doubleClick(*table.viewport(), second);
+  EXPECT_EQ(list.selected(), list.logs()[1].summary.url);
+  EXPECT_EQ(model_->state().panel, (AppModel::Panel{.kind = Kind::logView, .pull = list.logs()[1].summary.url}));
+
+  QTest::mouseClick(&list.viewButton(), Qt::LeftButton);
+  EXPECT_EQ(model_->state().panel.pull, list.logs()[1].summary.url);
+  QTest::mouseClick(&list.logColumnsButton(), Qt::LeftButton);
+  EXPECT_EQ(model_->state().panel.kind, Kind::logColumns);
+  QTest::mouseClick(&list.folderButton(), Qt::LeftButton);
+  EXPECT_EQ(revealed_, std::vector<std::filesystem::path>{list.logs()[1].summary.url});
+}
+
+TEST_F(LogsViewTest, ThePullBeingRecordedIsMarkedAndCannotBeDeleted) {
+  const auto recording = pull("pull-20240613-090000.csv", knockedPull);
+  LogsView& list = open();
+  EXPECT_EQ(cell(list, 0, LogsView::file), "pull-20240613-090000.csv");
+
+  // The engine names it through another spelling of the same folder.
+  state().status.recording = recording.parent_path() / "." / ".." / "pulls" / recording.filename();
+  changed(AppModel::Aspect::status);
+  EXPECT_EQ(cell(list, 0, LogsView::file), "pull-20240613-090000.csv   REC");
+  saveScreenshot(list.grab().toImage());
+
+  list.deleteSelected();
+  EXPECT_EQ(prompter().asked,
+            std::vector<std::string>{"alert: That one is being recorded right now. Stop recording first (F5)."});
+  EXPECT_TRUE(std::filesystem::exists(recording));
+
+  QTest::mouseClick(&list.replayButton(), Qt::LeftButton);
+  EXPECT_EQ(model_->state().panel.kind, Kind::none) << "the list was not a panel of the model here";
+  EXPECT_EQ(list.replayError().text(), "Stop recording first (F5).");
+  EXPECT_TRUE(list.replayError().isVisibleTo(&list));
+  saveScreenshot(list.grab().toImage(), "replay refused");
+
+  state().status.recording.reset();
+  changed(AppModel::Aspect::status);
+  EXPECT_EQ(cell(list, 0, LogsView::file), "pull-20240613-090000.csv");
+}
+
+TEST_F(LogsViewTest, DeleteAsksThenMovesOnlyThatFileToTheTrash) {
+  const auto older = pull("pull-20240612-184501.csv", knockedPull, 20);
+  const auto newest = pull("pull-20240613-090000.csv", knockedPull, 10);
+  const auto note = home_.folder().write("Documents/Vantrel Log/pulls/pull-20240613-090000.note.txt", "a note");
+  const std::filesystem::path trash = LogsViewTest::trash();
+  ASSERT_FALSE(std::filesystem::exists(trash.parent_path()));
+  LogsView& list = open();
+  const std::string question = "yes/no: Delete pull-20240613-090000.csv?\n\n" + list.logs()[0].summary.line() +
+                               "\n\nIt goes to the Trash.";
+
+  prompter().yesNoAnswers = {false};
+  list.deleteSelected();
+  EXPECT_EQ(prompter().asked, std::vector<std::string>{question});
+  EXPECT_TRUE(std::filesystem::exists(newest));
+  EXPECT_EQ(list.selected(), newest);
+
+  prompter().yesNoAnswers = {true};
+  QTest::mouseClick(&list.deleteButton(), Qt::LeftButton);
+  waitForListing(list);
+  EXPECT_FALSE(std::filesystem::exists(newest));
+  EXPECT_TRUE(std::filesystem::exists(note));
+  EXPECT_EQ(home_.folder().read(trash / "files/pull-20240613-090000.csv"), knockedPull);
+  EXPECT_TRUE(std::filesystem::exists(trash / "info/pull-20240613-090000.csv.trashinfo"));
+  EXPECT_EQ(names(list), std::vector<std::string>{"pull-20240612-184501.csv"});
+  EXPECT_EQ(list.selected(), older);
+  EXPECT_EQ(prompter().asked.size(), 2u);
+}
+
+TEST_F(LogsViewTest, AFailedMoveKeepsListAndSelection) {
+  const auto gone = pull("pull-20240613-090000.csv", knockedPull, 10);
+  pull("pull-20240612-184501.csv", knockedPull, 20);
+  LogsView& list = open();
+  std::filesystem::remove(gone);
+
+  prompter().yesNoAnswers = {true};
+  list.deleteSelected();
+  ASSERT_EQ(prompter().asked.size(), 2u);
+  EXPECT_TRUE(prompter().asked[1].starts_with("alert: Could not delete it: ")) << prompter().asked[1];
+  EXPECT_EQ(list.logs().size(), 2u);
+  EXPECT_EQ(list.selected(), gone);
+}
+
+TEST_F(LogsViewTest, OnlyTheNewestListingIsKept) {
+  const auto first = pull("pull-20240613-090000.csv", knockedPull, 10);
+  pull("pull-20240612-184501.csv", knockedPull, 20);
+  // The first listing is held until the second has landed.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> calls = 0;
+  std::atomic<bool> firstDone = false;
+  auto slow = [&, released](const std::vector<std::filesystem::path>& files) {
+    if (calls++ == 0) {
+      released.wait();
+      auto entries = LogsView::summarize(files);
+      firstDone = true;
+      return entries;
+    }
+    return LogsView::summarize(files);
+  };
+  LogsView& list = open(slow, false);
+  ASSERT_TRUE(eventually([&] { return calls == 1; }));
+
+  std::filesystem::remove(first);
+  list.reload();
+  waitForListing(list);
+  EXPECT_EQ(names(list), std::vector<std::string>{"pull-20240612-184501.csv"});
+
+  release.set_value();
+  ASSERT_TRUE(eventually([&] {
+    QCoreApplication::processEvents();
+    return firstDone.load();
+  }));
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(names(list), std::vector<std::string>{"pull-20240612-184501.csv"}) << "the older listing came last";
+  EXPECT_EQ(list.selected(), list.logs()[0].summary.url);
+}
+
+TEST_F(LogsViewTest, AListingEndingAfterTheListIsGoneIsDropped) {
+  pull("pull-20240613-090000.csv", knockedPull);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> done = false;
+  open(
+      [&, released](const std::vector<std::filesystem::path>& files) {
+        released.wait();
+        auto entries = LogsView::summarize(files);
+        done = true;
+        return entries;
+      },
+      false);
+  list_.reset();
+  release.set_value();
+  ASSERT_TRUE(eventually([&] { return done.load(); }));
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+TEST_F(LogsViewTest, ForTunerWritesTheCopyAwayFromTheListThenReports) {
+  const auto url = pull("pull-20240612-184501.csv", knockedPull);
+  LogsView& list = open();
+  bool exported = false;
+  QObject::connect(&list, &LogsView::exported, [&] { exported = true; });
+
+  QTest::mouseClick(&list.forTunerButton(), Qt::LeftButton);
+  ASSERT_TRUE(eventually([&] {
+    QCoreApplication::processEvents();
+    return exported;
+  }));
+  const auto copy = url.parent_path() / "for-tuner" / "pull-20240612-184501-accessport.csv";
+  EXPECT_TRUE(std::filesystem::exists(copy));
+  EXPECT_EQ(revealed_, std::vector<std::filesystem::path>{copy});
+  ASSERT_EQ(prompter().asked.size(), 1u);
+  EXPECT_TRUE(prompter().asked[0].starts_with("alert: For the tuner: pull-20240612-184501-accessport.csv\n\nno "
+                                              "Accessport datalog beside the pull"))
+      << prompter().asked[0];
+
+  const auto silent = pull("pull-wb.csv", "Time (sec),Wideband AFR (AFR)\n0,12.5\n", 60);
+  list.reload();
+  waitForListing(list);
+  list.select(silent);
+  exported = false;
+  list.exportForTuner();
+  ASSERT_TRUE(eventually([&] {
+    QCoreApplication::processEvents();
+    return exported;
+  }));
+  EXPECT_EQ(prompter().asked.back(),
+            "alert: Could not write the Accessport-layout copy: none of the Accessport's channels are in pull-wb.csv");
+  EXPECT_EQ(revealed_.size(), 1u);
+}
+
+TEST_F(LogsViewTest, LogColumnsCountsFollowTheChooser) {
+  LogsView& list = open();
+  const QString before = list.logColumnsButton().fields().caption;
+  EXPECT_TRUE(before.startsWith("LOG COLUMNS   ")) << before.toStdString();
+  const QString total = before.section(" / ", 1);
+  model_->setAllLogColumns(false);
+  EXPECT_EQ(list.logColumnsButton().fields().caption, "LOG COLUMNS   0 / " + total);
+  model_->setAllLogColumns(true);
+  EXPECT_EQ(list.logColumnsButton().fields().caption, "LOG COLUMNS   " + total + " / " + total);
+}
+
+TEST_F(LogsViewTest, TheLogSectionShowsItForTheLogsPanel) {
+  pull("pull-20240613-090000.csv", knockedPull);
+  LogRootView& root = make<LogRootView>(1280, 900);
+  model_->setPanel({.kind = Kind::logs});
+  settle();
+  auto* list = qobject_cast<LogsView*>(&root.content());
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(eventually([&] {
+    QCoreApplication::processEvents();
+    return list->logs().size() == 1;
+  }));
+  EXPECT_EQ(list->selected(), list->logs()[0].summary.url);
+  saveScreenshot(root.grab().toImage());
+}
+
+}  // namespace
+}  // namespace vantrel::test
