@@ -19,7 +19,7 @@ ListenNoteSheet::ListenNoteSheet(const QString& text, QWidget* parent)
     : QDialog(parent), text_(new QPlainTextEdit(text)) {
   QVBoxLayout* stack = sheetStack(*this, spacing, {820, 520});
   text_->setReadOnly(true);
-  text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   text_->setFont(monospacedFont(12));
   text_->setFrameShape(QFrame::NoFrame);
   text_->setLineWrapMode(QPlainTextEdit::NoWrap);
