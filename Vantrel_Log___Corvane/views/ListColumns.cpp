@@ -76,7 +76,9 @@ void ListColumns::paintCell(QPainter& painter, QRect cell, int column, const QSt
   painter.save();
   if (selected) painter.fillRect(cell, toQColor(Theme::line));
   painter.setPen(toQColor(colour));
-  painter.setFont(systemFont(linePixels));
+  // Made once: a font made afresh for every cell is matched afresh too.
+  static const QFont font = systemFont(linePixels);
+  painter.setFont(font);
   const QRect rect = textRect(cell, column);
   painter.drawText(rect, static_cast<int>(alignment(column)),
                    painter.fontMetrics().elidedText(text, Qt::ElideRight, rect.width()));

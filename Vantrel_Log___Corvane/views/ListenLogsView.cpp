@@ -101,8 +101,7 @@ class ListenLogsView::Lines final : public QAbstractTableModel {
 
   QVariant data(const QModelIndex& index, int role) const override {
     if (role != Qt::DisplayRole || !index.isValid()) return {};
-    const ListenLogRow& row = view_.rows_.at(static_cast<std::size_t>(index.row()));
-    return QString::fromStdString(row.cells().at(static_cast<std::size_t>(index.column())));
+    return view_.texts_.at(static_cast<std::size_t>(index.row())).at(static_cast<std::size_t>(index.column()));
   }
 
   void reset() {
@@ -181,14 +180,22 @@ std::vector<ListenLogRow> ListenLogsView::listRows(const fs::path& folder) {
 }
 
 void ListenLogsView::reload() {
-  std::function<std::vector<ListenLogRow>()> work = [folder = PullWriter::pullsFolder(), list = hooks_.list] {
-    return list(folder);
+  std::function<Listing()> work = [folder = PullWriter::pullsFolder(), list = hooks_.list] {
+    Listing listing{.rows = list(folder), .texts = {}};
+    listing.texts.reserve(listing.rows.size());
+    for (const ListenLogRow& row : listing.rows) {
+      const std::array<std::string, ListenLogRow::columnCount> cells = row.cells();
+      LineTexts& texts = listing.texts.emplace_back();
+      std::ranges::transform(cells, texts.begin(), [](const std::string& cell) { return QString::fromStdString(cell); });
+    }
+    return listing;
   };
-  listing_.start(std::move(work), [this](std::vector<ListenLogRow> rows) { loaded(std::move(rows)); });
+  listing_.start(std::move(work), [this](Listing listing) { loaded(std::move(listing)); });
 }
 
-void ListenLogsView::loaded(std::vector<ListenLogRow> rows) {
-  rows_ = std::move(rows);
+void ListenLogsView::loaded(Listing listing) {
+  rows_ = std::move(listing.rows);
+  texts_ = std::move(listing.texts);
   lines_->reset();
   if (!selectedRow()) selected_ = rows_.empty() ? std::nullopt : std::optional(rows_.front().url);
   title_->setText(QStringLiteral("LISTEN RECORDINGS   /   %1").arg(rows_.size()));
