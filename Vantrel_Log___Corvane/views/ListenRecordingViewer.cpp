@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "views/Background.h"
 #include "views/DataGrid.h"
+#include "views/InBackground.h"
 #include "views/SheetLayout.h"
 #include "views/TextLabel.h"
 #include "views/TraceChart.h"

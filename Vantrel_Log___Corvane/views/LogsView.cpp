@@ -22,8 +22,8 @@
 #include "platform/LogText.h"
 #include "replay/AccessportExport.h"
 #include "settings/ParamSet.h"
-#include "views/Background.h"
 #include "views/BigButton.h"
+#include "views/InBackground.h"
 #include "views/ListColumns.h"
 #include "views/OpenWithButton.h"
 #include "views/QtTheme.h"
@@ -154,7 +154,7 @@ LogsView::LogsView(AppModel& model, Hooks hooks, QWidget* parent)
   loaded({});
 }
 
-// Pending listings and copies report to watchers that go with the view, so they report to nobody.
+// Pending listings and copies report to wakes that go with the view, so they report to nobody.
 LogsView::~LogsView() = default;
 
 void LogsView::showEvent(QShowEvent* event) {

@@ -514,12 +514,10 @@ TEST_F(ListenLogsViewTest, AListingOrReadEndingAfterTheDialogIsGoneIsDropped) {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 
   auto viewer = std::make_unique<ListenRecordingViewer>(pulls() / "listen-20240613-090000.csv");
-  QFuture<std::shared_ptr<const PullFile>> pending = viewer->loading();
+  const std::shared_future<void> pending = viewer->loading();
   viewer.reset();
-  pending.waitForFinished();
+  pending.wait();
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-  ASSERT_EQ(pending.resultCount(), 1);
-  EXPECT_NE(pending.result(), nullptr);
 }
 
 }  // namespace
