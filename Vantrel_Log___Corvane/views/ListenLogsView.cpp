@@ -152,7 +152,7 @@ ListenLogsView::ListenLogsView(AppModel& model, Hooks hooks, QWidget* parent)
   loaded({});
 }
 
-// Pending listings report to a watcher that goes with the browser, so they report to nobody.
+// Pending listings report to wakes that go with the browser, so they report to nobody.
 ListenLogsView::~ListenLogsView() = default;
 
 void ListenLogsView::showEvent(QShowEvent* event) {
