@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
+#include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
 
@@ -84,6 +86,12 @@ class LogSectionTest : public testing::Test {
           return done();
         },
         30000);
+  }
+
+  /// The home Trash of the freedesktop layout, in the data folder Qt uses here, which does not
+  /// exist yet.
+  static std::filesystem::path trash() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() + "/Trash";
   }
 
   /// Runs what the views queued for themselves: a scroll bar shown or hidden, a layout redone.
