@@ -73,5 +73,65 @@ TEST(ListenScreen, ListeningShowsTheReadOutsInTheirCardsColours) {
   EXPECT_GT(pixelsOf(image, whole(*l.recording), bad), 20);
 }
 
+TEST(ListenScreen, TheHeaderIsAmberWhileTheLoggerRunsAndTheRecordingLineSaysHowItWent) {
+  struct Case {
+    const char* name;
+    bool connected;
+    std::optional<std::string> recording;
+    bool bad;
+    const char* header;
+    const char* recordingColour;
+  };
+  const Case cases[] = {
+      {"saved", false, "saved listen-20260105-101500.csv  (40 rows)", false, cyan, green},
+      {"a fault", false, "The recording ended at row 4: No space left on device", true, cyan, bad},
+      {"shared cable", true, std::nullopt, false, amber, nullptr},
+  };
+  ListenScreen screen;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListenSnapshot s = listening();
+    s.connected = c.connected;
+    s.recording = c.recording;
+    s.recordingBad = c.bad;
+    const QImage image = grab(screen, s);
+    saveScreenshot(image, c.name);
+    const ListenScreen::Layout l = ListenScreen::layout(QSizeF(1280, 720), s);
+    EXPECT_GT(pixelsOf(image, whole(l.header), c.header), 100);
+    for (const char* other : {cyan, amber}) {
+      if (other != c.header) EXPECT_EQ(pixelsOf(image, whole(l.header), other), 0);
+    }
+    ASSERT_EQ(l.recording.has_value(), c.recordingColour != nullptr);
+    if (!l.recording) continue;
+    EXPECT_GT(pixelsOf(image, whole(*l.recording), c.recordingColour), 50);
+    for (const char* other : {green, bad}) {
+      if (other != c.recordingColour) EXPECT_EQ(pixelsOf(image, whole(*l.recording), other), 0);
+    }
+  }
+}
+
+TEST(ListenScreen, DigitsKeepTheirPlacesAsTheValueChanges) {
+  ListenScreen screen;
+  ListenSnapshot s = listening();
+  const ListenScreen::Layout l = ListenScreen::layout(QSizeF(1280, 720), s);
+  // The units follow the value: with tabular digits they stand still from one engine speed to the next.
+  std::optional<int> unitsLeft;
+  for (const std::int64_t rpm : {1111, 8888, 4070}) {
+    s.rpm = rpm;
+    const QImage image = grab(screen, s);
+    const QRect card = whole(l.cards[0]);
+    int left = card.right();
+    for (int x = card.left(); x <= card.right(); ++x) {
+      for (int y = card.top() + 40; y < card.top() + 160; ++y) {
+        const QColor c = image.pixelColor(x, y);
+        // The units are the only dim pixels right of the value.
+        if (c.name() == dim && x > card.left() + 200) left = std::min(left, x);
+      }
+    }
+    if (!unitsLeft) unitsLeft = left;
+    EXPECT_EQ(left, *unitsLeft) << rpm;
+  }
+}
+
 }  // namespace
 }  // namespace vantrel::test

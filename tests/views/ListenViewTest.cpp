@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+
+#include "meters/ListenDecode.h"
+#include "model/ListenSnapshot.h"
+#include "support/app/ImageProbe.h"
+#include "support/app/Screenshot.h"
+#include "support/app/WindowTest.h"
+#include "views/BigButton.h"
+#include "views/ListenScreen.h"
+#include "views/ListenView.h"
+
+namespace vantrel::test {
+namespace {
+
+using Phase = ListenModel::Phase;
+
+const char* const panel = "#111a2c";
+const char* const dim = "#a0b1c9";
+const char* const cyan = "#46e6e0";
+const char* const amber = "#ffb84d";
+
+class ListenViewTest : public WindowTest {
+ protected:
+  ListenView& view() { return dynamic_cast<ListenView&>(shell().content()); }
+
+  // The window on the Listen section, sized so that its screen is `size`.
+  ListenView& showScreenAt(QSize size) {
+    if (!window_) open();
+    suite().setSection(SuiteSection::listen);
+    grabAt({size.width(), size.height() + 200});
+    const int around = window_->height() - view().screen().height();
+    grabAt({size.width(), size.height() + around});
+    EXPECT_EQ(view().screen().size(), size);
+    return view();
+  }
+
+  // Tells LISTEN that the car runs at `rpm` and lets it show that.
+  void hearRpm(FakeOpenport& cable, int rpm) {
+    const auto data = ListenDecode::encodeFrame(rpm, 0, 0);
+    const std::int64_t before = listen().counts().rpmFrames;
+    ASSERT_TRUE(cable.sendRawFrames({{0, ListenDecode::rpmID, false, {data.begin(), data.end()}}}));
+    ASSERT_TRUE(eventually([&] { return listen().counts().rpmFrames > before; }));
+    listen().tick();
+  }
+
+  static QImage imageOf(const ListenModel::Frame& frame) {
+    return QImage(frame.bgra, frame.width, frame.height, frame.stride, QImage::Format_ARGB32_Premultiplied).copy();
+  }
+};
+
+TEST_F(ListenViewTest, TheScreenStandsOverTheControlBarAndLendsListenItsSize) {
+  ListenView& shown = showScreenAt({1280, 720});
+  const QImage image = window_->grab().toImage();
+  saveScreenshot(image);
+  EXPECT_EQ(listen().screenSize(), (ListenModel::ScreenSize{1280, 720}));
+  EXPECT_EQ(shown.screen().snapshot(), ListenSnapshot::of(listen(), false));
+  const QRect bar = inWindow(shown.bar());
+  EXPECT_EQ(bar.top(), inWindow(shown.screen()).bottom() + 2);  // a one-pixel divider between them
+  EXPECT_EQ(bar.height(), 56 + 2 * 12);
+  EXPECT_EQ(colorAt(image, bar.topLeft() + QPoint(4, 4)), panel);
+  EXPECT_EQ(shown.hint().text(), QStringLiteral("F8 logs"));
+  EXPECT_GT(pixelsNear(image, inWindow(shown.hint()), dim, 30), 10);
+  EXPECT_FALSE(shown.disconnectButton().isVisibleTo(&shown));
+
+  // The header of a screen whose logger does not run, and three empty read-outs.
+  const ListenScreen::Layout l = ListenScreen::layout(QSizeF(1280, 720), shown.screen().snapshot());
+  const QPoint screenAt = inWindow(shown.screen()).topLeft();
+  EXPECT_GT(pixelsOf(image, l.header.toAlignedRect().translated(screenAt), cyan), 100);
+  for (const QRectF& card : l.cards) EXPECT_GT(pixelsOf(image, card.toAlignedRect().translated(screenAt), dim), 200);
+
+  grabAt({1400, 900});
+  EXPECT_EQ(listen().screenSize(), (ListenModel::ScreenSize{static_cast<double>(shown.screen().width()),
+                                                            static_cast<double>(shown.screen().height())}));
+  EXPECT_EQ(shown.screen().width(), 1400);
+}
+
+TEST_F(ListenViewTest, EachVideoFrameIsTheScreenAsShown) {
+  FakeOpenport cable;
+  writeSettings("listen_video=0\n");
+  open();
+  models_->wireModels();
+  AppModelProbe::state(models_->log).openportPath = cable.path();
+  ListenView& shown = showScreenAt({1280, 720});
+  listen().start();
+  ASSERT_TRUE(pumpUntil([&] { return listen().phase() == Phase::listening; }));
+  hearRpm(cable, 3250);
+  ASSERT_EQ(shown.screen().snapshot().rpm, 3250);
+  QCoreApplication::processEvents();
+
+  ASSERT_TRUE(listen().renderFrame);
+  const std::optional<ListenModel::Frame> frame = listen().renderFrame();
+  ASSERT_TRUE(frame);
+  const QImage rendered = imageOf(*frame);
+  const QImage onScreen = shown.screen().grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  saveScreenshot(rendered);
+  EXPECT_EQ(rendered.size(), QSize(1280, 720));
+  EXPECT_EQ(frame->stride, 1280 * 4);
+  EXPECT_TRUE(rendered == onScreen);
+  // The bytes go to the video as B, G, R, A: the cyan of the header's first letter, found in order.
+  const QRect header = ListenScreen::layout(QSizeF(1280, 720), shown.screen().snapshot()).header.toAlignedRect();
+  EXPECT_GT(pixelsOf(rendered, header, cyan), 100);
+  bool bgraFound = false;
+  for (int y = header.top(); y <= header.bottom() && !bgraFound; ++y) {
+    const std::uint8_t* row = frame->bgra + static_cast<std::ptrdiff_t>(y) * frame->stride;
+    for (int x = header.left(); x <= header.right() && !bgraFound; ++x) {
+      const std::uint8_t* p = row + 4 * x;
+      bgraFound = p[0] == 0xE0 && p[1] == 0xE6 && p[2] == 0x46 && p[3] == 0xFF;
+    }
+  }
+  EXPECT_TRUE(bgraFound);
+  listen().stop("stopped");
+}
+
+TEST_F(ListenViewTest, ScreensWiderThan1920AreRenderedAtHalfScale) {
+  ListenView& shown = showScreenAt({1280, 720});
+  struct Case {
+    ListenModel::ScreenSize screen;
+    QSize image;
+  };
+  const Case cases[] = {
+      {{2560, 1440}, {1280, 720}},
+      {{1920, 1080}, {1920, 1080}},
+      {{1921, 1081}, {961, 541}},
+      {{1280, 720}, {1280, 720}},
+  };
+  for (const Case& c : cases) {
+    listen().setScreenSize(c.screen);
+    const std::optional<ListenModel::Frame> frame = listen().renderFrame();
+    ASSERT_TRUE(frame);
+    const QImage image = imageOf(*frame);
+    EXPECT_EQ(image.size(), c.image) << c.screen.width;
+    if (c.screen.width != 2560) continue;
+    saveScreenshot(image);
+    // The whole screen, drawn at half its size: the cards' insides and the header where they lie halved.
+    const ListenScreen::Layout l = ListenScreen::layout(QSizeF(2560, 1440), shown.screen().snapshot());
+    for (const QRectF& card : l.cards) EXPECT_EQ(colorAt(image, card.center() / 2 + QPointF(0, 100)), panel);
+    const QRectF header(l.header.topLeft() / 2, l.header.size() / 2);
+    EXPECT_GT(pixelsNear(image, header.toAlignedRect(), cyan, 40), 50);
+  }
+}
+
+TEST_F(ListenViewTest, TheRendererAnswersNothingOnceListenIsGone) {
+  showScreenAt({1280, 720});
+  const std::function<std::optional<ListenModel::Frame>()> renderer = listen().renderFrame;
+  window_.reset();
+  models_.reset();
+  EXPECT_EQ(renderer(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vantrel::test
