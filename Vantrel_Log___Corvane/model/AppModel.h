@@ -555,6 +555,8 @@ class AppModel final : public QObject {
   void storePages(std::vector<PageSpec> pages);
   /// The modal questions, for the views that ask the person themselves (the page menu).
   Prompter& prompter() { return services_.prompter; }
+  /// The desktop's opener, for the views that hand a file to the desktop themselves.
+  DesktopOpener& desktop() { return services_.desktop; }
   /// A gauge dropped on another of the page on screen: it takes the target's place (in another
   /// group it lands just before the target); the pages are saved.
   void moveGauge(const QUuid& dragged, const QUuid& target);

@@ -2,10 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPromise>
 #include <QVBoxLayout>
 
-#include "platform/GlobalPool.h"
+#include "views/Background.h"
 #include "views/BigButton.h"
 #include "views/DataGrid.h"
 #include "views/OpenWithButton.h"
@@ -55,12 +54,11 @@ LogViewer::LogViewer(AppModel& model, std::filesystem::path url, QWidget* parent
     if (aspects & AppModel::Aspect::replay) showReplayError();
   });
   showReplayError();
-  connect(&loading_, &QFutureWatcher<Loaded>::finished, this, [this] { showLoaded(loading_.result()); });
-  startLoading();
+  loading_ = inBackground<Loaded>(*this, [url = url_] { return load(url); }, [this](Loaded loaded) { showLoaded(loaded); });
 }
 
-// The watcher goes with the viewer and disconnects from the load, so a load still running
-// reports to nobody.
+// The load reports through a watcher that goes with the viewer, so a load still running reports
+// to nobody.
 LogViewer::~LogViewer() = default;
 
 LogViewer::Loaded LogViewer::load(const std::filesystem::path& url) {
@@ -73,16 +71,6 @@ LogViewer::Loaded LogViewer::load(const std::filesystem::path& url) {
 void LogViewer::replay() { model_.openReplay(url_); }
 
 void LogViewer::close(AppModel::Panel panel) { model_.setPanel(std::move(panel)); }
-
-void LogViewer::startLoading() {
-  auto promise = std::make_shared<QPromise<Loaded>>();
-  loading_.setFuture(promise->future());
-  promise->start();
-  runInBackground([promise, url = url_] {
-    promise->addResult(load(url));
-    promise->finish();
-  });
-}
 
 void LogViewer::showLoaded(const Loaded& loaded) {
   summaryLine_->setText(QString::fromStdString(loaded.summary.line()));

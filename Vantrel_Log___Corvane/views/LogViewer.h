@@ -4,7 +4,6 @@
 #include <memory>
 
 #include <QFuture>
-#include <QFutureWatcher>
 #include <QWidget>
 
 #include "model/AppModel.h"
@@ -49,7 +48,7 @@ class LogViewer final : public QWidget {
 
   const std::filesystem::path& url() const { return url_; }
   /// The load under way or done.
-  QFuture<Loaded> loading() const { return loading_.future(); }
+  QFuture<Loaded> loading() const { return loading_; }
   /// Whether the load has come back.
   bool loaded() const { return loaded_; }
 
@@ -68,14 +67,13 @@ class LogViewer final : public QWidget {
   void finishedLoading();
 
  private:
-  void startLoading();
   void showLoaded(const Loaded& loaded);
   void showReplayError();
   QWidget* bottomBar();
 
   AppModel& model_;
   std::filesystem::path url_;
-  QFutureWatcher<Loaded> loading_;
+  QFuture<Loaded> loading_;
   bool loaded_ = false;
   QVBoxLayout* layout_;
   QLabel* title_;

@@ -5,12 +5,9 @@
 
 #include <QAbstractTableModel>
 #include <QAction>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
-#include <QPromise>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -21,12 +18,13 @@
 #include "engine/PullWriter.h"
 #include "model/AppModel.h"
 #include "model/Prompter.h"
-#include "platform/GlobalPool.h"
 #include "platform/LocalTime.h"
 #include "platform/LogText.h"
 #include "replay/AccessportExport.h"
 #include "settings/ParamSet.h"
+#include "views/Background.h"
 #include "views/BigButton.h"
+#include "views/ListTable.h"
 #include "views/OpenWithButton.h"
 #include "views/QtTheme.h"
 #include "views/RevealFile.h"
@@ -77,24 +75,6 @@ std::filesystem::path canonicalPath(const std::filesystem::path& path) {
 BigButton* barButton(const QString& caption, bool primary, std::function<void()> action) {
   return new BigButton(
       {.caption = caption, .primary = primary, .width = 160, .height = 52, .size = 12, .action = std::move(action)});
-}
-
-// Runs `work` on the global pool and hands its result to `done` on the main thread, unless
-// `owner` is gone by then.
-template <class Result>
-void inBackground(QObject* owner, std::function<Result()> work, std::function<void(Result)> done) {
-  auto* watcher = new QFutureWatcher<Result>(owner);
-  auto promise = std::make_shared<QPromise<Result>>();
-  QObject::connect(watcher, &QFutureWatcher<Result>::finished, owner, [watcher, done = std::move(done)] {
-    done(watcher->result());
-    watcher->deleteLater();
-  });
-  watcher->setFuture(promise->future());
-  promise->start();
-  runInBackground([promise, work = std::move(work)] {
-    promise->addResult(work());
-    promise->finish();
-  });
 }
 
 }  // namespace
@@ -160,7 +140,7 @@ class LogsView::RowPainter final : public QStyledItemDelegate {
 LogsView::LogsView(AppModel& model, QWidget* parent) : LogsView(model, Hooks{}, parent) {}
 
 LogsView::LogsView(AppModel& model, Hooks hooks, QWidget* parent)
-    : QWidget(parent), model_(model), hooks_(std::move(hooks)), rows_(new Rows(*this)) {
+    : QWidget(parent), model_(model), hooks_(std::move(hooks)), listing_(*this), rows_(new Rows(*this)) {
   if (!hooks_.reveal) hooks_.reveal = [](const std::filesystem::path& file) { revealFile(file); };
   fillBackground(*this, Theme::bg);
   auto* stack = new QVBoxLayout(this);
@@ -189,7 +169,7 @@ LogsView::LogsView(AppModel& model, Hooks hooks, QWidget* parent)
   });
   refreshRecording();
   showReplayError();
-  loaded(generation_, {});
+  loaded({});
 }
 
 // Pending listings and copies report to watchers that go with the view, so they report to nobody.
@@ -201,13 +181,10 @@ void LogsView::showEvent(QShowEvent* event) {
 }
 
 void LogsView::reload() {
-  const std::uint64_t generation = ++generation_;
   std::function<std::vector<Entry>()> work = [folder = PullWriter::pullsFolder(), summarize = hooks_.summarize] {
     return summarize(LogSummary::logFiles(folder));
   };
-  inBackground<std::vector<Entry>>(this, std::move(work), [this, generation](std::vector<Entry> entries) {
-    loaded(generation, std::move(entries));
-  });
+  listing_.start(std::move(work), [this](std::vector<Entry> entries) { loaded(std::move(entries)); });
 }
 
 std::vector<LogsView::Entry> LogsView::summarize(const std::vector<std::filesystem::path>& files) {
@@ -217,8 +194,7 @@ std::vector<LogsView::Entry> LogsView::summarize(const std::vector<std::filesyst
   return entries;
 }
 
-void LogsView::loaded(std::uint64_t generation, std::vector<Entry> entries) {
-  if (generation != generation_) return;
+void LogsView::loaded(std::vector<Entry> entries) {
   logs_ = std::move(entries);
   rows_->reset();
   const bool listed = selected_ && std::ranges::any_of(logs_, [&](const Entry& entry) {
@@ -296,7 +272,7 @@ void LogsView::exportForTuner() {
       return {std::nullopt, error.what()};
     }
   };
-  inBackground<Outcome>(this, std::move(work), [this](Outcome outcome) {
+  inBackground<Outcome>(*this, std::move(work), [this](Outcome outcome) {
     Prompter& prompter = model_.prompter();
     if (!outcome.first) {
       prompter.alert("Could not write the Accessport-layout copy: " + outcome.second, "");
@@ -412,23 +388,9 @@ QWidget* LogsView::tableArea() {
   }
   stack->addWidget(titleRow);
 
-  table_ = new QTableView;
-  table_->setModel(rows_);
+  table_ = listTable(*rows_, rowHeight);
   table_->setItemDelegate(new RowPainter(*this));
-  table_->horizontalHeader()->hide();
-  table_->verticalHeader()->hide();
-  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  table_->verticalHeader()->setDefaultSectionSize(rowHeight);
-  table_->horizontalHeader()->setStretchLastSection(true);
   for (int column = 0; column < file; ++column) table_->setColumnWidth(column, columnWidth(column));
-  table_->setShowGrid(false);
-  table_->setFrameShape(QFrame::NoFrame);
-  table_->setSelectionMode(QAbstractItemView::NoSelection);
-  table_->setFocusPolicy(Qt::NoFocus);
-  table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  fillBackground(*table_->viewport(), Theme::panel);
   connect(table_, &QTableView::clicked, this, [this](const QModelIndex& index) {
     select(logs_.at(static_cast<std::size_t>(index.row())).summary.url);
   });

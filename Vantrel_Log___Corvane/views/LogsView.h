@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "replay/LogSummary.h"
+#include "views/Background.h"
 
 class QLabel;
 class QModelIndex;
@@ -66,7 +67,7 @@ class LogsView final : public QWidget {
   /// Selects the listed log at `url`; nothing for a file not listed.
   void select(const std::filesystem::path& url);
   /// The number of listings started; a listing's result is kept only while it is the newest.
-  std::uint64_t generation() const { return generation_; }
+  std::uint64_t generation() const { return listing_.started(); }
 
   /// VIEW: the pull viewer of the selected file.
   void view();
@@ -111,7 +112,7 @@ class LogsView final : public QWidget {
   class Rows;
   class RowPainter;
 
-  void loaded(std::uint64_t generation, std::vector<Entry> entries);
+  void loaded(std::vector<Entry> entries);
   void showSelection();
   void refreshLogColumns();
   void refreshRecording();
@@ -127,7 +128,7 @@ class LogsView final : public QWidget {
   Hooks hooks_;
   std::vector<Entry> logs_;
   std::optional<std::filesystem::path> selected_;
-  std::uint64_t generation_ = 0;
+  NewestRun<std::vector<Entry>> listing_;
   std::optional<std::filesystem::path> recording_;  // canonical
   Rows* rows_;
   QLabel* title_;

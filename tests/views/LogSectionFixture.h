@@ -1,11 +1,13 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
+#include <QStandardPaths>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -68,6 +70,12 @@ class LogSectionTest : public testing::Test {
   /// The model's state, writable; `changed` tells the views.
   AppModel::State& state() { return AppModelProbe::state(*model_); }
   void changed(AppModel::Aspects aspects) { emit model_->changed(aspects); }
+
+  /// The home Trash of the freedesktop layout, in the data folder Qt uses here, which does not
+  /// exist yet.
+  static std::filesystem::path trash() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() + "/Trash";
+  }
 
   /// Runs what the views queued for themselves: a scroll bar shown or hidden, a layout redone.
   static void settle() { QCoreApplication::processEvents(); }

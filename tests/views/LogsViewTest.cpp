@@ -11,8 +11,6 @@
 
 #include <QCoreApplication>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
 
@@ -22,6 +20,7 @@
 #include "replay/LogSummary.h"
 #include "support/Eventually.h"
 #include "support/ScopedTimeZone.h"
+#include "support/app/DoubleClick.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
 #include "views/BigButton.h"
@@ -101,17 +100,6 @@ TEST(LogsViewCells, LengthIsAWholeSignedCountOrADash) {
   for (const auto& c : cases) EXPECT_EQ(LogsView::lengthText(c.seconds), c.text) << c.seconds;
 }
 
-/// A double click as the window system delivers it: press, release, the double-click press, release.
-void doubleClick(QWidget& widget, QPoint at) {
-  const QPointF global = widget.mapToGlobal(QPointF(at));
-  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
-                                  QEvent::MouseButtonRelease}) {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(at), global, Qt::LeftButton, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(&widget, &event);
-  }
-}
-
 /// The pulls list over a fresh HOME, with its file-manager calls recorded.
 class LogsViewTest : public LogSectionTest {
  protected:
@@ -151,12 +139,6 @@ class LogsViewTest : public LogSectionTest {
     std::vector<std::string> listed;
     for (const LogsView::Entry& entry : list.logs()) listed.push_back(entry.summary.name());
     return listed;
-  }
-
-  /// The home Trash of the freedesktop layout, in the data folder Qt uses here, which does not
-  /// exist yet.
-  static std::filesystem::path trash() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() + "/Trash";
   }
 
   ScriptedPrompter& prompter() { return fakes_.prompter; }

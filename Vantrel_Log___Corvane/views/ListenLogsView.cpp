@@ -1,0 +1,390 @@
+#include "views/ListenLogsView.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include <QAbstractTableModel>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QShowEvent>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "engine/ListenRecorder.h"
+#include "engine/PullNote.h"
+#include "engine/PullWriter.h"
+#include "model/AppModel.h"
+#include "model/DesktopOpener.h"
+#include "model/Prompter.h"
+#include "views/BigButton.h"
+#include "views/ListTable.h"
+#include "views/ListenNoteSheet.h"
+#include "views/ListenRecordingViewer.h"
+#include "views/OpenWithButton.h"
+#include "views/QtTheme.h"
+#include "views/RevealFile.h"
+#include "views/SheetLayout.h"
+#include "views/SystemFont.h"
+#include "views/TextLabel.h"
+#include "views/Trash.h"
+
+namespace vantrel {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int titleGap = 4;
+constexpr int folderGap = 12;
+constexpr int rowInset = 12;
+constexpr int fileInset = 24;
+constexpr int titleRowHeight = 30;
+constexpr int lineHeight = 36;
+constexpr int emptyPadding = 16;
+constexpr int buttonGap = 12;
+constexpr double linePixels = 44.0 / 3.0;
+constexpr std::size_t fileColumn = ListenLogRow::columnCount - 1;
+
+Qt::Alignment alignment(std::size_t column) {
+  return (ListenLogRow::columns[column].trailing ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+}
+
+// The column's width on screen: the line's inset joins the first column, the last takes the rest.
+int columnWidth(std::size_t column) {
+  return static_cast<int>(ListenLogRow::columns[column].width) + (column == 0 ? rowInset : 0);
+}
+
+// The text's rectangle within its column's cell: the line's inset at both ends, the file's gap.
+QRect textRect(QRect cell, std::size_t column) {
+  if (column == 0) cell.setLeft(cell.left() + rowInset);
+  if (column == fileColumn) cell.adjust(fileInset, 0, -rowInset, 0);
+  return cell;
+}
+
+std::string lowered(std::string text) {
+  std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+bool isListenVideo(const fs::path& file) {
+  return lowered(file.filename().string()).starts_with("listen-") && lowered(file.extension().string()) == ".mp4";
+}
+
+bool fileExists(const fs::path& file) {
+  std::error_code error;
+  return fs::exists(file, error);
+}
+
+BigButton* barButton(const QString& caption, bool primary, std::function<void()> action) {
+  return new BigButton(
+      {.caption = caption, .primary = primary, .width = 110, .height = 44, .size = 12, .action = std::move(action)});
+}
+
+void enable(BigButton& button, bool enabled) {
+  if (button.fields().enabled == enabled) return;
+  BigButton::Fields fields = button.fields();
+  fields.enabled = enabled;
+  button.setFields(std::move(fields));
+}
+
+}  // namespace
+
+// The table's lines: one per row, read straight from the browser's list.
+class ListenLogsView::Lines final : public QAbstractTableModel {
+ public:
+  explicit Lines(ListenLogsView& view) : QAbstractTableModel(&view), view_(view) {}
+
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : static_cast<int>(view_.rows_.size());
+  }
+  int columnCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : static_cast<int>(ListenLogRow::columnCount);
+  }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    const ListenLogRow& row = view_.rows_.at(static_cast<std::size_t>(index.row()));
+    return QString::fromStdString(row.cells().at(static_cast<std::size_t>(index.column())));
+  }
+
+  void reset() {
+    beginResetModel();
+    endResetModel();
+  }
+
+ private:
+  ListenLogsView& view_;
+};
+
+// Paints a line as the browser shows it: the selected row on the line colour.
+class ListenLogsView::LinePainter final : public QStyledItemDelegate {
+ public:
+  explicit LinePainter(ListenLogsView& view) : QStyledItemDelegate(&view), view_(view) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const ListenLogRow& row = view_.rows_.at(static_cast<std::size_t>(index.row()));
+    const auto column = static_cast<std::size_t>(index.column());
+    painter->save();
+    if (view_.selected_ == row.url) painter->fillRect(option.rect, toQColor(Theme::line));
+    painter->setPen(toQColor(Theme::text));
+    painter->setFont(systemFont(linePixels));
+    const QRect rect = textRect(option.rect, column);
+    const QString text = painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, rect.width());
+    painter->drawText(rect, static_cast<int>(alignment(column)), text);
+    painter->restore();
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    const auto column = static_cast<std::size_t>(index.column());
+    return {column < fileColumn ? columnWidth(column) : 0, lineHeight};
+  }
+
+ private:
+  ListenLogsView& view_;
+};
+
+ListenLogsView::ListenLogsView(AppModel& model, QWidget* parent) : ListenLogsView(model, Hooks{}, parent) {}
+
+ListenLogsView::ListenLogsView(AppModel& model, Hooks hooks, QWidget* parent)
+    : QDialog(parent), model_(model), hooks_(std::move(hooks)), listing_(*this), lines_(new Lines(*this)),
+      title_(textLabel(QString(), 44.0 / 3.0, true, Theme::cyan)),
+      folder_(textLabel(QString::fromStdString(PullWriter::pullsFolder().string()), 12, false, Theme::dim)) {
+  if (!hooks_.reveal) hooks_.reveal = [](const fs::path& file) { revealFile(file); };
+  setWindowTitle(QStringLiteral("LISTEN RECORDINGS"));
+  QVBoxLayout* stack = sheetStack(*this, 0, {1000, 560});
+  folder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  stack->addWidget(title_);
+  stack->addSpacing(titleGap);
+  stack->addWidget(folder_);
+  stack->addSpacing(folderGap);
+  stack->addWidget(tableArea(), 1);
+  stack->addSpacing(buttonGap);
+  stack->addWidget(buttonRow());
+  loaded({});
+}
+
+// Pending listings report to a watcher that goes with the browser, so they report to nobody.
+ListenLogsView::~ListenLogsView() = default;
+
+void ListenLogsView::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) reload();
+}
+
+std::vector<ListenLogRow> ListenLogsView::listRows(const fs::path& folder) {
+  std::vector<ListenLogRow> rows;
+  for (const fs::path& csv : ListenRecorder::list(folder)) rows.push_back(ListenLogRow::fromCSV(csv));
+  std::set<fs::path> paired;
+  for (const ListenLogRow& row : rows) {
+    if (row.video) paired.insert(row.video->filename());
+  }
+  // A folder that cannot be listed adds no videos.
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    const fs::path& file = entry->path();
+    if (isListenVideo(file) && !paired.contains(file.filename())) rows.push_back(ListenLogRow::fromVideo(file));
+  }
+  std::ranges::stable_sort(rows, [](const ListenLogRow& a, const ListenLogRow& b) {
+    return a.when && (!b.when || *a.when > *b.when);
+  });
+  return rows;
+}
+
+void ListenLogsView::reload() {
+  std::function<std::vector<ListenLogRow>()> work = [folder = PullWriter::pullsFolder(), list = hooks_.list] {
+    return list(folder);
+  };
+  listing_.start(std::move(work), [this](std::vector<ListenLogRow> rows) { loaded(std::move(rows)); });
+}
+
+void ListenLogsView::loaded(std::vector<ListenLogRow> rows) {
+  rows_ = std::move(rows);
+  lines_->reset();
+  if (!selectedRow()) selected_ = rows_.empty() ? std::nullopt : std::optional(rows_.front().url);
+  title_->setText(QStringLiteral("LISTEN RECORDINGS   /   %1").arg(rows_.size()));
+  empty_->setVisible(rows_.empty());
+  table_->setVisible(!rows_.empty());
+  showSelection();
+  emit listed();
+}
+
+void ListenLogsView::select(const fs::path& url) {
+  if (std::ranges::none_of(rows_, [&](const ListenLogRow& row) { return row.url == url; })) return;
+  selected_ = url;
+  showSelection();
+}
+
+void ListenLogsView::showSelection() {
+  table_->viewport()->update();
+  if (const ListenLogRow* row = selectedRow()) table_->scrollTo(lines_->index(static_cast<int>(row - rows_.data()), 0));
+  updateButtons();
+}
+
+const ListenLogRow* ListenLogsView::selectedRow() const {
+  if (!selected_) return nullptr;
+  const auto found = std::ranges::find_if(rows_, [&](const ListenLogRow& row) { return row.url == *selected_; });
+  return found == rows_.end() ? nullptr : &*found;
+}
+
+const ListenLogRow* ListenLogsView::selectedRecording() const {
+  const ListenLogRow* row = selectedRow();
+  return row && !row->videoOnly ? row : nullptr;
+}
+
+void ListenLogsView::view() {
+  const ListenLogRow* row = selectedRecording();
+  if (!row) return;
+  viewing_ = row->url;
+  viewer_ = new ListenRecordingViewer(row->url, this);
+  viewer_->setAttribute(Qt::WA_DeleteOnClose);
+  connect(viewer_, &QDialog::finished, this, [this] { viewing_.reset(); });
+  viewer_->open();
+}
+
+void ListenLogsView::showNote() {
+  const ListenLogRow* row = selectedRecording();
+  if (!row) return;
+  std::optional<std::string> note = PullNote::read(row->url);
+  if (!note) return;
+  noteText_ = std::move(note);
+  noteSheet_ = new ListenNoteSheet(QString::fromStdString(*noteText_), this);
+  noteSheet_->setAttribute(Qt::WA_DeleteOnClose);
+  connect(noteSheet_, &QDialog::finished, this, [this] { noteText_.reset(); });
+  noteSheet_->open();
+}
+
+void ListenLogsView::playVideo() {
+  const ListenLogRow* row = selectedRow();
+  // Whether the desktop found a player is the desktop's to show.
+  if (row && row->video) model_.desktop().open(*row->video);
+}
+
+void ListenLogsView::reveal() {
+  if (selectedRow()) hooks_.reveal(*selected_);
+}
+
+void ListenLogsView::deleteSelected() {
+  const ListenLogRow* row = selectedRow();
+  if (!row) return;
+  std::vector<fs::path> files{row->url};
+  std::string described;
+  if (row->videoOnly) {
+    described = "the video " + row->url.filename().string();
+  } else {
+    described = row->url.filename().string();
+    if (const fs::path note = PullNote::noteFile(row->url); fileExists(note)) {
+      files.push_back(note);
+      described += ", its note";
+    }
+    if (row->video) {
+      files.push_back(*row->video);
+      described += " and its video";
+    }
+  }
+  Prompter& prompter = model_.prompter();
+  if (!prompter.confirmYesNo("Delete " + described + "?\n\nThey go to the Trash.")) return;
+  // Each file is tried; what stayed is told once, after the rest have gone.
+  std::string stayed;
+  for (const fs::path& file : files) {
+    if (const std::optional<std::string> failure = moveToTrash(file)) {
+      stayed += (stayed.empty() ? "" : "\n") + ("Could not delete " + file.filename().string() + ": " + *failure);
+    }
+  }
+  if (!stayed.empty()) prompter.alert(stayed, "");
+  selected_.reset();
+  reload();
+}
+
+QWidget* ListenLogsView::tableArea() {
+  auto* area = new QWidget;
+  auto* stack = new QVBoxLayout(area);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(0);
+
+  auto* titleRow = new QWidget;
+  titleRow->setFixedHeight(titleRowHeight);
+  auto* titles = new QHBoxLayout(titleRow);
+  titles->setContentsMargins(0, 0, 0, 0);
+  titles->setSpacing(0);
+  for (std::size_t column = 0; column < ListenLogRow::columnCount; ++column) {
+    QLabel* title =
+        textLabel(QString::fromUtf8(ListenLogRow::columns[column].title.data(),
+                                    static_cast<qsizetype>(ListenLogRow::columns[column].title.size())),
+                  34.0 / 3.0, true, Theme::dim);
+    title->setAlignment(alignment(column));
+    const QRect inset = textRect(QRect(0, 0, 1000, 1), column);
+    title->setContentsMargins(inset.left(), 0, 1000 - inset.right() - 1, 0);
+    if (column < fileColumn) title->setFixedWidth(columnWidth(column));
+    titles->addWidget(title, column == fileColumn ? 1 : 0);
+  }
+  stack->addWidget(titleRow);
+
+  auto* panel = new QWidget;
+  fillBackground(*panel, Theme::panel);
+  auto* lines = new QVBoxLayout(panel);
+  lines->setContentsMargins(0, 0, 0, 0);
+  lines->setSpacing(0);
+  table_ = listTable(*lines_, lineHeight);
+  table_->setItemDelegate(new LinePainter(*this));
+  for (std::size_t column = 0; column < fileColumn; ++column) {
+    table_->setColumnWidth(static_cast<int>(column), columnWidth(column));
+  }
+  connect(table_, &QTableView::clicked, this,
+          [this](const QModelIndex& index) { select(rows_.at(static_cast<std::size_t>(index.row())).url); });
+  connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+    select(rows_.at(static_cast<std::size_t>(index.row())).url);
+    view();
+  });
+  lines->addWidget(table_, 1);
+  empty_ = textLabel(QStringLiteral("No LISTEN recordings yet. LISTEN, then RECORD."), 44.0 / 3.0, false, Theme::dim);
+  empty_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  empty_->setContentsMargins(emptyPadding, emptyPadding, emptyPadding, emptyPadding);
+  lines->addWidget(empty_, 1);
+  stack->addWidget(panel, 1);
+  return area;
+}
+
+QWidget* ListenLogsView::buttonRow() {
+  auto* row = new QWidget;
+  buttons_ = new QHBoxLayout(row);
+  buttons_->setContentsMargins(0, 0, 0, 0);
+  buttons_->setSpacing(buttonGap);
+  viewButton_ = barButton(QStringLiteral("VIEW"), true, [this] { view(); });
+  noteButton_ = barButton(QStringLiteral("NOTE"), false, [this] { showNote(); });
+  videoButton_ = barButton(QStringLiteral("VIDEO"), false, [this] { playVideo(); });
+  openWith_ = new OpenWithButton(std::nullopt);
+  folderButton_ = barButton(QStringLiteral("FOLDER"), false, [this] { reveal(); });
+  deleteButton_ = barButton(QStringLiteral("DELETE"), false, [this] { deleteSelected(); });
+  closeButton_ = barButton(QStringLiteral("CLOSE"), false, [this] { reject(); });
+  for (QWidget* button : std::initializer_list<QWidget*>{viewButton_, noteButton_, videoButton_, openWith_,
+                                                        folderButton_, deleteButton_}) {
+    buttons_->addWidget(button, 0, Qt::AlignVCenter);
+  }
+  buttons_->addStretch(1);
+  buttons_->addWidget(closeButton_, 0, Qt::AlignVCenter);
+  return row;
+}
+
+void ListenLogsView::updateButtons() {
+  const ListenLogRow* row = selectedRow();
+  const ListenLogRow* recording = selectedRecording();
+  enable(*viewButton_, recording != nullptr);
+  enable(*noteButton_, recording && fileExists(PullNote::noteFile(recording->url)));
+  enable(*videoButton_, row && row->video);
+  enable(*folderButton_, row != nullptr);
+  enable(*deleteButton_, row != nullptr);
+  const std::optional<fs::path> url = recording ? std::optional(recording->url) : std::nullopt;
+  if (openWith_->url() == url) return;
+  // The menu button is made for one file: a new selection gets a new one in its place.
+  auto* replacement = new OpenWithButton(url);
+  delete buttons_->replaceWidget(openWith_, replacement);
+  openWith_->hide();
+  openWith_->deleteLater();
+  openWith_ = replacement;
+  openWith_->show();
+}
+
+}  // namespace vantrel

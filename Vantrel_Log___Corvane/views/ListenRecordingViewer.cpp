@@ -1,0 +1,55 @@
+#include "views/ListenRecordingViewer.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "views/Background.h"
+#include "views/DataGrid.h"
+#include "views/SheetLayout.h"
+#include "views/TextLabel.h"
+#include "views/TraceChart.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr int spacing = 10;
+constexpr int chartHeight = 280;
+
+}  // namespace
+
+ListenRecordingViewer::ListenRecordingViewer(std::filesystem::path url, QWidget* parent)
+    : QDialog(parent), url_(std::move(url)), stack_(sheetStack(*this, spacing, {1000, 640})),
+      title_(textLabel(QString::fromStdString(url_.filename().string()), 44.0 / 3.0, true, Theme::cyan)) {
+  setWindowTitle(title_->text());
+  stack_->addWidget(title_);
+  // Until the chart and the grid come, and for a file that gives none, this keeps CLOSE at the foot.
+  stack_->addStretch(1);
+  stack_->addWidget(sheetCloseRow(*this, closeButton_));
+  std::function<std::shared_ptr<const PullFile>()> read = [url = url_]() -> std::shared_ptr<const PullFile> {
+    std::optional<PullFile> file = PullFile::load(url);
+    return file ? std::make_shared<const PullFile>(std::move(*file)) : nullptr;
+  };
+  loading_ = inBackground<std::shared_ptr<const PullFile>>(
+      *this, std::move(read), [this](std::shared_ptr<const PullFile> file) { showRecording(file); });
+}
+
+// The read reports through a watcher that goes with the viewer, so a read still running when the
+// viewer closes reports to nobody.
+ListenRecordingViewer::~ListenRecordingViewer() = default;
+
+void ListenRecordingViewer::showRecording(const std::shared_ptr<const PullFile>& file) {
+  if (file) {
+    const int at = stack_->indexOf(title_) + 1;
+    delete stack_->takeAt(at);
+    chart_ = new TraceChart(file);
+    chart_->setFixedHeight(chartHeight);
+    grid_ = new DataGrid(file);
+    stack_->insertWidget(at, chart_);
+    stack_->insertWidget(at + 1, grid_, 1);
+  }
+  loaded_ = true;
+  emit finishedLoading();
+}
+
+}  // namespace vantrel
