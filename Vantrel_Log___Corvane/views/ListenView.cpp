@@ -4,7 +4,6 @@
 #include <cmath>
 #include <memory>
 
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -15,6 +14,9 @@
 #include "model/ListenSnapshot.h"
 #include "views/BigButton.h"
 #include "views/Divider.h"
+#include "views/ListenLogsView.h"
+#include "views/ListenNoteSheet.h"
+#include "views/ListenRecordingViewer.h"
 #include "views/ListenScreen.h"
 #include "views/QtTheme.h"
 #include "views/TextLabel.h"
@@ -37,14 +39,6 @@ BigButton::Fields buttonFields(const ListenControls::Button& button, std::functi
           .height = ListenControls::buttonHeight,
           .size = ListenControls::buttonSize,
           .action = std::move(action)};
-}
-
-// What the recordings browser shows until it is built: the sheet's empty background.
-QWidget* logsBrowser(QDialog& sheet) {
-  auto* area = new QWidget(&sheet);
-  area->setMinimumSize(1000, 560);
-  fillBackground(*area, Theme::bg);
-  return area;
 }
 
 }  // namespace
@@ -156,7 +150,7 @@ ListenModel::Frame ListenView::renderFrame(const ListenModel& listen, const AppM
 
 void ListenView::disconnectLogger(AppModel& log) { log.disconnect(); }
 
-QDialog* ListenView::logsSheet() const { return sheet_; }
+ListenLogsView* ListenView::logsSheet() const { return sheet_; }
 
 void ListenView::showLogsSheet(bool show) {
   if (show && !sheet_) {
@@ -167,19 +161,14 @@ void ListenView::showLogsSheet(bool show) {
 }
 
 void ListenView::openLogsSheet() {
-  auto* sheet = new QDialog(window());
-  sheet->setWindowModality(Qt::WindowModal);
-  fillBackground(*sheet, Theme::bg);
-  auto* column = new QVBoxLayout(sheet);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(logsBrowser(*sheet));
+  auto* sheet = new ListenLogsView(log_, window());
   connect(sheet, &QDialog::finished, this, [this, sheet] {
     sheet->deleteLater();
     sheet_ = nullptr;
     listen_.setShowLogs(false);
   });
   sheet_ = sheet;
-  sheet->open();
+  sheet->open();  // window-modal: the window stays in view, its controls wait
 }
 
 }  // namespace vantrel

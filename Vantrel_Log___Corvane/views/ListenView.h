@@ -8,13 +8,13 @@
 #include "model/ListenControls.h"
 #include "model/ListenModel.h"
 
-class QDialog;
 class QLabel;
 
 namespace vantrel {
 
 class AppModel;
 class BigButton;
+class ListenLogsView;
 class ListenScreen;
 
 /// The Listen section: the LISTEN screen over a bar of controls (LISTEN, RECORD, LOGS and, while
@@ -50,7 +50,7 @@ class ListenView final : public QWidget {
   /// The control bar under the screen.
   QWidget& bar() const { return *bar_; }
   /// The recordings browser while it is open; none otherwise.
-  QDialog* logsSheet() const;
+  ListenLogsView* logsSheet() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -75,7 +75,7 @@ class ListenView final : public QWidget {
   BigButton* disconnectButton_ = nullptr;
   QLabel* hint_ = nullptr;
   std::optional<ListenControls> shown_;  // what the bar showed at its last refresh
-  QPointer<QDialog> sheet_;
+  QPointer<ListenLogsView> sheet_;
 };
 
 }  // namespace vantrel

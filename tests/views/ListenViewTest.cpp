@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QTest>
+#include <tuple>
 
 #include "meters/ListenDecode.h"
 #include "model/ListenSnapshot.h"
@@ -11,6 +12,9 @@
 #include "support/app/Screenshot.h"
 #include "support/app/WindowTest.h"
 #include "views/BigButton.h"
+#include "views/ListenLogsView.h"
+#include "views/ListenNoteSheet.h"
+#include "views/ListenRecordingViewer.h"
 #include "views/ListenScreen.h"
 #include "views/ListenView.h"
 
@@ -77,6 +81,118 @@ TEST_F(ListenViewTest, TheScreenStandsOverTheControlBarAndLendsListenItsSize) {
   EXPECT_EQ(listen().screenSize(), (ListenModel::ScreenSize{static_cast<double>(shown.screen().width()),
                                                             static_cast<double>(shown.screen().height())}));
   EXPECT_EQ(shown.screen().width(), 1400);
+}
+
+// Caption, enabled, primary, on, armed.
+using Shown = std::tuple<QString, bool, bool, bool, bool>;
+Shown shown(const BigButton& button) {
+  const BigButton::Fields& f = button.fields();
+  EXPECT_EQ(button.isEnabled(), f.enabled);
+  return {f.caption, f.enabled, f.primary, f.on, f.armed};
+}
+
+TEST_F(ListenViewTest, TheBarFollowsListenAndAnOpenRecordingHoldsThePersonHere) {
+  FakeOpenport cable;
+  writeSettings("listen_video=0\n");
+  open();
+  models_->wireModels();
+  AppModelProbe::state(models_->log).openportPath = cable.path();
+  ListenView& v = showScreenAt({1280, 720});
+  showActive();
+  EXPECT_EQ(shown(v.listenButton()), Shown("LISTEN", true, true, false, false));
+  EXPECT_EQ(shown(v.recordButton()), Shown("RECORD", false, false, false, false));
+  EXPECT_EQ(shown(v.logsButton()), Shown("LOGS", true, false, false, false));
+  EXPECT_EQ(v.listenButton().width(), 240);
+  EXPECT_EQ(v.recordButton().width(), 220);
+  EXPECT_EQ(v.logsButton().width(), 140);
+  EXPECT_EQ(v.listenButton().height(), 56);
+
+  QTest::mouseClick(&v.listenButton(), Qt::LeftButton);
+  ASSERT_EQ(listen().phase(), Phase::starting);
+  EXPECT_EQ(shown(v.listenButton()), Shown("OPENING…", false, false, false, true));
+  EXPECT_FALSE(v.recordButton().isEnabled());
+  ASSERT_TRUE(pumpUntil([&] { return listen().phase() == Phase::listening; }));
+  EXPECT_EQ(shown(v.listenButton()), Shown("STOP LISTENING", true, false, false, false));
+  EXPECT_EQ(shown(v.recordButton()), Shown("RECORD", true, false, false, false));
+
+  QTest::mouseClick(&v.recordButton(), Qt::LeftButton);
+  ASSERT_NE(listen().recording(), nullptr);
+  hearRpm(cable, 2500);
+  QCoreApplication::processEvents();
+  saveScreenshot(window_->grab().toImage(), "recording");
+  EXPECT_EQ(shown(v.recordButton()), Shown("STOP RECORDING", true, false, true, false));
+  EXPECT_EQ(shown(v.listenButton()), Shown("STOP LISTENING", false, false, false, false));
+  EXPECT_EQ(shown(v.logsButton()), Shown("LOGS", false, false, false, false));
+  EXPECT_EQ(v.hint().text(), QStringLiteral("Stop the recording to leave this screen."));
+  QTest::keyClick(window_->windowHandle(), Qt::Key_F8);
+  EXPECT_FALSE(listen().showLogs());
+  EXPECT_EQ(v.logsSheet(), nullptr);
+
+  QTest::mouseClick(&v.recordButton(), Qt::LeftButton);
+  EXPECT_EQ(listen().recording(), nullptr);
+  EXPECT_EQ(v.hint().text(), QStringLiteral("F8 logs"));
+  EXPECT_TRUE(v.logsButton().isEnabled());
+  QTest::mouseClick(&v.listenButton(), Qt::LeftButton);
+  EXPECT_EQ(listen().phase(), Phase::off);
+  EXPECT_EQ(shown(v.listenButton()), Shown("LISTEN", true, true, false, false));
+}
+
+TEST_F(ListenViewTest, LogsOpensTheRecordingsBrowserOverTheWindow) {
+  ListenView& v = showScreenAt({1280, 720});
+  showActive();
+  QTest::mouseClick(&v.logsButton(), Qt::LeftButton);
+  EXPECT_TRUE(listen().showLogs());
+  ListenLogsView* sheet = v.logsSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(sheet->isVisible());
+  EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(sheet->parentWidget(), window_.get());
+  EXPECT_TRUE(v.logsButton().fields().primary);
+  EXPECT_EQ(sheet->title().text(), QStringLiteral("LISTEN RECORDINGS   /   0"));
+
+  QTest::mouseClick(&sheet->closeButton(), Qt::LeftButton);
+  EXPECT_FALSE(listen().showLogs());
+  EXPECT_EQ(v.logsSheet(), nullptr);
+  EXPECT_FALSE(v.logsButton().fields().primary);
+
+  // F8 opens a fresh browser; LISTEN letting go of it closes it.
+  QTest::keyClick(window_->windowHandle(), Qt::Key_F8);
+  EXPECT_TRUE(listen().showLogs());
+  ASSERT_NE(v.logsSheet(), nullptr);
+  EXPECT_NE(v.logsSheet(), sheet);
+  listen().setShowLogs(false);
+  EXPECT_EQ(v.logsSheet(), nullptr);
+}
+
+TEST_F(ListenViewTest, DisconnectLoggerShowsWhileTheLoggerRunsAndWaitsForItsPull) {
+  writeSettings("simulate=yes\n");
+  ListenView& v = showScreenAt({1280, 720});
+  ASSERT_TRUE(pumpUntil([this] { return live(); }));
+  EXPECT_TRUE(v.disconnectButton().isVisibleTo(&v));
+  EXPECT_EQ(shown(v.disconnectButton()), Shown("DISCONNECT LOGGER", true, false, false, false));
+  EXPECT_EQ(v.disconnectButton().width(), 240);
+  EXPECT_TRUE(v.screen().snapshot().connected);
+  QImage image = window_->grab().toImage();
+  saveScreenshot(image, "running");
+  const QRect header = ListenScreen::layout(QSizeF(1280, 720), v.screen().snapshot())
+                           .header.toAlignedRect()
+                           .translated(inWindow(v.screen()).topLeft());
+  EXPECT_GT(pixelsOf(image, header, amber), 100);
+  EXPECT_EQ(pixelsOf(image, header, cyan), 0);
+
+  models_->log.state().engine->setRecord(true);
+  ASSERT_TRUE(pumpUntil([this] { return models_->log.recording(); }));
+  EXPECT_EQ(shown(v.disconnectButton()), Shown("DISCONNECT LOGGER", false, false, false, false));
+  models_->log.state().engine->setRecord(false);
+  ASSERT_TRUE(pumpUntil([this] { return !models_->log.recording(); }));
+  EXPECT_TRUE(v.disconnectButton().isEnabled());
+
+  QTest::mouseClick(&v.disconnectButton(), Qt::LeftButton);
+  EXPECT_EQ(models_->log.state().engine, nullptr);
+  EXPECT_FALSE(v.disconnectButton().isVisibleTo(&v));
+  EXPECT_FALSE(v.screen().snapshot().connected);
+  image = window_->grab().toImage();
+  EXPECT_GT(pixelsOf(image, header, cyan), 100);
 }
 
 TEST_F(ListenViewTest, EachVideoFrameIsTheScreenAsShown) {
