@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <tuple>
 
@@ -50,6 +51,15 @@ class ListenViewTest : public WindowTest {
     ASSERT_TRUE(cable.sendRawFrames({{0, ListenDecode::rpmID, false, {data.begin(), data.end()}}}));
     ASSERT_TRUE(eventually([&] { return listen().counts().rpmFrames > before; }));
     listen().tick();
+  }
+
+  // Runs the session's posts and Qt's events (the browser's listings, the viewer's read) until
+  // `condition` holds.
+  bool settleUntil(const std::function<bool()>& condition) {
+    return pumpUntil([&] {
+      QCoreApplication::processEvents();
+      return condition();
+    });
   }
 
   static QImage imageOf(const ListenModel::Frame& frame) {
@@ -193,6 +203,77 @@ TEST_F(ListenViewTest, DisconnectLoggerShowsWhileTheLoggerRunsAndWaitsForItsPull
   EXPECT_FALSE(v.screen().snapshot().connected);
   image = window_->grab().toImage();
   EXPECT_GT(pixelsOf(image, header, cyan), 100);
+}
+
+// As a new user would, with the simulator and nothing but the window: LISTEN, RECORD for 10 s,
+// STOP RECORDING, F8, then VIEW, NOTE, VIDEO and DELETE in the recordings browser.
+TEST_F(ListenViewTest, ANewUserListensRecordsAndLooksBackOnTheSimulator) {
+  writeSettings("simulate=yes\n");
+  ListenView& v = showScreenAt({1280, 720});
+  showActive();
+  ASSERT_TRUE(pumpUntil([this] { return live(); }));
+  QTest::mouseClick(&v.disconnectButton(), Qt::LeftButton);  // LISTEN on the simulator alone
+  QTest::mouseClick(&v.listenButton(), Qt::LeftButton);
+  ASSERT_TRUE(pumpUntil([&] {
+    listen().tick();
+    return listen().rpm().has_value();
+  })) << listen().statusLine();
+  EXPECT_EQ(listen().sourceText(), "the simulator (no adapter, no car)");
+
+  QTest::mouseClick(&v.recordButton(), Qt::LeftButton);
+  ASSERT_NE(listen().recording(), nullptr);
+  const std::filesystem::path csv = listen().recording()->url();
+  // Ten seconds of ticks, the clock LISTEN reads keeping pace with them.
+  for (int tick = 0; tick < 150; ++tick) {
+    QTest::qWait(1000 / 15);
+    fakes_.clock.steady.advance(1.0 / 15);
+    listen().tick();
+  }
+  saveScreenshot(window_->grab().toImage(), "recording");
+  QTest::mouseClick(&v.recordButton(), Qt::LeftButton);
+  ASSERT_TRUE(pumpUntil([&] { return listen().lastSaved().has_value(); })) << listen().recordFault().value_or("");
+  EXPECT_EQ(v.screen().snapshot().recording, "saved " + *listen().lastSaved());
+  const std::filesystem::path video = csv.parent_path() / (csv.stem().string() + ".mp4");
+  const std::filesystem::path note = csv.parent_path() / (csv.stem().string() + ".note.txt");
+  EXPECT_TRUE(std::filesystem::exists(video));
+  EXPECT_TRUE(std::filesystem::exists(note));
+
+  QTest::keyClick(window_->windowHandle(), Qt::Key_F8);
+  ListenLogsView* browser = v.logsSheet();
+  ASSERT_NE(browser, nullptr);
+  ASSERT_TRUE(settleUntil([&] { return browser->rows().size() == 1; }));
+  EXPECT_EQ(browser->selected(), csv);
+  EXPECT_EQ(browser->rows()[0].video, video);
+  EXPECT_GT(browser->rows()[0].rows, 50);
+  saveScreenshot(browser->grab().toImage(), "browser");
+
+  QTest::mouseClick(&browser->viewButton(), Qt::LeftButton);
+  ASSERT_NE(browser->viewer(), nullptr);
+  ASSERT_TRUE(settleUntil([&] { return browser->viewer()->loaded(); }));
+  ASSERT_NE(browser->viewer()->chart(), nullptr);
+  saveScreenshot(browser->viewer()->grab().toImage(), "viewer");
+  QTest::mouseClick(&browser->viewer()->closeButton(), Qt::LeftButton);
+  EXPECT_TRUE(settleUntil([&] { return !browser->viewer() || !browser->viewer()->isVisible(); }));
+  EXPECT_EQ(browser->selected(), csv);
+
+  QTest::mouseClick(&browser->noteButton(), Qt::LeftButton);
+  ASSERT_NE(browser->noteSheet(), nullptr);
+  EXPECT_TRUE(browser->noteSheet()->text().toPlainText().contains(QString::fromStdString(video.filename().string())));
+  saveScreenshot(browser->noteSheet()->grab().toImage(), "note");
+  QTest::mouseClick(&browser->noteSheet()->closeButton(), Qt::LeftButton);
+
+  QTest::mouseClick(&browser->videoButton(), Qt::LeftButton);
+  EXPECT_EQ(fakes_.desktop.opened, std::vector<std::filesystem::path>{video});
+
+  fakes_.prompter.yesNoAnswers.push_back(true);
+  QTest::mouseClick(&browser->deleteButton(), Qt::LeftButton);
+  ASSERT_TRUE(settleUntil([&] { return browser->rows().empty(); }));
+  EXPECT_FALSE(std::filesystem::exists(csv));
+  EXPECT_FALSE(std::filesystem::exists(note));
+  EXPECT_FALSE(std::filesystem::exists(video));
+  QTest::mouseClick(&browser->closeButton(), Qt::LeftButton);
+  EXPECT_FALSE(listen().showLogs());
+  listen().stop("stopped");
 }
 
 TEST_F(ListenViewTest, EachVideoFrameIsTheScreenAsShown) {
