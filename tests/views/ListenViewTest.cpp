@@ -11,6 +11,7 @@
 #include "model/ListenSnapshot.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
+#include "support/app/VideoProbe.h"
 #include "support/app/WindowTest.h"
 #include "views/BigButton.h"
 #include "views/ListenLogsView.h"
@@ -310,6 +311,33 @@ TEST_F(ListenViewTest, EachVideoFrameIsTheScreenAsShown) {
     }
   }
   EXPECT_TRUE(bgraFound);
+  listen().stop("stopped");
+}
+
+TEST_F(ListenViewTest, TheVideoOfARecordingIsTheScreenAtItsSize) {
+  FakeOpenport cable;
+  open();
+  models_->wireModels();
+  AppModelProbe::state(models_->log).openportPath = cable.path();
+  showScreenAt({1280, 720});
+  listen().start();
+  ASSERT_TRUE(pumpUntil([&] { return listen().phase() == Phase::listening; }));
+  listen().startRecording();
+  ASSERT_NE(listen().recording(), nullptr);
+  const std::filesystem::path csv = listen().recording()->url();
+  for (int tick = 0; tick < 30; ++tick) {
+    if (tick % 10 == 0) hearRpm(cable, 2000 + tick * 100);
+    fakes_.clock.steady.advance(1.0 / 15);
+    listen().tick();
+    QTest::qWait(1000 / 15);
+  }
+  listen().stopRecording();
+  ASSERT_TRUE(pumpUntil([&] { return listen().lastSaved().has_value(); })) << listen().recordFault().value_or("");
+  const std::optional<VideoProbe> probe = VideoProbe::of(csv.parent_path() / (csv.stem().string() + ".mp4"));
+  ASSERT_TRUE(probe);
+  EXPECT_EQ(probe->width, 1280);
+  EXPECT_EQ(probe->height, 720);
+  EXPECT_GE(probe->frames, 2);  // a busy encoder drops frames: that they arrive is what counts here
   listen().stop("stopped");
 }
 
