@@ -20,14 +20,13 @@
 #include "model/DesktopOpener.h"
 #include "model/Prompter.h"
 #include "views/BigButton.h"
-#include "views/ListTable.h"
+#include "views/ListColumns.h"
 #include "views/ListenNoteSheet.h"
 #include "views/ListenRecordingViewer.h"
 #include "views/OpenWithButton.h"
 #include "views/QtTheme.h"
 #include "views/RevealFile.h"
 #include "views/SheetLayout.h"
-#include "views/SystemFont.h"
 #include "views/TextLabel.h"
 #include "views/Trash.h"
 
@@ -39,29 +38,25 @@ namespace fs = std::filesystem;
 
 constexpr int titleGap = 4;
 constexpr int folderGap = 12;
-constexpr int rowInset = 12;
-constexpr int fileInset = 24;
 constexpr int titleRowHeight = 30;
 constexpr int lineHeight = 36;
 constexpr int emptyPadding = 16;
 constexpr int buttonGap = 12;
-constexpr double linePixels = 44.0 / 3.0;
-constexpr std::size_t fileColumn = ListenLogRow::columnCount - 1;
 
-Qt::Alignment alignment(std::size_t column) {
-  return (ListenLogRow::columns[column].trailing ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+// The row's columns as the table lays them out.
+ListColumns lineColumns() {
+  ListColumns lines{.lineInset = 12, .fileInset = 24};
+  for (const ListenLogRow::Column& column : ListenLogRow::columns) {
+    lines.columns.push_back({.title = QString::fromUtf8(column.title.data(), static_cast<qsizetype>(column.title.size())),
+                             .width = static_cast<int>(column.width),
+                             .trailing = column.trailing});
+  }
+  return lines;
 }
 
-// The column's width on screen: the line's inset joins the first column, the last takes the rest.
-int columnWidth(std::size_t column) {
-  return static_cast<int>(ListenLogRow::columns[column].width) + (column == 0 ? rowInset : 0);
-}
-
-// The text's rectangle within its column's cell: the line's inset at both ends, the file's gap.
-QRect textRect(QRect cell, std::size_t column) {
-  if (column == 0) cell.setLeft(cell.left() + rowInset);
-  if (column == fileColumn) cell.adjust(fileInset, 0, -rowInset, 0);
-  return cell;
+const ListColumns& columns() {
+  static const ListColumns made = lineColumns();
+  return made;
 }
 
 std::string lowered(std::string text) {
@@ -106,8 +101,7 @@ class ListenLogsView::Lines final : public QAbstractTableModel {
 
   QVariant data(const QModelIndex& index, int role) const override {
     if (role != Qt::DisplayRole || !index.isValid()) return {};
-    const ListenLogRow& row = view_.rows_.at(static_cast<std::size_t>(index.row()));
-    return QString::fromStdString(row.cells().at(static_cast<std::size_t>(index.column())));
+    return view_.texts_.at(static_cast<std::size_t>(index.row())).at(static_cast<std::size_t>(index.column()));
   }
 
   void reset() {
@@ -126,20 +120,12 @@ class ListenLogsView::LinePainter final : public QStyledItemDelegate {
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const ListenLogRow& row = view_.rows_.at(static_cast<std::size_t>(index.row()));
-    const auto column = static_cast<std::size_t>(index.column());
-    painter->save();
-    if (view_.selected_ == row.url) painter->fillRect(option.rect, toQColor(Theme::line));
-    painter->setPen(toQColor(Theme::text));
-    painter->setFont(systemFont(linePixels));
-    const QRect rect = textRect(option.rect, column);
-    const QString text = painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, rect.width());
-    painter->drawText(rect, static_cast<int>(alignment(column)), text);
-    painter->restore();
+    columns().paintCell(*painter, option.rect, index.column(), index.data().toString(), Theme::text,
+                        view_.selected_ == row.url);
   }
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
-    const auto column = static_cast<std::size_t>(index.column());
-    return {column < fileColumn ? columnWidth(column) : 0, lineHeight};
+    return columns().cellSize(index.column(), lineHeight);
   }
 
  private:
@@ -166,7 +152,7 @@ ListenLogsView::ListenLogsView(AppModel& model, Hooks hooks, QWidget* parent)
   loaded({});
 }
 
-// Pending listings report to a watcher that goes with the browser, so they report to nobody.
+// Pending listings report to wakes that go with the browser, so they report to nobody.
 ListenLogsView::~ListenLogsView() = default;
 
 void ListenLogsView::showEvent(QShowEvent* event) {
@@ -194,14 +180,22 @@ std::vector<ListenLogRow> ListenLogsView::listRows(const fs::path& folder) {
 }
 
 void ListenLogsView::reload() {
-  std::function<std::vector<ListenLogRow>()> work = [folder = PullWriter::pullsFolder(), list = hooks_.list] {
-    return list(folder);
+  std::function<Listing()> work = [folder = PullWriter::pullsFolder(), list = hooks_.list] {
+    Listing listing{.rows = list(folder), .texts = {}};
+    listing.texts.reserve(listing.rows.size());
+    for (const ListenLogRow& row : listing.rows) {
+      const std::array<std::string, ListenLogRow::columnCount> cells = row.cells();
+      LineTexts& texts = listing.texts.emplace_back();
+      std::ranges::transform(cells, texts.begin(), [](const std::string& cell) { return QString::fromStdString(cell); });
+    }
+    return listing;
   };
-  listing_.start(std::move(work), [this](std::vector<ListenLogRow> rows) { loaded(std::move(rows)); });
+  listing_.start(std::move(work), [this](Listing listing) { loaded(std::move(listing)); });
 }
 
-void ListenLogsView::loaded(std::vector<ListenLogRow> rows) {
-  rows_ = std::move(rows);
+void ListenLogsView::loaded(Listing listing) {
+  rows_ = std::move(listing.rows);
+  texts_ = std::move(listing.texts);
   lines_->reset();
   if (!selectedRow()) selected_ = rows_.empty() ? std::nullopt : std::optional(rows_.front().url);
   title_->setText(QStringLiteral("LISTEN RECORDINGS   /   %1").arg(rows_.size()));
@@ -304,34 +298,15 @@ QWidget* ListenLogsView::tableArea() {
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(0);
 
-  auto* titleRow = new QWidget;
-  titleRow->setFixedHeight(titleRowHeight);
-  auto* titles = new QHBoxLayout(titleRow);
-  titles->setContentsMargins(0, 0, 0, 0);
-  titles->setSpacing(0);
-  for (std::size_t column = 0; column < ListenLogRow::columnCount; ++column) {
-    QLabel* title =
-        textLabel(QString::fromUtf8(ListenLogRow::columns[column].title.data(),
-                                    static_cast<qsizetype>(ListenLogRow::columns[column].title.size())),
-                  34.0 / 3.0, true, Theme::dim);
-    title->setAlignment(alignment(column));
-    const QRect inset = textRect(QRect(0, 0, 1000, 1), column);
-    title->setContentsMargins(inset.left(), 0, 1000 - inset.right() - 1, 0);
-    if (column < fileColumn) title->setFixedWidth(columnWidth(column));
-    titles->addWidget(title, column == fileColumn ? 1 : 0);
-  }
-  stack->addWidget(titleRow);
+  stack->addWidget(columns().titleRow(titleRowHeight));
 
   auto* panel = new QWidget;
   fillBackground(*panel, Theme::panel);
   auto* lines = new QVBoxLayout(panel);
   lines->setContentsMargins(0, 0, 0, 0);
   lines->setSpacing(0);
-  table_ = listTable(*lines_, lineHeight);
+  table_ = columns().table(*lines_, lineHeight);
   table_->setItemDelegate(new LinePainter(*this));
-  for (std::size_t column = 0; column < fileColumn; ++column) {
-    table_->setColumnWidth(static_cast<int>(column), columnWidth(column));
-  }
   connect(table_, &QTableView::clicked, this,
           [this](const QModelIndex& index) { select(rows_.at(static_cast<std::size_t>(index.row())).url); });
   connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
@@ -377,14 +352,7 @@ void ListenLogsView::updateButtons() {
   enable(*folderButton_, row != nullptr);
   enable(*deleteButton_, row != nullptr);
   const std::optional<fs::path> url = recording ? std::optional(recording->url) : std::nullopt;
-  if (openWith_->url() == url) return;
-  // The menu button is made for one file: a new selection gets a new one in its place.
-  auto* replacement = new OpenWithButton(url);
-  delete buttons_->replaceWidget(openWith_, replacement);
-  openWith_->hide();
-  openWith_->deleteLater();
-  openWith_ = replacement;
-  openWith_->show();
+  OpenWithButton::showFor(url, openWith_, *buttons_);
 }
 
 }  // namespace vantrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -10,7 +11,9 @@
 #include <QPointer>
 
 #include "replay/ListenLogRow.h"
-#include "views/Background.h"
+#include "views/NewestRun.h"
+#include "views/ListenNoteSheet.h"
+#include "views/ListenRecordingViewer.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -20,8 +23,6 @@ namespace vantrel {
 
 class AppModel;
 class BigButton;
-class ListenNoteSheet;
-class ListenRecordingViewer;
 class OpenWithButton;
 
 /// The browser of LISTEN recordings: every LISTEN CSV of the pulls folder (with its note and screen
@@ -110,8 +111,14 @@ class ListenLogsView final : public QDialog {
  private:
   class Lines;
   class LinePainter;
+  using LineTexts = std::array<QString, ListenLogRow::columnCount>;
+  /// A listing's result: the rows and, made beside them on the worker, their lines' texts.
+  struct Listing {
+    std::vector<ListenLogRow> rows;
+    std::vector<LineTexts> texts;
+  };
 
-  void loaded(std::vector<ListenLogRow> rows);
+  void loaded(Listing listing);
   void showSelection();
   const ListenLogRow* selectedRow() const;
   /// The selected row when there is one and it has a CSV.
@@ -123,10 +130,11 @@ class ListenLogsView final : public QDialog {
   AppModel& model_;
   Hooks hooks_;
   std::vector<ListenLogRow> rows_;
+  std::vector<LineTexts> texts_;
   std::optional<std::filesystem::path> selected_;
   std::optional<std::filesystem::path> viewing_;
   std::optional<std::string> noteText_;
-  NewestRun<std::vector<ListenLogRow>> listing_;
+  NewestRun<Listing> listing_;
   Lines* lines_;
   QLabel* title_;
   QLabel* folder_;

@@ -22,7 +22,6 @@ ListenNoteSheet::ListenNoteSheet(const QString& text, QWidget* parent)
   text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   text_->setFont(monospacedFont(12));
   text_->setFrameShape(QFrame::NoFrame);
-  text_->setLineWrapMode(QPlainTextEdit::NoWrap);
   QPalette palette = text_->palette();
   palette.setColor(QPalette::Base, toQColor(Theme::bg));
   palette.setColor(QPalette::Text, toQColor(Theme::text));

@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "views/Background.h"
 #include "views/DataGrid.h"
+#include "views/InBackground.h"
 #include "views/SheetLayout.h"
 #include "views/TextLabel.h"
 #include "views/TraceChart.h"
@@ -34,7 +34,7 @@ ListenRecordingViewer::ListenRecordingViewer(std::filesystem::path url, QWidget*
       *this, std::move(read), [this](std::shared_ptr<const PullFile> file) { showRecording(file); });
 }
 
-// The read reports through a watcher that goes with the viewer, so a read still running when the
+// The read reports through a wake that goes with the viewer, so a read still running when the
 // viewer closes reports to nobody.
 ListenRecordingViewer::~ListenRecordingViewer() = default;
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <future>
 #include <memory>
 
 #include <QDialog>
-#include <QFuture>
 
 #include "replay/PullFile.h"
 
@@ -29,8 +29,8 @@ class ListenRecordingViewer final : public QDialog {
   ~ListenRecordingViewer() override;
 
   const std::filesystem::path& url() const { return url_; }
-  /// The read under way or done: the recording, or null when it could not be read.
-  QFuture<std::shared_ptr<const PullFile>> loading() const { return loading_; }
+  /// Ready once the read has ended, whether or not the viewer was still there to show it.
+  const std::shared_future<void>& loading() const { return loading_; }
   /// Whether the read has come back and what it found is shown.
   bool loaded() const { return loaded_; }
 
@@ -48,7 +48,7 @@ class ListenRecordingViewer final : public QDialog {
   void showRecording(const std::shared_ptr<const PullFile>& file);
 
   std::filesystem::path url_;
-  QFuture<std::shared_ptr<const PullFile>> loading_;
+  std::shared_future<void> loading_;
   bool loaded_ = false;
   QVBoxLayout* stack_;
   QLabel* title_;

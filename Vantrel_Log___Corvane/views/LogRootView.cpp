@@ -15,6 +15,7 @@
 #include "views/MainBoard.h"
 #include "views/Masthead.h"
 #include "views/PageBoard.h"
+#include "views/PerfPage.h"
 #include "views/QtTheme.h"
 #include "views/ReplayBar.h"
 #include "views/StatusStrip.h"
@@ -97,7 +98,7 @@ QWidget* LogRootView::makeContent(const Shown& shown) {
       return new MainBoard(model_);
 
     case Content::perfPage:
-      return emptyArea();
+      return new PerfPage(model_);
 
     case Content::pageBoard:
       return new PageBoard(model_, shown.pageIndex.value_or(0));

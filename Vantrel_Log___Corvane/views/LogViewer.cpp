@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "views/Background.h"
 #include "views/BigButton.h"
 #include "views/DataGrid.h"
+#include "views/InBackground.h"
 #include "views/OpenWithButton.h"
 #include "views/QtTheme.h"
 #include "views/SystemFont.h"
@@ -54,11 +54,10 @@ LogViewer::LogViewer(AppModel& model, std::filesystem::path url, QWidget* parent
     if (aspects & AppModel::Aspect::replay) showReplayError();
   });
   showReplayError();
-  loading_ = inBackground<Loaded>(*this, [url = url_] { return load(url); }, [this](Loaded loaded) { showLoaded(loaded); });
+  startLoading();
 }
 
-// The load reports through a watcher that goes with the viewer, so a load still running reports
-// to nobody.
+// The load's wake goes with the viewer, so a load still running reports to nobody.
 LogViewer::~LogViewer() = default;
 
 LogViewer::Loaded LogViewer::load(const std::filesystem::path& url) {
@@ -71,6 +70,11 @@ LogViewer::Loaded LogViewer::load(const std::filesystem::path& url) {
 void LogViewer::replay() { model_.openReplay(url_); }
 
 void LogViewer::close(AppModel::Panel panel) { model_.setPanel(std::move(panel)); }
+
+void LogViewer::startLoading() {
+  loading_ = inBackground<Loaded>(*this, [url = url_] { return load(url); },
+                                  [this](const Loaded& loaded) { showLoaded(loaded); });
+}
 
 void LogViewer::showLoaded(const Loaded& loaded) {
   summaryLine_->setText(QString::fromStdString(loaded.summary.line()));

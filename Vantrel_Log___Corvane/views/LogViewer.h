@@ -1,9 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <future>
 #include <memory>
 
-#include <QFuture>
 #include <QWidget>
 
 #include "model/AppModel.h"
@@ -47,8 +47,8 @@ class LogViewer final : public QWidget {
   using QWidget::close;
 
   const std::filesystem::path& url() const { return url_; }
-  /// The load under way or done.
-  QFuture<Loaded> loading() const { return loading_; }
+  /// Ready once the load has ended, whether or not a viewer was left to show it.
+  const std::shared_future<void>& loading() const { return loading_; }
   /// Whether the load has come back.
   bool loaded() const { return loaded_; }
 
@@ -67,13 +67,14 @@ class LogViewer final : public QWidget {
   void finishedLoading();
 
  private:
+  void startLoading();
   void showLoaded(const Loaded& loaded);
   void showReplayError();
   QWidget* bottomBar();
 
   AppModel& model_;
   std::filesystem::path url_;
-  QFuture<Loaded> loading_;
+  std::shared_future<void> loading_;
   bool loaded_ = false;
   QVBoxLayout* layout_;
   QLabel* title_;

@@ -22,13 +22,12 @@
 #include "platform/LogText.h"
 #include "replay/AccessportExport.h"
 #include "settings/ParamSet.h"
-#include "views/Background.h"
 #include "views/BigButton.h"
-#include "views/ListTable.h"
+#include "views/InBackground.h"
+#include "views/ListColumns.h"
 #include "views/OpenWithButton.h"
 #include "views/QtTheme.h"
 #include "views/RevealFile.h"
-#include "views/SystemFont.h"
 #include "views/TextLabel.h"
 #include "views/Trash.h"
 
@@ -39,32 +38,21 @@ namespace {
 constexpr int padding = 20;
 constexpr int headerGap = 14;
 constexpr int titleGap = 6;
-constexpr int rowInset = 14;
-constexpr int fileInset = 30;
 constexpr int titleRowHeight = 34;
 constexpr int rowHeight = 40;
 constexpr int errorGap = 8;
 constexpr int barGap = 14;
-constexpr double rowPixels = 44.0 / 3.0;
 
-// The widths of every column but the last, which takes the rest.
-constexpr int columnWidths[] = {230, 90, 90, 110, 110, 100, 90};
-
-const char* const columnTitles[] = {"RECORDED", "LENGTH", "ROWS", "MAX RPM", "MAX BOOST", "MIN AFR", "KNOCK", "FILE"};
-
-Qt::Alignment alignment(int column) {
-  const bool leading = column == LogsView::recorded || column == LogsView::file;
-  return (leading ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
-}
-
-// The cell's text rectangle within its column: the row's inset at both ends, the file's gap.
-QRect textRect(QRect cell, int column) {
-  if (column == LogsView::recorded) cell.setLeft(cell.left() + rowInset);
-  if (column == LogsView::file) cell.adjust(fileInset, 0, -rowInset, 0);
-  return cell;
-}
-
-int columnWidth(int column) { return columnWidths[column] + (column == LogsView::recorded ? rowInset : 0); }
+const ListColumns columns{.columns = {{"RECORDED", 230},
+                                      {"LENGTH", 90, true},
+                                      {"ROWS", 90, true},
+                                      {"MAX RPM", 110, true},
+                                      {"MAX BOOST", 110, true},
+                                      {"MIN AFR", 100, true},
+                                      {"KNOCK", 90, true},
+                                      {"FILE"}},
+                          .lineInset = 14,
+                          .fileInset = 30};
 
 std::filesystem::path canonicalPath(const std::filesystem::path& path) {
   std::error_code error;
@@ -118,19 +106,13 @@ class LogsView::RowPainter final : public QStyledItemDelegate {
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const Entry& entry = view_.logs_.at(static_cast<std::size_t>(index.row()));
-    painter->save();
-    if (view_.selected_ == entry.summary.url) painter->fillRect(option.rect, toQColor(Theme::line));
     const bool knocked = index.column() == knock && entry.summary.minKnock < 0;
-    painter->setPen(toQColor(knocked ? Theme::bad : Theme::text));
-    painter->setFont(systemFont(rowPixels));
-    const QRect rect = textRect(option.rect, index.column());
-    const QString text = painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, rect.width());
-    painter->drawText(rect, static_cast<int>(alignment(index.column())), text);
-    painter->restore();
+    columns.paintCell(*painter, option.rect, index.column(), index.data().toString(), knocked ? Theme::bad : Theme::text,
+                      view_.selected_ == entry.summary.url);
   }
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
-    return {index.column() < file ? columnWidth(index.column()) : 0, rowHeight};
+    return columns.cellSize(index.column(), rowHeight);
   }
 
  private:
@@ -172,7 +154,7 @@ LogsView::LogsView(AppModel& model, Hooks hooks, QWidget* parent)
   loaded({});
 }
 
-// Pending listings and copies report to watchers that go with the view, so they report to nobody.
+// Pending listings and copies report to wakes that go with the view, so they report to nobody.
 LogsView::~LogsView() = default;
 
 void LogsView::showEvent(QShowEvent* event) {
@@ -372,25 +354,10 @@ QWidget* LogsView::tableArea() {
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(0);
 
-  auto* titleRow = new QWidget;
-  fillBackground(*titleRow, Theme::bg);
-  titleRow->setFixedHeight(titleRowHeight);
-  auto* titles = new QHBoxLayout(titleRow);
-  titles->setContentsMargins(0, 0, 0, 0);
-  titles->setSpacing(0);
-  for (int column = 0; column < columnCount; ++column) {
-    QLabel* title = textLabel(QString::fromLatin1(columnTitles[column]), 34.0 / 3.0, true, Theme::dim);
-    title->setAlignment(alignment(column));
-    const QRect inset = textRect(QRect(0, 0, 1000, 1), column);
-    title->setContentsMargins(inset.left(), 0, 1000 - inset.right() - 1, 0);
-    if (column < file) title->setFixedWidth(columnWidth(column));
-    titles->addWidget(title, column == file ? 1 : 0);
-  }
-  stack->addWidget(titleRow);
+  stack->addWidget(columns.titleRow(titleRowHeight));
 
-  table_ = listTable(*rows_, rowHeight);
+  table_ = columns.table(*rows_, rowHeight);
   table_->setItemDelegate(new RowPainter(*this));
-  for (int column = 0; column < file; ++column) table_->setColumnWidth(column, columnWidth(column));
   connect(table_, &QTableView::clicked, this, [this](const QModelIndex& index) {
     select(logs_.at(static_cast<std::size_t>(index.row())).summary.url);
   });
@@ -440,14 +407,7 @@ void LogsView::updateActions() {
     button->setFields(std::move(fields));
   }
   const std::optional<std::filesystem::path> url = chosen ? selected_ : std::nullopt;
-  if (openWith_->url() == url) return;
-  // The menu button is made for one file: a new selection gets a new one in its place.
-  auto* replacement = new OpenWithButton(url);
-  delete bar_->replaceWidget(openWith_, replacement);
-  openWith_->hide();
-  openWith_->deleteLater();
-  openWith_ = replacement;
-  openWith_->show();
+  OpenWithButton::showFor(url, openWith_, *bar_);
 }
 
 }  // namespace vantrel

@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "replay/LogSummary.h"
-#include "views/Background.h"
+#include "views/NewestRun.h"
 
 class QLabel;
 class QModelIndex;

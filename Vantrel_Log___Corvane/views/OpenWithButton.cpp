@@ -1,5 +1,6 @@
 #include "views/OpenWithButton.h"
 
+#include <QLayout>
 #include <QMenu>
 #include <QPainter>
 
@@ -15,6 +16,17 @@ constexpr double captionPixels = 16;
 const QString caption = QStringLiteral("OPEN WITH...");
 
 }  // namespace
+
+void OpenWithButton::showFor(const std::optional<std::filesystem::path>& url, OpenWithButton*& button,
+                             QLayout& layout) {
+  if (button->url() == url) return;
+  auto* replacement = new OpenWithButton(url);
+  delete layout.replaceWidget(button, replacement);
+  button->hide();
+  button->deleteLater();
+  button = replacement;
+  button->show();
+}
 
 OpenWithButton::OpenWithButton(std::optional<std::filesystem::path> url, QWidget* parent)
     : QToolButton(parent), url_(std::move(url)), menu_(new QMenu(this)) {

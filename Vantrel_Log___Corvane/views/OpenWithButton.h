@@ -8,6 +8,7 @@
 
 #include "views/DesktopApplications.h"
 
+class QLayout;
 class QMenu;
 
 namespace vantrel {
@@ -25,6 +26,9 @@ class OpenWithButton final : public QToolButton {
   explicit OpenWithButton(std::optional<std::filesystem::path> url, QWidget* parent = nullptr);
 
   const std::optional<std::filesystem::path>& url() const { return url_; }
+  /// Makes `button`, which stands in `layout`, the button for `url`: a button is made for one file,
+  /// so another file gets a new button in the old one's place.
+  static void showFor(const std::optional<std::filesystem::path>& url, OpenWithButton*& button, QLayout& layout);
 
   /// The menu's items for the file: the desktop's applications for its type; none without a file.
   std::vector<DesktopApplications::Application> applications() const;

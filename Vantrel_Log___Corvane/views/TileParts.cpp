@@ -8,6 +8,7 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include "views/PanelFrame.h"
 #include "views/QtTheme.h"
 #include "views/SystemFont.h"
 
@@ -22,7 +23,6 @@ constexpr double tagLift = 1;  // tags stand this much above the row they are in
 constexpr double tagGap = 4;
 constexpr double captionToTags = 4;  // the least room between the caption and the tags
 constexpr double minMaxGap = 4;
-constexpr double stripHeight = 3;
 
 const QString peakText = QStringLiteral("PEAK");
 
@@ -139,14 +139,7 @@ void CaptionRow::paint(QPainter& painter, const TileState& s, const TileLook& lo
 }
 
 void paintFrame(QPainter& painter, const QRectF& frame, const TileLook& look) {
-  painter.fillRect(frame, toQColor(look.background));
-  const double half = look.borderWidth / 2;
-  QPen border(toQColor(look.border), look.borderWidth);
-  border.setJoinStyle(Qt::MiterJoin);
-  painter.setPen(border);
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRect(frame.adjusted(half, half, -half, -half));
-  painter.fillRect(QRectF(frame.topLeft(), QSizeF(look.stripWidth, stripHeight)), toQColor(look.strip));
+  PanelFrame{look.background, look.border, look.borderWidth, look.strip, look.stripWidth}.paint(painter, frame);
 }
 
 void paintSegmentBar(QPainter& painter, const QRectF& box, const SegmentBar& bar) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -173,6 +175,45 @@ TEST_F(CodesViewTest, BusyReads) {
   EXPECT_EQ(page.readButton().fields().caption, "READING…");
   EXPECT_FALSE(page.readButton().fields().enabled);
   EXPECT_FALSE(page.clearButton().fields().enabled);
+}
+
+/// The page over the simulated car, live.
+class CodesViewLiveTest : public LogSectionTest {
+ protected:
+  CodesViewLiveTest() {
+    writeData("settings.txt", "simulate=yes\n");
+    start();
+    model_->connect();
+  }
+
+  /// What the main thread does meanwhile: takes what the session posted, ticks the display.
+  bool until(const std::function<bool()>& done) {
+    return QTest::qWaitFor(
+        [&] {
+          fakes_.executor.runPending();
+          model_->onTick();
+          return done();
+        },
+        30000);
+  }
+};
+
+TEST_F(CodesViewLiveTest, NoToTheClearPromptChangesNothing) {
+  ASSERT_TRUE(until([&] { return model_->state().status.phase.kind == LoggerEngine::Phase::Kind::live; }));
+  CodesView& page = make<CodesView>(1100, 700);
+  ASSERT_TRUE(until([&] { return model_->codesOfThisCar() && !model_->state().codesBusy; })) << "read on appear";
+  const std::optional<DTC::Report> before = model_->state().codes;
+  ASSERT_TRUE(page.clearButton().fields().enabled);
+
+  fakes_.prompter.yesNoAnswers = {false};
+  QTest::mouseClick(&page.clearButton(), Qt::LeftButton);
+  ASSERT_EQ(fakes_.prompter.asked.size(), 1u);
+  EXPECT_TRUE(fakes_.prompter.asked.front().starts_with("yes/no: Clear the trouble codes?"));
+  for (int tick = 0; tick < 5; ++tick) until([] { return true; });
+  EXPECT_FALSE(model_->state().codesBusy);
+  EXPECT_EQ(model_->state().codes, before);
+  EXPECT_EQ(model_->state().codesNote, std::nullopt);
+  EXPECT_EQ(page.readButton().fields().caption, "READ CODES");
 }
 
 TEST_F(CodesViewTest, TheLogSectionShowsItForTheCodesPanel) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -14,6 +16,8 @@
 #include <QTest>
 
 #include "LogSectionFixture.h"
+#include "engine/ListenRecorder.h"
+#include "engine/PullNote.h"
 #include "engine/PullWriter.h"
 #include "model/AppModel.h"
 #include "support/Eventually.h"
@@ -405,6 +409,57 @@ TEST_F(ListenLogsViewTest, TheNoteSheetShowsTheNoteAsItWasRead) {
   EXPECT_EQ(browser.selected(), empty);
 }
 
+TEST_F(ListenLogsViewTest, ASimulatedRecordingAsTheRecorderLeavesIt) {
+  // Ten seconds heard at 15 rows a second, then the note and the screen video beside the CSV.
+  ListenRecorder recorder(pulls(), std::chrono::system_clock::now(), true, 100.0);
+  for (int row = 0; row < 150; ++row) ASSERT_TRUE(recorder.write(3000 + row, std::nullopt, 100.0 + row / 15.0));
+  const std::optional<fs::path> csv = recorder.close();
+  ASSERT_TRUE(csv);
+  ListenRecorder::NoteFacts facts("simulator", "made");
+  facts.ended = std::chrono::system_clock::now();
+  recorder.writeNote(facts);
+  const fs::path video = home_.folder().write(recorder.videoURL(), std::string(1'500'000, 'v'));
+  ASSERT_EQ(video.parent_path(), pulls());
+
+  ListenLogsView& browser = open();
+  ASSERT_EQ(browser.rows().size(), 1u);
+  const std::array<std::string, ListenLogRow::columnCount> cells = browser.rows()[0].cells();
+  EXPECT_EQ(cells[1], "10 s");
+  EXPECT_EQ(cells[2], "150");
+  EXPECT_EQ(cells[3], "3,149");
+  EXPECT_EQ(cells[5], "1.5 MB");
+  EXPECT_TRUE(cells[6].starts_with("listen-sim-")) << cells[6];
+  EXPECT_NE(cells[0], "-") << "dated by the file's time";
+  EXPECT_TRUE(browser.noteButton().fields().enabled);
+  EXPECT_TRUE(browser.videoButton().fields().enabled);
+
+  browser.view();
+  ASSERT_NE(browser.viewer(), nullptr);
+  waitForViewer(*browser.viewer());
+  ASSERT_NE(browser.viewer()->grid(), nullptr);
+  EXPECT_EQ(browser.viewer()->grid()->table().model()->rowCount(), 150);
+  browser.viewer()->reject();
+  collectDeleted();
+
+  browser.showNote();
+  ASSERT_NE(browser.noteSheet(), nullptr);
+  EXPECT_EQ(browser.noteText(), home_.folder().read(PullNote::noteFile(*csv)));
+  browser.noteSheet()->reject();
+
+  browser.playVideo();
+  EXPECT_EQ(fakes_.desktop.opened, std::vector<fs::path>{video});
+
+  prompter().yesNoAnswers = {true};
+  browser.deleteSelected();
+  EXPECT_EQ(prompter().asked, std::vector<std::string>{"yes/no: Delete " + csv->filename().string() +
+                                                       ", its note and its video?\n\nThey go to the Trash."});
+  waitForListing(browser);
+  EXPECT_TRUE(browser.rows().empty());
+  EXPECT_FALSE(fs::exists(*csv));
+  EXPECT_FALSE(fs::exists(video));
+  EXPECT_FALSE(fs::exists(PullNote::noteFile(*csv)));
+}
+
 TEST_F(ListenLogsViewTest, OnlyTheNewestListingIsKept) {
   const fs::path first = file("listen-20240613-090000.csv", recordingText);
   file("listen-20240612-090000.csv", recordingText);
@@ -413,11 +468,13 @@ TEST_F(ListenLogsViewTest, OnlyTheNewestListingIsKept) {
   std::shared_future<void> released = release.get_future().share();
   std::atomic<int> calls = 0;
   std::atomic<bool> firstDone = false;
+  // It lists at once, then holds its rows until released.
   auto slow = [&, released](const fs::path& folder) {
-    const bool held = calls++ == 0;
-    if (held) released.wait();
     auto rows = ListenLogsView::listRows(folder);
-    if (held) firstDone = true;
+    if (calls++ == 0) {
+      released.wait();
+      firstDone = true;
+    }
     return rows;
   };
   ListenLogsView& browser = open(slow, false);
@@ -457,12 +514,10 @@ TEST_F(ListenLogsViewTest, AListingOrReadEndingAfterTheDialogIsGoneIsDropped) {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 
   auto viewer = std::make_unique<ListenRecordingViewer>(pulls() / "listen-20240613-090000.csv");
-  QFuture<std::shared_ptr<const PullFile>> pending = viewer->loading();
+  const std::shared_future<void> pending = viewer->loading();
   viewer.reset();
-  pending.waitForFinished();
+  pending.wait();
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-  ASSERT_EQ(pending.resultCount(), 1);
-  EXPECT_NE(pending.result(), nullptr);
 }
 
 }  // namespace

@@ -11,10 +11,12 @@
 #include "views/Lamp.h"
 #include "views/LogColumnsView.h"
 #include "views/LogRootView.h"
+#include "views/LogsView.h"
 #include "views/LogSectionFixture.h"
 #include "views/MainBoard.h"
 #include "views/Masthead.h"
 #include "views/PageBoard.h"
+#include "views/PerfPage.h"
 #include "views/StatusStrip.h"
 
 namespace vantrel::test {
@@ -94,6 +96,8 @@ TEST_F(LogRootTest, ThePanelSwitchShowsAFreshViewForEachCase) {
   }
   show({Kind::logColumns});
   EXPECT_TRUE(qobject_cast<LogColumnsView*>(&r.content()));
+  show({Kind::none}, 1);
+  EXPECT_TRUE(qobject_cast<PerfPage*>(&r.content()));
   show({Kind::none}, 7);
   EXPECT_TRUE(qobject_cast<MainBoard*>(&r.content()));
   show({Kind::none}, 2);
@@ -243,10 +247,12 @@ TEST_F(LogRootTest, ANewUserConnectsRecordsAndLooksAround) {
 
   clickOn(footer.button(2));
   EXPECT_EQ(r.shown().content, Content::logs);
+  auto* list = qobject_cast<LogsView*>(&r.content());
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(until([&] { return list->logs().size() == 1; })) << "the pull just saved";
   step("5-logs");
 
-  // LOG COLUMNS is the pulls list's button; the list opens the chooser so.
-  model_->setPanel({Kind::logColumns});
+  clickOn(list->logColumnsButton());
   auto* chooser = qobject_cast<LogColumnsView*>(&r.content());
   ASSERT_TRUE(chooser);
   settle();

@@ -178,12 +178,10 @@ TEST_F(LogViewerTest, TheTitleIsTheFileNameInCapitals) {
 TEST_F(LogViewerTest, ClosingWhileALargeFileLoadsDropsTheResult) {
   const std::filesystem::path url = pull("pull-20240102-030405.csv", pullText(60'000));
   auto viewer = open(url);
-  QFuture<LogViewer::Loaded> pending = viewer->loading();
+  const std::shared_future<void> pending = viewer->loading();
   viewer.reset();
-  pending.waitForFinished();
+  pending.wait();
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-  ASSERT_EQ(pending.resultCount(), 1);
-  EXPECT_NE(pending.result().file, nullptr);
 }
 
 TEST_F(LogViewerTest, TheLogSectionShowsAFreshViewerForEachOpening) {

@@ -2,38 +2,13 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <utility>
 
-#include <QFuture>
-#include <QFutureWatcher>
 #include <QObject>
-#include <QPromise>
 
-#include "platform/GlobalPool.h"
+#include "views/InBackground.h"
 
 namespace vantrel {
-
-/// Runs `work` on the global pool and hands its result to `done` on the main thread, unless
-/// `owner` is gone by then: the watcher that reports is the owner's child and goes with it. The
-/// future is the work's own, for a caller that wants to wait on it.
-template <class Result>
-QFuture<Result> inBackground(QObject& owner, std::function<Result()> work, std::function<void(Result)> done) {
-  auto* watcher = new QFutureWatcher<Result>(&owner);
-  auto promise = std::make_shared<QPromise<Result>>();
-  QObject::connect(watcher, &QFutureWatcher<Result>::finished, &owner, [watcher, done = std::move(done)] {
-    done(watcher->result());
-    watcher->deleteLater();
-  });
-  QFuture<Result> future = promise->future();
-  watcher->setFuture(future);
-  promise->start();
-  runInBackground([promise, work = std::move(work)] {
-    promise->addResult(work());
-    promise->finish();
-  });
-  return future;
-}
 
 /// Background work started again and again (a folder listed anew after each change) where only the
 /// newest run counts: each run carries a number, and a result comes through only while its run is
