@@ -17,6 +17,9 @@ extern "C" const char* __tsan_default_options() { return "halt_on_error=1:die_af
 extern "C" const char* __tsan_default_suppressions() {
   return "called_from_lib:libQt6Core.so.6\n"
          "called_from_lib:libQt6Gui.so.6\n"
+         "called_from_lib:libQt6Widgets.so.6\n"
+         "called_from_lib:libQt6DBus.so.6\n"
+         "called_from_lib:libQt6Bluetooth.so.6\n"
          "called_from_lib:libglib-2.0.so.0\n"
          "called_from_lib:libgobject-2.0.so.0\n"
          "called_from_lib:libgio-2.0.so.0\n";
