@@ -68,9 +68,14 @@ void ArcTach::placeLamps() {
 }
 
 void ArcTach::paintEvent(QPaintEvent*) {
-  const ArcGeometry g = ArcGeometry::of(width(), fields_.rpm);
   QPainter painter(this);
-  painter.fillRect(rect(), toQColor(Theme::bg));
+  paint(painter, width(), fields_);
+}
+
+void ArcTach::paint(QPainter& painter, double width, const Fields& fields) {
+  const ArcGeometry g = ArcGeometry::of(width, fields.rpm);
+  painter.save();
+  painter.fillRect(QRectF(0, 0, width, bandHeight), toQColor(Theme::bg));
   painter.setRenderHint(QPainter::Antialiasing);
   paintSegments(painter, g);
 
@@ -85,12 +90,16 @@ void ArcTach::paintEvent(QPaintEvent*) {
   const double cx = g.centre.x;
   drawTextCentred(painter, {cx, readoutLine}, QString::fromStdString(g.readout), monospacedFont(readoutPixels, QFont::Bold),
               Theme::cyan);
-  if (!fields_.showSides) return;
-  const QFont valueFont = monospacedFont(sideValuePixels, QFont::Bold);
-  drawTextCentred(painter, {cx - sideReadout, sideLabelLine}, QStringLiteral("GEAR"), titleFont, Theme::dim);
-  drawTextCentred(painter, {cx - sideReadout, sideValueLine}, QString::fromStdString(fields_.gear), valueFont, Theme::text);
-  drawTextCentred(painter, {cx + sideReadout, sideLabelLine}, QStringLiteral("SI-DRIVE"), titleFont, Theme::dim);
-  drawTextCentred(painter, {cx + sideReadout, sideValueLine}, QString::fromStdString(fields_.mode), valueFont, Theme::text);
+  if (fields.showSides) {
+    const QFont valueFont = monospacedFont(sideValuePixels, QFont::Bold);
+    drawTextCentred(painter, {cx - sideReadout, sideLabelLine}, QStringLiteral("GEAR"), titleFont, Theme::dim);
+    drawTextCentred(painter, {cx - sideReadout, sideValueLine}, QString::fromStdString(fields.gear), valueFont,
+                    Theme::text);
+    drawTextCentred(painter, {cx + sideReadout, sideLabelLine}, QStringLiteral("SI-DRIVE"), titleFont, Theme::dim);
+    drawTextCentred(painter, {cx + sideReadout, sideValueLine}, QString::fromStdString(fields.mode), valueFont,
+                    Theme::text);
+  }
+  painter.restore();
 }
 
 }  // namespace vantrel

@@ -8,6 +8,8 @@
 
 #include "link/DTC.h"
 
+class QPainter;
+
 namespace vantrel {
 
 class CheckEngineLight;
@@ -40,6 +42,11 @@ class ArcTach final : public QWidget {
   static constexpr double readoutLine = 94;   ///< the engine speed's and the lamps' centre line
 
   explicit ArcTach(QWidget* parent = nullptr);
+
+  /// Draws the band of `fields` across `width`, from the painter's origin down `bandHeight`: the
+  /// widget's own picture, also for screens that draw the band among their own contents. The lamps
+  /// are widgets of their own and are not drawn.
+  static void paint(QPainter& painter, double width, const Fields& fields);
 
   /// Shows new fields; repaints only when they differ from the shown ones.
   void setFields(Fields fields);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 namespace vantrel {
@@ -13,5 +15,10 @@ struct FittedText {
 
 /// Fits `text` in the system font at `pixels`, bold or regular, into `width`.
 FittedText fitText(const QString& text, double pixels, bool bold, double width, double smallestScale);
+
+/// The size, from `pixels` down to `smallestScale` of it, at which a text whose width at a size is
+/// `advance(size)` fits into `width`: `pixels` when it fits as it is, the smallest size when
+/// nothing does.
+double fittedPixels(double pixels, double width, double smallestScale, const std::function<double(double)>& advance);
 
 }  // namespace vantrel

@@ -11,6 +11,7 @@
 
 #include "model/HelpTab.h"
 #include "model/SuiteState.h"
+#include "views/Divider.h"
 #include "views/QtTheme.h"
 #include "views/SystemFont.h"
 
@@ -127,13 +128,6 @@ QWidget* section(const HelpSection& section) {
   return block;
 }
 
-QWidget* divider() {
-  auto* line = new QWidget;
-  line->setFixedHeight(1);
-  fillBackground(*line, Theme::line);
-  return line;
-}
-
 }  // namespace
 
 HelpPane::HelpPane(SuiteState& suite, QWidget* parent) : QWidget(parent), suite_(suite) {
@@ -143,7 +137,7 @@ HelpPane::HelpPane(SuiteState& suite, QWidget* parent) : QWidget(parent), suite_
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addWidget(makeHeader());
-  column->addWidget(divider());
+  column->addWidget(divider(Qt::Horizontal));
 
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);

@@ -1,19 +1,81 @@
 #pragma once
 
+#include <optional>
+
+#include <QPointer>
 #include <QWidget>
+
+#include "model/ListenControls.h"
+#include "model/ListenModel.h"
+
+class QLabel;
 
 namespace vantrel {
 
 class AppModel;
-class ListenModel;
+class BigButton;
+class ListenLogsView;
+class ListenScreen;
 
-/// The Listen section. Its controls and readings are not built yet, so it is the empty dark area
-/// they will fill.
+/// The Listen section: the LISTEN screen over a bar of controls (LISTEN, RECORD, LOGS and, while
+/// the logger runs, DISCONNECT LOGGER) with a hint at its end. It keeps no state of its own: the
+/// screen and the bar follow LISTEN and the logger at every change, LISTEN is told the screen's
+/// size (the video takes it), the recordings browser opens over the window while LISTEN asks for
+/// it, and each showing installs the renderer of the video's frames.
 class ListenView final : public QWidget {
   Q_OBJECT
 
  public:
+  static constexpr int barPadding = 12;
+  static constexpr int barSpacing = 14;
+  static constexpr double hintPixels = 12;
+  /// Wider screens are drawn at this scale for the video, as the video is made at half size.
+  static constexpr double halfScaleAbove = 1920;
+
   ListenView(ListenModel& listen, AppModel& log, QWidget* parent = nullptr);
+
+  /// The LISTEN screen of `listen` as one video frame: drawn at LISTEN's screen size into a
+  /// premultiplied ARGB32 image (BGRA in memory), at half scale when wider than `halfScaleAbove`.
+  /// `log`: the logger, for the screen's header; none counts as not running.
+  static ListenModel::Frame renderFrame(const ListenModel& listen, const AppModel* log);
+  /// The DISCONNECT LOGGER action.
+  static void disconnectLogger(AppModel& log);
+
+  ListenScreen& screen() const { return *screen_; }
+  BigButton& listenButton() const { return *listenButton_; }
+  BigButton& recordButton() const { return *recordButton_; }
+  BigButton& logsButton() const { return *logsButton_; }
+  BigButton& disconnectButton() const { return *disconnectButton_; }
+  QLabel& hint() const { return *hint_; }
+  /// The control bar under the screen.
+  QWidget& bar() const { return *bar_; }
+  /// The recordings browser while it is open; none otherwise.
+  ListenLogsView* logsSheet() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QWidget* makeBar();
+  void refresh();
+  void refreshBar(const ListenControls& controls);
+  void keepScreenSize();
+  void showLogsSheet(bool show);
+  /// Opens the recordings browser over the window; closing it tells LISTEN.
+  void openLogsSheet();
+  void installRenderer();
+
+  ListenModel& listen_;
+  AppModel& log_;
+  ListenScreen* screen_ = nullptr;
+  QWidget* bar_ = nullptr;
+  BigButton* listenButton_ = nullptr;
+  BigButton* recordButton_ = nullptr;
+  BigButton* logsButton_ = nullptr;
+  BigButton* disconnectButton_ = nullptr;
+  QLabel* hint_ = nullptr;
+  std::optional<ListenControls> shown_;  // what the bar showed at its last refresh
+  QPointer<ListenLogsView> sheet_;
 };
 
 }  // namespace vantrel

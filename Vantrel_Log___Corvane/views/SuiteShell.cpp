@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "model/ListenModel.h"
+#include "views/Divider.h"
 #include "views/HelpButton.h"
 #include "views/HelpPane.h"
 #include "views/ListenView.h"
@@ -22,17 +23,6 @@ namespace {
 
 constexpr int barInset = 12;
 constexpr double bannerPixels = 32.0 / 3.0;
-
-QWidget* divider(Qt::Orientation orientation, QWidget* parent) {
-  auto* line = new QWidget(parent);
-  if (orientation == Qt::Horizontal) {
-    line->setFixedHeight(1);
-  } else {
-    line->setFixedWidth(1);
-  }
-  fillBackground(*line, Theme::line);
-  return line;
-}
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "appmodel/AppModelFixture.h"
 #include "meters/ListenDecode.h"
 #include "model/ListenModel.h"
+#include "model/ListenSnapshot.h"
 #include "support/FakeOpenport.h"
 #include "support/app/VideoProbe.h"
 
@@ -164,6 +165,28 @@ TEST_F(ListenRecording, TheFirstNoteComesWithTheFirstRowAndNamesTheVideoBeingRec
       << text;
   EXPECT_NE(text.find("the Openport at " + cable_.path()), std::string::npos) << text;
   EXPECT_EQ(listen.rows(), 1);
+}
+
+TEST_F(ListenRecording, TheScreenShowsTheOpenRecordingThenWhatBecameOfIt) {
+  ListenModel& listen = listening("listen_video=0\n");
+  listen.startRecording();
+  const std::string name = listen.recording()->url().filename().string();
+  hear(12);
+  tick(1);
+  ListenSnapshot s = ListenSnapshot::of(listen, false);
+  EXPECT_EQ(s.recording, "RECORDING  " + name + "   12 rows");
+  EXPECT_FALSE(s.recordingBad);
+  EXPECT_TRUE(s.listening);
+  stopAndFinish();
+  s = ListenSnapshot::of(listen, false);
+  EXPECT_EQ(s.recording, "saved " + name + "  (12 rows)");
+  EXPECT_FALSE(s.recordingBad);
+
+  listen.startRecording();  // nothing heard this time
+  stopAndFinish();
+  s = ListenSnapshot::of(listen, false);
+  EXPECT_EQ(s.recording, "Nothing was saved: no engine speed arrived while RECORD was on.");
+  EXPECT_TRUE(s.recordingBad);
 }
 
 TEST_F(ListenRecording, RecordDoesNothingUnlessListening) {
