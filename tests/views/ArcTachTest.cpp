@@ -3,18 +3,14 @@
 #include "model/ArcGeometry.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
+#include "support/app/Shades.h"
 #include "views/ArcTach.h"
 #include "views/Lamp.h"
 
 namespace vantrel::test {
 namespace {
 
-const char* const bg = "#090d1b";
-const char* const line = "#263551";
-const char* const text = "#f0f7ff";
-const char* const dim = "#a0b1c9";
-const char* const cyan = "#46e6e0";
-const char* const pink = "#ff65bc";
+using namespace Shade;
 
 ArcTach::Fields fields(std::optional<double> rpm, bool sides = true) {
   return {.rpm = rpm, .gear = "3", .mode = "S#", .celHelp = "Check engine: not read yet", .oilHelp = "Oil: -",

@@ -14,15 +14,13 @@
 #include "support/app/ImageProbe.h"
 #include "support/app/PullFixtures.h"
 #include "support/app/Screenshot.h"
+#include "support/app/Shades.h"
 #include "views/DataGrid.h"
 
 namespace vantrel::test {
 namespace {
 
-const char* const bg = "#090d1b";
-const char* const panel = "#111a2c";
-const char* const cyan = "#46e6e0";
-const char* const pink = "#ff65bc";
+using namespace Shade;
 
 /// A pull of `rows` rows a tenth of a second apart and `columns` columns "C<k> (unit)".
 std::shared_ptr<const PullFile> syntheticPull(std::size_t rows, std::size_t columns) {

@@ -9,16 +9,14 @@
 #include "model/DialGeometry.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
+#include "support/app/Shades.h"
 #include "views/DialTileView.h"
 #include "views/TileParts.h"
 
 namespace vantrel::test {
 namespace {
 
-const char* const line = "#263551";
-const char* const cyan = "#46e6e0";
-const char* const dim = "#a0b1c9";
-const char* const bad = "#ff625d";
+using namespace Shade;
 
 constexpr QSize size(220, 200);
 

@@ -8,6 +8,7 @@
 #include "model/ReplayFlags.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
+#include "support/app/Shades.h"
 #include "views/FlagKeyView.h"
 #include "views/FlowLayout.h"
 #include "views/QtTheme.h"
@@ -18,8 +19,7 @@ namespace {
 using Standing = ReplaySource::Standing;
 using Entry = ReplaySource::KeyEntry;
 
-const char* const text = "#f0f7ff";
-const char* const dim = "#a0b1c9";
+using namespace Shade;
 const char* const knockRed = "#ff625d";
 const char* const coolantBlue = "#5aa9ff";
 

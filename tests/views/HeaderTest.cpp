@@ -12,6 +12,7 @@
 #include "support/app/FakeAppServices.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
+#include "support/app/Shades.h"
 #include "views/ArcTach.h"
 #include "views/BigButton.h"
 #include "views/Lamp.h"
@@ -26,15 +27,7 @@
 namespace vantrel::test {
 namespace {
 
-const char* const bg = "#090d1b";
-const char* const panel = "#111a2c";
-const char* const line = "#263551";
-const char* const text = "#f0f7ff";
-const char* const dim = "#a0b1c9";
-const char* const bad = "#ff625d";
-const char* const cyan = "#46e6e0";
-const char* const pink = "#ff65bc";
-const char* const amber = "#ffb84d";
+using namespace Shade;
 
 using PanelKind = AppModel::Panel::Kind;
 

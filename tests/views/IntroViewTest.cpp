@@ -10,14 +10,15 @@
 
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
+#include "support/app/Shades.h"
 #include "support/app/WindowTest.h"
 #include "views/IntroView.h"
 
 namespace vantrel::test {
 namespace {
 
-const char* const bg = "#090d1b";
-const char* const line = "#263551";
+using namespace Shade;
+
 // A point on the sun, clear of stars, lettering and scan lines.
 const QPointF onTheSun{520, 180};
 

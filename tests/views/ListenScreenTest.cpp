@@ -4,21 +4,13 @@
 
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
+#include "support/app/Shades.h"
 #include "views/ListenScreen.h"
 
 namespace vantrel::test {
 namespace {
 
-const char* const bg = "#090d1b";
-const char* const panel = "#111a2c";
-const char* const line = "#263551";
-const char* const text = "#f0f7ff";
-const char* const dim = "#a0b1c9";
-const char* const bad = "#ff625d";
-const char* const cyan = "#46e6e0";
-const char* const pink = "#ff65bc";
-const char* const green = "#5ce68a";
-const char* const amber = "#ffb84d";
+using namespace Shade;
 
 QImage grab(ListenScreen& screen, const ListenSnapshot& s, QSize size = {1280, 720}) {
   screen.setSnapshot(s);

@@ -11,6 +11,7 @@
 #include "model/ListenSnapshot.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
+#include "support/app/Shades.h"
 #include "support/app/VideoProbe.h"
 #include "support/app/WindowTest.h"
 #include "views/BigButton.h"
@@ -25,10 +26,7 @@ namespace {
 
 using Phase = ListenModel::Phase;
 
-const char* const panel = "#111a2c";
-const char* const dim = "#a0b1c9";
-const char* const cyan = "#46e6e0";
-const char* const amber = "#ffb84d";
+using namespace Shade;
 
 class ListenViewTest : public WindowTest {
  protected:

@@ -20,21 +20,9 @@
 #include "support/TempFolder.h"
 #include "support/app/AppModelProbe.h"
 #include "support/app/FakeAppServices.h"
+#include "support/app/Shades.h"
 
 namespace vantrel::test {
-
-/// The palette as the grabs show it.
-namespace Shade {
-inline const char* const bg = "#090d1b";
-inline const char* const panel = "#111a2c";
-inline const char* const line = "#263551";
-inline const char* const text = "#f0f7ff";
-inline const char* const dim = "#a0b1c9";
-inline const char* const bad = "#ff625d";
-inline const char* const cyan = "#46e6e0";
-inline const char* const pink = "#ff65bc";
-inline const char* const green = "#5ce68a";
-}  // namespace Shade
 
 /// A model over a fresh HOME for the Log section's views: write the data folder's files, then
 /// `start`. Every session it started is over before the folders go.

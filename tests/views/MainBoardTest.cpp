@@ -11,6 +11,7 @@
 #include "support/app/FakeAppServices.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
+#include "support/app/Shades.h"
 #include "support/app/WindowTest.h"
 #include "views/BoardTile.h"
 #include "views/LogRootView.h"
@@ -22,11 +23,7 @@
 namespace vantrel::test {
 namespace {
 
-const char* const panel = "#111a2c";
-const char* const bad = "#ff625d";
-const char* const cyan = "#46e6e0";
-const char* const pink = "#ff65bc";
-const char* const dim = "#a0b1c9";
+using namespace Shade;
 
 // A board over a model in a fresh HOME.
 class BoardTest : public testing::Test {

@@ -18,6 +18,7 @@
 #include "support/app/FakeAppServices.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
+#include "support/app/Shades.h"
 #include "support/app/WindowTest.h"
 #include "views/HelpButton.h"
 #include "views/HelpPane.h"
@@ -29,9 +30,7 @@
 namespace vantrel::test {
 namespace {
 
-const char* const panel = "#111a2c";
-const char* const line = "#263551";
-const char* const bg = "#090d1b";
+using namespace Shade;
 
 TEST_F(WindowTest, TitledAndNeverSmallerThanItsMinimum) {
   MainWindow& window = open();

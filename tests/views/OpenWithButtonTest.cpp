@@ -12,16 +12,14 @@
 #include "support/TempFolder.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
+#include "support/app/Shades.h"
 #include "views/BigButton.h"
 #include "views/OpenWithButton.h"
 
 namespace vantrel::test {
 namespace {
 
-const char* const panel = "#111a2c";
-const char* const line = "#263551";
-const char* const text = "#f0f7ff";
-const char* const dim = "#a0b1c9";
+using namespace Shade;
 
 /// A desktop of its own: XDG data folders holding one application, "Fake Sheet", that claims CSV
 /// files and writes the path it is given into "opened.txt", the index of entries by type, and a

@@ -9,6 +9,7 @@
 #include "support/app/DropEvents.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
+#include "support/app/Shades.h"
 #include "views/BoardTile.h"
 #include "views/DialTileView.h"
 #include "views/GaugeMenu.h"
@@ -24,9 +25,7 @@
 namespace vantrel::test {
 namespace {
 
-const char* const cyan = "#46e6e0";
-const char* const pink = "#ff65bc";
-const char* const dim = "#a0b1c9";
+using namespace Shade;
 
 class PageBoardTest : public UserPagesTest {
  protected:

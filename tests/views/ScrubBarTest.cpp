@@ -15,6 +15,7 @@
 #include "support/TempFolder.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
+#include "support/app/Shades.h"
 #include "views/ScrubBar.h"
 #include "views/ScrubInput.h"
 
@@ -26,9 +27,7 @@ namespace {
 
 using Warning = ReplaySource::Warning;
 
-const char* const bg = "#090d1b";
-const char* const line = "#263551";
-const char* const pink = "#ff65bc";
+using namespace Shade;
 const char* const knock = "#ff625d";
 const char* const coolant = "#5aa9ff";
 // The colours at partial opacity over the track's background.

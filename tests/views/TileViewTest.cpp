@@ -11,19 +11,14 @@
 
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
+#include "support/app/Shades.h"
 #include "views/TileParts.h"
 #include "views/TileView.h"
 
 namespace vantrel::test {
 namespace {
 
-const char* const panel = "#111a2c";
-const char* const line = "#263551";
-const char* const bad = "#ff625d";
-const char* const cyan = "#46e6e0";
-const char* const pink = "#ff65bc";
-const char* const dim = "#a0b1c9";
-const char* const text = "#f0f7ff";
+using namespace Shade;
 const char* const white = "#ffffff";
 const char* const deepRed = "#311823";
 

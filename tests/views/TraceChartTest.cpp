@@ -12,16 +12,13 @@
 #include "support/app/ImageProbe.h"
 #include "support/app/PullFixtures.h"
 #include "support/app/Screenshot.h"
+#include "support/app/Shades.h"
 #include "views/TraceChart.h"
 
 namespace vantrel::test {
 namespace {
 
-const char* const bg = "#090d1b";
-const char* const cyan = "#46e6e0";
-const char* const pink = "#ff65bc";
-const char* const bad = "#ff625d";
-const char* const dim = "#a0b1c9";
+using namespace Shade;
 
 // On an 800 x 300 canvas the plot spans x 58 to 730 and y 16 to 274.
 constexpr double left = 58;
