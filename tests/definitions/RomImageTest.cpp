@@ -123,7 +123,9 @@ TEST(RomImage, OneBadRecordSpoilsTheWholeFile) {
   };
   for (const std::string& text : cases) {
     EXPECT_FALSE(RomImage::readIntelHex(text).has_value()) << text;
-    if (!text.empty() && text.front() == ':') EXPECT_EQ(imageError(text), sizeError(text.size())) << text;
+    if (!text.empty() && text.front() == ':') {
+      EXPECT_EQ(imageError(text), sizeError(text.size())) << text;
+    }
   }
   EXPECT_TRUE(RomImage::readIntelHex(good).has_value());
 }
@@ -136,7 +138,7 @@ TEST(RomImage, TheCalibrationIdIsReadAt0x2004Then0x2000) {
   };
   EXPECT_EQ(RomImage::calibrationID(imageWith({{0x2000, "12345678"}, {0x2004, "A1B2C3D4"}})), "A1B2C3D4");
   // The bytes at 0x2004 overlap those at 0x2000: a bad byte among their last four leaves 0x2000's.
-  for (const std::string tail : {std::string("ABcD"), std::string("AB D"), std::string(4, '\0')}) {
+  for (const std::string& tail : {std::string("ABcD"), std::string("AB D"), std::string(4, '\0')}) {
     EXPECT_EQ(RomImage::calibrationID(imageWith({{0x2000, "12345678"}, {0x2008, tail}})), "12345678");
   }
   EXPECT_EQ(RomImage::calibrationID(imageWith({{0x2000, "1234567a"}})), std::nullopt);
