@@ -14,6 +14,10 @@ extern "C" const char* __tsan_default_options() { return "halt_on_error=1:die_af
 // our own code (or of Qt code compiled into ours from Qt's headers) is still found, one whose other
 // half is a copy made inside those libraries is not. The functions involved are internal, without
 // symbols in the packaged libraries, so a library is the narrowest thing a line here can name.
+// A call queued to another thread's objects is the one hand-off of our own data through those
+// locks: the thread runs the queued work from Qt's event delivery, after Qt's own mutex, so a race
+// whose later half runs under that delivery, or in the freeing of the delivered call, is dropped
+// as well.
 extern "C" const char* __tsan_default_suppressions() {
   return "called_from_lib:libQt6Core.so.6\n"
          "called_from_lib:libQt6Gui.so.6\n"
@@ -22,5 +26,7 @@ extern "C" const char* __tsan_default_suppressions() {
          "called_from_lib:libQt6Bluetooth.so.6\n"
          "called_from_lib:libglib-2.0.so.0\n"
          "called_from_lib:libgobject-2.0.so.0\n"
-         "called_from_lib:libgio-2.0.so.0\n";
+         "called_from_lib:libgio-2.0.so.0\n"
+         "race:QObject::event\n"
+         "race:QMetaCallEvent::~QMetaCallEvent\n";
 }

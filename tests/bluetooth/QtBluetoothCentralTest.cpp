@@ -129,7 +129,9 @@ TEST_F(NoAdapterTest, ACancelAfterAFailedConnectAddsNothing) {
     QtBluetoothCentral central(delegate);
     central.connect("AA:BB:CC:DD:EE:01", false);
     central.cancelConnection("AA:BB:CC:DD:EE:01");
-    EXPECT_EQ(central.peripheralState("AA:BB:CC:DD:EE:01"), PeripheralState::disconnecting);
+    // The radio's thread may already have failed the connect; a cancel then finds nothing to end.
+    const PeripheralState cancelled = central.peripheralState("AA:BB:CC:DD:EE:01");
+    EXPECT_TRUE(cancelled == PeripheralState::disconnecting || cancelled == PeripheralState::disconnected);
     EXPECT_TRUE(test::eventually(
         [&] { return central.peripheralState("AA:BB:CC:DD:EE:01") == PeripheralState::disconnected; }));
   }
