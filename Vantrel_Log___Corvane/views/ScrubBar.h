@@ -117,7 +117,6 @@ class ScrubBar final : public QWidget {
   /// The owner learns of a change the pointer made, and the track is drawn again.
   void changedByHand();
   double limited(double x) const;
-  double seconds(const ReplayTimeline& window, double x) const { return window.start + limited(x) * window.visible(); }
 
   Binding binding_;
   std::shared_ptr<ReplaySource> replay_;
