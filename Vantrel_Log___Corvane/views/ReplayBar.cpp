@@ -236,13 +236,13 @@ void ReplayBar::fitWindow() {
 }
 
 void ReplayBar::followPlayhead() {
-  timeline_.held = false;
+  timeline_.release();
   timeline_.follow(model_.state().replayPos);
 }
 
 void ReplayBar::zoomButton(double factor) {
   const double position = model_.state().replayPos;
-  timeline_.held = false;
+  timeline_.release();
   timeline_.zoomBy(factor, position);
   timeline_.follow(position);
   refresh();
@@ -257,7 +257,7 @@ void ReplayBar::positionChanged(double from, double to) {
   const AppModel::State& state = model_.state();
   const double allowance = state.replayPlaying ? elapsed * state.replaySpeedX * tickSlack + tickGrace : 0;
   const bool jumped = to < from - positionTolerance || to - from > allowance + positionTolerance;
-  if (jumped) timeline_.held = false;
+  if (jumped) timeline_.release();
   timeline_.follow(to);
 }
 

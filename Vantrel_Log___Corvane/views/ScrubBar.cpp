@@ -250,8 +250,7 @@ void ScrubBar::paintFlags(QPainter& painter, const ReplayTimeline& window) const
 void ScrubBar::paintPlayhead(QPainter& painter, const ReplayTimeline& window) const {
   const double W = width();
   const double H = height();
-  const bool inWindow = window.start - edgeTolerance <= position_ && position_ <= window.end() + edgeTolerance;
-  if (inWindow) {
+  if (window.contains(position_)) {
     const double p = xOf(position_);
     if (p >= 0 && p <= W) painter.fillRect(QRectF(std::min(p, W - playheadWidth), 0, playheadWidth, H), toQColor(Theme::pink));
     return;
@@ -403,20 +402,20 @@ void ScrubBar::changedByHand() {
 void ScrubBar::leftDown(double x) {
   pressed_ = effectiveWindow();
   binding_.dragging = true;
-  binding_.timeline.held = true;
-  if (binding_.seek) binding_.seek(seconds(*pressed_, x));
+  binding_.timeline.hold();
+  if (binding_.seek) binding_.seek(pressed_->time(x));
   changedByHand();
 }
 
 void ScrubBar::leftDrag(double x) {
-  if (binding_.seek) binding_.seek(seconds(pressedWindow(), x));
+  if (binding_.seek) binding_.seek(pressedWindow().time(x));
   changedByHand();
 }
 
 void ScrubBar::leftUp() {
   pressed_.reset();
   binding_.dragging = false;
-  binding_.timeline.held = false;
+  binding_.timeline.release();
   binding_.timeline.follow(position_);
   changedByHand();
 }
@@ -425,17 +424,17 @@ void ScrubBar::rightDown(double x) {
   ReplayTimeline& timeline = binding_.timeline;
   if (timeline.zoom <= 1) return;
   binding_.dragging = true;
-  grabbed_ = seconds(timeline, x);
-  timeline.held = true;
+  grabbed_ = timeline.time(x);
+  timeline.hold();
   changedByHand();
 }
 
 void ScrubBar::rightDrag(double x) {
+  if (!grabbed_) return;
   ReplayTimeline& timeline = binding_.timeline;
-  if (!grabbed_ || timeline.zoom <= 1) return;
-  const double wb = timeline.visible();
-  timeline.start = std::min(std::max(timeline.length - wb, 0.0), std::max(*grabbed_ - limited(x) * wb, 0.0));
-  timeline.held = true;
+  // The grabbed moment stays under the pointer until the window meets an end of the pull.
+  const double intoWindow = timeline.time(x) - timeline.start;
+  timeline.pan(*grabbed_ - intoWindow);
   changedByHand();
 }
 
@@ -447,13 +446,10 @@ void ScrubBar::rightUp() {
 
 void ScrubBar::zoomBy(double factor, double x) {
   ReplayTimeline& timeline = binding_.timeline;
-  if (timeline.held) {
-    // A slid window zooms about the moment under the pointer.
-    timeline.zoomBy(factor, seconds(timeline, x));
-  } else {
-    timeline.zoomBy(factor, position_);
-    timeline.follow(position_);
-  }
+  // A slid window zooms about the moment under the pointer, a followed one about the playhead.
+  // Either then follows, so a slid window that now shows the playhead is let go.
+  timeline.zoomBy(factor, timeline.held ? timeline.time(x) : position_);
+  timeline.follow(position_);
   changedByHand();
 }
 

@@ -25,7 +25,9 @@ class ScrubInput;
 /// were in a box above the track.
 ///
 /// It owns no replay state: the replay bar hands it the replay, the playhead and the flags, and
-/// binds it to the bar's window and drag flag, which the pointer changes.
+/// binds it to the bar's window and drag flag, which the pointer changes. The window is changed only
+/// through its own operations (hold, release, pan, zoom, follow), so the rules of when it follows the
+/// playhead live in one place.
 class ScrubBar final : public QWidget {
   Q_OBJECT
 
@@ -90,6 +92,8 @@ class ScrubBar final : public QWidget {
   void rightDown(double x);
   void rightDrag(double x);
   void rightUp();
+  /// Zooms a held window about the moment under `x`, else about the playhead; then follows the
+  /// playhead either way.
   void zoomBy(double factor, double x);
   void setHover(std::optional<double> x);
 
@@ -117,7 +121,6 @@ class ScrubBar final : public QWidget {
   /// The owner learns of a change the pointer made, and the track is drawn again.
   void changedByHand();
   double limited(double x) const;
-  double seconds(const ReplayTimeline& window, double x) const { return window.start + limited(x) * window.visible(); }
 
   Binding binding_;
   std::shared_ptr<ReplaySource> replay_;

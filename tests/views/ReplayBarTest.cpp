@@ -5,6 +5,8 @@
 
 #include <QLayout>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -124,16 +126,35 @@ class ReplayBarTest : public AppModelFixture, public testing::Test {
   }
   void click(BigButton& button) { QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center()); }
 
-  // The pointer on the track, at a fraction of its width.
-  void mouse(QEvent::Type type, double x, Qt::MouseButton button, Qt::MouseButtons held) {
+  // The pointer on the track, at a fraction of its width and `y` points from its top.
+  void mouse(QEvent::Type type, double x, Qt::MouseButton button, Qt::MouseButtons held, double y = 20) {
     ScrubInput& input = bar_->scrubBar().input();
-    const QPointF at(x * input.width(), 20);
+    const QPointF at(x * input.width(), y);
     QMouseEvent event(type, at, input.mapToGlobal(at), button, held, Qt::NoModifier);
     QCoreApplication::sendEvent(&input, &event);
   }
-  void press(Qt::MouseButton button, double x) { mouse(QEvent::MouseButtonPress, x, button, button); }
+  void press(Qt::MouseButton button, double x, double y = 20) { mouse(QEvent::MouseButtonPress, x, button, button, y); }
   void drag(Qt::MouseButton button, double x) { mouse(QEvent::MouseMove, x, Qt::NoButton, button); }
-  void release(Qt::MouseButton button, double x) { mouse(QEvent::MouseButtonRelease, x, button, Qt::NoButton); }
+  void release(Qt::MouseButton button, double x, double y = 20) {
+    mouse(QEvent::MouseButtonRelease, x, button, Qt::NoButton, y);
+  }
+  /// Notches of a wheel (three zoom in by 2, minus three out) over a fraction of the track.
+  void wheel(double x, int notches) {
+    ScrubInput& input = bar_->scrubBar().input();
+    const QPointF at(x * input.width(), 20);
+    QWheelEvent event(at, input.mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&input, &event);
+  }
+  /// A trackpad pinch of `magnification` (0.5 zooms in by 1.5, -0.5 out to half) over a fraction of
+  /// the track.
+  void pinch(double x, double magnification) {
+    ScrubInput& input = bar_->scrubBar().input();
+    const QPointF at(x * input.width(), 20);
+    QNativeGestureEvent event(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at, at,
+                              input.mapToGlobal(at), magnification, QPointF());
+    QCoreApplication::sendEvent(&input, &event);
+  }
 
   std::unique_ptr<ReplayBar> bar_;
 };
@@ -309,6 +330,50 @@ TEST_F(ReplayBarTest, HoldAndFollowByHandTheKeysAndTheButtons) {
     EXPECT_EQ(bar.dragging(), step.dragging) << step.name;
   }
   EXPECT_DOUBLE_EQ(model_->state().replayPos, 20);
+}
+
+TEST_F(ReplayBarTest, EachGestureOnTheTrackLeavesTheWindowWhereItShould) {
+  ReplayBar& bar = open();
+  pause();
+  moveTo(50);
+  const double strip = ScrubBar::trackHeight - 2;  // the overview strip along the track's bottom
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    double zoom;
+    double from;  // the window, as the timeline reads it
+    double to;
+    bool held;
+    bool dragging;
+    double position;
+  };
+  const Step steps[] = {
+      {"a click on the whole pull seeks there", [&] { press(Qt::LeftButton, 0.3), release(Qt::LeftButton, 0.3); }, 1, 0,
+       100, false, false, 30},
+      {"the wheel zooms about the playhead", [&] { wheel(0.9, 6); }, 4, 22.5, 47.5, false, false, 30},
+      {"a click on the overview strip seeks in the window, not in the whole pull",
+       [&] { press(Qt::LeftButton, 0.8, strip), release(Qt::LeftButton, 0.8, strip); }, 4, 22.5, 47.5, false, false, 42.5},
+      {"a left drag past the left end seeks to the window's start and holds it",
+       [&] { press(Qt::LeftButton, 0.5), drag(Qt::LeftButton, -0.4); }, 4, 22.5, 47.5, true, true, 22.5},
+      {"letting go follows the playhead", [&] { release(Qt::LeftButton, -0.4); }, 4, 22.5, 47.5, false, false, 22.5},
+      {"a right drag slides the window off the playhead",
+       [&] { press(Qt::RightButton, 1), drag(Qt::RightButton, 0), release(Qt::RightButton, 0); }, 4, 47.5, 72.5, true,
+       false, 22.5},
+      {"the wheel zooms a slid window about the pointer", [&] { wheel(0.5, 3); }, 8, 53.75, 66.25, true, false, 22.5},
+      {"a pinch out that brings the playhead into the slid window lets it go", [&] { pinch(1, -0.75); }, 2, 16.25,
+       66.25, false, false, 22.5},
+      {"a pinch in zooms about the playhead again", [&] { pinch(0.9, 1); }, 4, 19.375, 44.375, false, false, 22.5},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    EXPECT_DOUBLE_EQ(model_->state().replayPos, step.position) << step.name;
+    EXPECT_EQ(window().zoom, step.zoom) << step.name;
+    EXPECT_DOUBLE_EQ(window().time(0), step.from) << step.name;
+    EXPECT_DOUBLE_EQ(window().end(), step.to) << step.name;
+    EXPECT_EQ(window().held, step.held) << step.name;
+    EXPECT_EQ(bar.dragging(), step.dragging) << step.name;
+  }
+  shot();
 }
 
 TEST_F(ReplayBarTest, PlayingAtFourTimesNeverCountsAsAJump) {
