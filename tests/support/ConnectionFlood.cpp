@@ -4,26 +4,20 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
-#include <charconv>
 #include <chrono>
 #include <deque>
-#include <filesystem>
 #include <memory>
 #include <optional>
 
 #include "support/LoopbackClient.h"
+#include "support/ProcessThreads.h"
 
 namespace vantrel::test {
 namespace {
 
 /// This process's socket listening on IPv4 `port`; none when the server runs elsewhere.
 std::optional<int> listeningSocket(std::uint16_t port) {
-  std::error_code error;
-  for (std::filesystem::directory_iterator open("/proc/self/fd", error), end; !error && open != end;
-       open.increment(error)) {
-    const std::string name = open->path().filename().string();
-    int descriptor = -1;
-    std::from_chars(name.data(), name.data() + name.size(), descriptor);
+  for (const int descriptor : openDescriptors()) {
     int listening = 0;
     socklen_t size = sizeof listening;
     if (::getsockopt(descriptor, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening) continue;

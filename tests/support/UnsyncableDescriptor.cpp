@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <charconv>
-#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/ProcessThreads.h"
 
 namespace vantrel::test {
 namespace {
@@ -16,14 +16,9 @@ namespace {
 /// The descriptors of this process that are open on the file `target` names.
 std::vector<int> descriptorsOn(const struct stat& target) {
   std::vector<int> found;
-  std::error_code error;
-  for (std::filesystem::directory_iterator open("/proc/self/fd", error), end; !error && open != end;
-       open.increment(error)) {
-    const std::string name = open->path().filename().string();
-    int descriptor = -1;
-    std::from_chars(name.data(), name.data() + name.size(), descriptor);
+  for (const int descriptor : openDescriptors()) {
     struct stat held {};
-    if (descriptor >= 0 && ::fstat(descriptor, &held) == 0 && held.st_dev == target.st_dev &&
+    if (::fstat(descriptor, &held) == 0 && held.st_dev == target.st_dev &&
         held.st_ino == target.st_ino) {
       found.push_back(descriptor);
     }
