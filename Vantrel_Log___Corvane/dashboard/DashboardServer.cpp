@@ -9,16 +9,19 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <future>
 #include <list>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <ranges>
 #include <thread>
 
 #include <asio.hpp>
 
 #include "dashboard/DashboardBodies.h"
 #include "dashboard/DashboardRequest.h"
+#include "dashboard/PeerTally.h"
 #include "dashboard/PhoneLinks.h"
 #include "engine/LoggerEngine.h"
 #include "model/AppModel.h"
@@ -127,15 +130,21 @@ class DashboardServer::Network : public std::enable_shared_from_this<Network> {
     });
   }
 
+  /// Closes the listener and every stream; returns once the port accepts no more connections.
   void stopListening() {
-    asio::post(io_, [this] {
+    auto closed = std::make_shared<std::promise<void>>();
+    std::future<void> done = closed->get_future();
+    asio::post(io_, [this, closed] {
       if (acceptor_) {
         asio::error_code ignored;
         acceptor_->close(ignored);
         acceptor_.reset();
       }
       while (!streams_.empty()) removeStream(streams_.front());
+      closed->set_value();
     });
+    // The network thread never waits for this one, so the wait is short.
+    done.wait();
   }
 
   void send(std::shared_ptr<const std::string> paired, std::shared_ptr<const std::string> unpaired) {
@@ -156,6 +165,7 @@ class DashboardServer::Network : public std::enable_shared_from_this<Network> {
 
     tcp::socket socket;
     asio::steady_timer deadline;
+    std::string peer;  // the peer's address, which the limits count by
     std::string request;
     std::array<char, 4096> buffer{};
     bool closed = false;
@@ -195,15 +205,14 @@ class DashboardServer::Network : public std::enable_shared_from_this<Network> {
   }
 
   void begin(tcp::socket socket) {
+    asio::error_code error;
+    const tcp::endpoint peer = socket.remote_endpoint(error);
+    if (error) return;  // gone already: the socket closes with this scope
     auto connection = std::make_shared<Connection>(io_);
     connection->socket = std::move(socket);
+    connection->peer = peer.address().to_string();
+    makeRoomForPending(connection->peer);
     pending_.push_back(connection);
-    if (pending_.size() > pendingLimit) {
-      // Idle sockets must not lock phones out: the one waiting longest makes room.
-      ConnectionPtr oldest = pending_.front();
-      pending_.pop_front();
-      oldest->close();
-    }
     connection->deadline.expires_after(seconds(requestSeconds));
     connection->deadline.async_wait([this, connection](const asio::error_code& error) {
       if (!error) drop(connection);
@@ -232,6 +241,18 @@ class DashboardServer::Network : public std::enable_shared_from_this<Network> {
             read(connection);
           }
         });
+  }
+
+  // Idle sockets must not lock phones out: the one waiting longest of the address that floods goes.
+  void makeRoomForPending(const std::string& peer) {
+    const PeerTally<ConnectionPtr> tally(pending_, [](const ConnectionPtr& connection) { return connection->peer; });
+    std::optional<ConnectionPtr> leaving;
+    if (tally.count(peer) >= pendingPerAddress) {
+      leaving = tally.oldest(peer);
+    } else if (pending_.size() >= pendingLimit) {
+      leaving = tally.oldestOfBusiest();
+    }
+    if (leaving) drop(*leaving);
   }
 
   void drop(const ConnectionPtr& connection) {
@@ -348,10 +369,13 @@ class DashboardServer::Network : public std::enable_shared_from_this<Network> {
   // Streams
 
   void openStream(const ConnectionPtr& connection, bool paired) {
+    if (!makeRoomForStream(connection->peer, paired)) {
+      connection->close();
+      return;
+    }
     keepAlive(connection->socket);
     auto stream = std::make_shared<Stream>(Stream{connection, paired});
     streams_.push_back(stream);
-    if (streams_.size() > streamLimit) removeStream(streams_.front());
     streamCount_ = streams_.size();
     auto head = std::make_shared<std::string>(streamHead);
     stream->sending = true;
@@ -361,6 +385,25 @@ class DashboardServer::Network : public std::enable_shared_from_this<Network> {
       if (error) removeStream(stream);
     });
     watchStream(stream);
+  }
+
+  // A paired phone's stream never makes room for an unpaired one, and unpaired streams of one
+  // address make room for their own. False when every stream is paired and the newcomer is not.
+  bool makeRoomForStream(const std::string& peer, bool paired) {
+    const PeerTally<StreamPtr> tally(streams_ | std::views::filter([](const StreamPtr& stream) { return !stream->paired; }),
+                                     [](const StreamPtr& stream) { return stream->connection->peer; });
+    std::optional<StreamPtr> leaving;
+    if (!paired && tally.count(peer) >= unpairedStreamsPerAddress) {
+      leaving = tally.oldest(peer);
+    } else if (streams_.size() >= streamLimit) {
+      leaving = tally.oldestOfBusiest();
+      // Every slot holds a paired phone's stream: the newcomer takes the place of the oldest,
+      // most likely a phone that has gone without a word.
+      if (!leaving && paired) leaving = streams_.front();
+      if (!leaving) return false;
+    }
+    if (leaving) removeStream(*leaving);
+    return true;
   }
 
   // A stream's peer sends nothing after its request; a read ends only when it goes away.

@@ -24,6 +24,12 @@ class MainExecutor;
 /// stays open for the frames. A request is read until its empty line, the peer's end of sending or
 /// 8,192 bytes; one not complete 10 s after connecting is closed without an answer.
 ///
+/// Limits keep one host on the network from crowding out the phone. Past a limit a newcomer closes
+/// the oldest connection of its own address when that address holds its share, else the oldest of
+/// the address that holds the most, so a host that floods only pushes out its own. A paired phone's
+/// stream never makes room for an unpaired one: once every stream is paired, a new paired stream
+/// closes the oldest, and a new unpaired one is closed without an answer (its page tries again).
+///
 /// Threads: the network runs on one thread of its own, "web dashboard", which never waits for the
 /// main thread. What it answers about the model comes from a copy the main thread publishes
 /// whenever the connection or the status changes; record and reset requests hop to the main
@@ -35,10 +41,15 @@ class DashboardServer final : public WebDashboard {
   static constexpr std::size_t requestLimit = 8192;
   /// Seconds a connection has to deliver a whole request.
   static constexpr double requestSeconds = 10.0;
-  /// Connections still lacking a whole request; one more closes the oldest of them.
+  /// Connections still lacking a whole request, in all.
   static constexpr std::size_t pendingLimit = 64;
-  /// Open streams; one more closes the oldest.
-  static constexpr std::size_t streamLimit = 16;
+  /// Connections still lacking a whole request from one address: a page loads its parts over six
+  /// parallel connections at most, so this leaves room for a few pages at once.
+  static constexpr std::size_t pendingPerAddress = 16;
+  /// Open streams, in all.
+  static constexpr std::size_t streamLimit = 32;
+  /// Unpaired streams from one address: half the streams, so one host cannot take every slot.
+  static constexpr std::size_t unpairedStreamsPerAddress = 16;
   /// Seconds a frame may stay unsent before its stream is closed.
   static constexpr double frameSeconds = 10.0;
   /// Seconds between two frames at the least.
@@ -59,6 +70,7 @@ class DashboardServer final : public WebDashboard {
   DashboardServer& operator=(const DashboardServer&) = delete;
 
   void start(AppModel& model, const std::string& token) override;
+  /// Returns once the port accepts no more connections; every stream is closed.
   void stop() override;
   void broadcast(const AppModel& model) override;
   std::vector<std::string> phoneLinks(std::string_view token) const override;

@@ -20,7 +20,6 @@
 #include "platform/LogText.h"
 #include "platform/NewFile.h"
 #include "platform/NumberText.h"
-#include "platform/Uptime.h"
 #include "replay/LogSummary.h"
 #include "settings/Channels.h"
 
@@ -84,8 +83,12 @@ ListenRecorder::NoteFacts::NoteFacts(std::string adapter, std::string video)
     : program(PullNote::programLine()), adapter(std::move(adapter)), video(std::move(video)) {}
 
 ListenRecorder::ListenRecorder(fs::path folder, std::chrono::system_clock::time_point pressed, bool simulated,
-                               double listenStart)
-    : pressed_(pressed), simulated_(simulated), folder_(std::move(folder)), listenStart_(listenStart) {
+                               double listenStart, UptimeClock clock)
+    : pressed_(pressed),
+      simulated_(simulated),
+      folder_(std::move(folder)),
+      listenStart_(listenStart),
+      clock_(std::move(clock)) {
   url_ = freeLocation(folder_, baseName(pressed_, simulated_));
 }
 
@@ -112,7 +115,7 @@ std::string ListenRecorder::row(double seconds, int rpm, const std::optional<AFR
 }
 
 bool ListenRecorder::write(int rpm, const std::optional<AFRReading>& reading, double at) {
-  const double began = uptime();
+  const double began = clock_();
   std::string failure;
   {
     std::lock_guard guard(lock_);
@@ -134,7 +137,7 @@ bool ListenRecorder::write(int rpm, const std::optional<AFRReading>& reading, do
       maxRpm_ = std::max<std::int64_t>(maxRpm_, rpm);
       if (!firstRowAt_) firstRowAt_ = at;
       lastRowAt_ = at;
-      slowestWriteMs_ = std::max(slowestWriteMs_, (uptime() - began) * 1000);
+      slowestWriteMs_ = std::max(slowestWriteMs_, (clock_() - began) * 1000);
       return true;
     }
   }

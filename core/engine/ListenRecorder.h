@@ -10,6 +10,7 @@
 
 #include "meters/AFRReading.h"
 #include "platform/FileHandle.h"
+#include "platform/Uptime.h"
 
 namespace vantrel {
 
@@ -46,9 +47,10 @@ class ListenRecorder {
   static constexpr std::string_view faultPrefix = "the log could not be written: ";
 
   /// A recording in `folder` pressed at `pressed`, whose time column counts from the uptime
-  /// `listenStart`. Chooses the CSV's name; no file is made yet.
+  /// `listenStart`. Chooses the CSV's name; no file is made yet. `clock` times the writes and the
+  /// syncs to the disk.
   ListenRecorder(std::filesystem::path folder, std::chrono::system_clock::time_point pressed, bool simulated,
-                 double listenStart);
+                 double listenStart, UptimeClock clock = uptime);
 
   ListenRecorder(const ListenRecorder&) = delete;
   ListenRecorder& operator=(const ListenRecorder&) = delete;
@@ -106,6 +108,7 @@ class ListenRecorder {
   const bool simulated_;
   const std::filesystem::path folder_;
   const double listenStart_;
+  const UptimeClock clock_;
 
   mutable std::mutex lock_;  // guards every field below
   FileHandle handle_;

@@ -10,8 +10,10 @@
 #include "platform/FileBytes.h"
 #include "platform/LocalTime.h"
 #include "platform/LogText.h"
+#include "support/ManualClock.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/TempFolder.h"
+#include "support/UnsyncableDescriptor.h"
 
 namespace vantrel {
 namespace {
@@ -159,6 +161,33 @@ TEST_F(ListenRecorderTest, AFailedRowWriteEndsTheRecordingButLeavesItOpen) {
                        "File too large\n"),
             std::string::npos)
       << diary;
+}
+
+TEST_F(ListenRecorderTest, RowsReachTheDiskTwoSecondsApartAndAFailedSyncEndsTheRecording) {
+  test::ScopedHome home;  // the diary line goes there
+  test::ManualClock clock(1000);
+  ListenRecorder recorder(folder, pressedAt(), false, 0, clock.clock());
+  ASSERT_TRUE(recorder.write(3000, std::nullopt, 1));  // the first row is synced
+  clock.set(1002.5);
+  ASSERT_TRUE(recorder.write(3000, std::nullopt, 2));  // 2.5 s after it: synced again
+  {
+    // From here a sync fails, so the rows show which are synced.
+    test::UnsyncableDescriptor failingDisk(recorder.url());
+    clock.set(1004.499);
+    EXPECT_TRUE(recorder.write(3000, std::nullopt, 3));  // under 2 s since the last sync
+    clock.set(1004.5);
+    EXPECT_FALSE(recorder.write(3000, std::nullopt, 4));  // 2 s since it: synced, and that fails
+    clock.set(1010);
+    EXPECT_FALSE(recorder.write(3000, std::nullopt, 5));  // nothing more after the fault
+  }
+  EXPECT_EQ(recorder.fault(), "the log could not be written: Invalid argument");
+  EXPECT_EQ(recorder.rows(), 3);  // the row whose sync failed is not counted
+  EXPECT_TRUE(recorder.isOpen());
+  ListenRecorder::NoteFacts facts("the simulator", "off");
+  facts.ended = pressedAt(20);
+  EXPECT_NE(recorder.noteText(facts).find("\r\nended early: the log could not be written: Invalid argument\r\nrows: 3\r\n"),
+            std::string::npos);
+  EXPECT_EQ(recorder.close(), recorder.url());
 }
 
 TEST_F(ListenRecorderTest, AFileThatCannotBeMadeEndsTheRecordingClosed) {

@@ -9,8 +9,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <chrono>
+#include <cstring>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -21,15 +22,28 @@ double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-/// A socket connected to 127.0.0.1:`port`; -1 with errno set when that fails.
-int connectedSocket(std::uint16_t port) {
+/// A socket connected from the address `from` to 127.0.0.1:`port`; -1 with errno set when that
+/// fails.
+int connectedSocket(std::uint16_t port, std::string_view from) {
+  sockaddr_in source{};
+  source.sin_family = AF_INET;
+  if (::inet_pton(AF_INET, std::string(from).c_str(), &source.sin_addr) != 1) {
+    errno = EINVAL;
+    return -1;
+  }
   const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (descriptor < 0) return -1;
+  // The port is picked at the connect, as without the bind: many clients never run out of ports.
+  const int lateBind = 1;
+  ::setsockopt(descriptor, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &lateBind, sizeof lateBind);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return descriptor;
+  if (::bind(descriptor, reinterpret_cast<sockaddr*>(&source), sizeof source) == 0 &&
+      ::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    return descriptor;
+  }
   const int error = errno;
   ::close(descriptor);
   errno = error;
@@ -38,12 +52,14 @@ int connectedSocket(std::uint16_t port) {
 
 }  // namespace
 
-LoopbackClient::LoopbackClient(std::uint16_t port) : descriptor_(connectedSocket(port)) {
-  if (descriptor_ < 0) ADD_FAILURE() << "cannot connect to 127.0.0.1:" << port << ": " << std::strerror(errno);
+LoopbackClient::LoopbackClient(std::uint16_t port, std::string_view from) : descriptor_(connectedSocket(port, from)) {
+  if (descriptor_ < 0) {
+    ADD_FAILURE() << "cannot connect from " << from << " to 127.0.0.1:" << port << ": " << std::strerror(errno);
+  }
 }
 
 bool LoopbackClient::accepts(std::uint16_t port) {
-  const int descriptor = connectedSocket(port);
+  const int descriptor = connectedSocket(port, "127.0.0.1");
   if (descriptor >= 0) ::close(descriptor);
   return descriptor >= 0;
 }
@@ -62,6 +78,14 @@ void LoopbackClient::send(std::string_view bytes) {
 }
 
 void LoopbackClient::shutdownSending() { ::shutdown(descriptor_, SHUT_WR); }
+
+void LoopbackClient::reset() {
+  if (descriptor_ < 0) return;
+  const linger abort{1, 0};
+  ::setsockopt(descriptor_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  ::close(descriptor_);
+  descriptor_ = -1;
+}
 
 std::optional<std::string> LoopbackClient::readUntilClosed(double timeout, const std::function<void()>& whileWaiting) {
   std::string received;

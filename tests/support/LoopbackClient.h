@@ -8,12 +8,16 @@
 
 namespace vantrel::test {
 
-/// A raw TCP client on 127.0.0.1, for tests of servers: it writes exactly the bytes given, in as
-/// many writes as the test makes, and reads what comes back with a deadline.
+/// A raw TCP client of a server on 127.0.0.1, for tests of servers: it writes exactly the bytes
+/// given, in as many writes as the test makes, and reads what comes back with a deadline.
+///
+/// It may connect from any address of 127.0.0.0/8 (all of which lead to this machine), so that one
+/// test can play several hosts of a network.
 class LoopbackClient {
  public:
-  /// Connects to `port`; fails the test (and stays unconnected) when it cannot.
-  explicit LoopbackClient(std::uint16_t port);
+  /// Connects to `port` from the address `from`; fails the test (and stays unconnected) when it
+  /// cannot.
+  explicit LoopbackClient(std::uint16_t port, std::string_view from = "127.0.0.1");
   ~LoopbackClient();
 
   LoopbackClient(const LoopbackClient&) = delete;
@@ -22,6 +26,13 @@ class LoopbackClient {
   void send(std::string_view bytes);
   /// Ends the sending side: the server reads the end of the request.
   void shutdownSending();
+
+  /// Whether the connection was made.
+  bool connected() const { return descriptor_ >= 0; }
+
+  /// Drops the connection at once with a reset, as a host that vanishes mid-way does; it leaves
+  /// no connection waiting out its time on either side.
+  void reset();
 
   /// Everything the server sends until it closes the connection; none when it has not closed it
   /// within `timeout` seconds. `whileWaiting` runs between reads (a test's main-thread pump).

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 
 #include "platform/FileBytes.h"
@@ -16,14 +17,19 @@ std::string currentThreadName() {
   return name;
 }
 
-std::size_t openDescriptorCount() {
+std::size_t openDescriptorCount() { return openDescriptors().size(); }
+
+std::vector<int> openDescriptors() {
+  std::vector<int> descriptors;
   std::error_code error;
-  std::size_t count = 0;
   for (std::filesystem::directory_iterator open("/proc/self/fd", error), end; !error && open != end;
        open.increment(error)) {
-    ++count;
+    const std::string name = open->path().filename().string();
+    int descriptor = -1;
+    std::from_chars(name.data(), name.data() + name.size(), descriptor);
+    descriptors.push_back(descriptor);
   }
-  return count;
+  return descriptors;
 }
 
 std::vector<std::string> threadNames() {

@@ -16,6 +16,9 @@ std::vector<std::string> threadNames();
 /// How many file descriptors this process holds open right now.
 std::size_t openDescriptorCount();
 
+/// The file descriptors this process holds open right now, the one that lists them included.
+std::vector<int> openDescriptors();
+
 /// Waits until no thread of this process carries `kernelName`; false when one still does after
 /// `timeoutSeconds`. Shows that a worker has really ended rather than spinning on.
 bool waitUntilNoThreadNamed(std::string_view kernelName, double timeoutSeconds = 5);

@@ -114,6 +114,25 @@ TEST_F(DashboardLive, RecordStartsAPullAndStopsItAndAnUnpairedPhoneSeesItRecordi
   EXPECT_EQ(stopped["file"], pull.string());
 }
 
+TEST_F(DashboardLive, OnlyOnEqualToOneStartsARecordingAndAnyOtherValueStopsIt) {
+  writeData("settings.txt", "simulate=yes\n");
+  serve();
+  ASSERT_TRUE(connectedLive());
+  const Json stoppedAlready = {{"recording", false}, {"live", true}, {"file", nullptr}, {"error", nullptr}};
+  for (const std::string value : {"true", "yes", "", "01", "on"}) {
+    SCOPED_TRACE("on=" + value);
+    EXPECT_EQ(json("/api/record?on=" + value, cookie), stoppedAlready);
+    EXPECT_FALSE(model_->recording());
+  }
+  const Json started = json("/api/record?on=1", cookie);
+  ASSERT_EQ(started["recording"], true) << started;
+  ASSERT_TRUE(pumpUntil([&] { return model_->state().status.rows > 2; }));
+  const Json stopped = json("/api/record?on=true", cookie);
+  EXPECT_EQ(stopped["recording"], false);
+  EXPECT_EQ(stopped["file"], started["file"]);
+  EXPECT_TRUE(pumpUntil([&] { return !model_->recording(); }));
+}
+
 TEST_F(DashboardLive, ALoggerThatDoesNotAnswerGivesUpAfterThreeSecondsWhileOtherRequestsGoOn) {
   serve();
   // Nothing runs the main thread's work: the request never reaches the logger.
