@@ -86,4 +86,22 @@ void pickWithTwoLargeLists(benchmark::State& state) {
 }
 BENCHMARK(pickWithTwoLargeLists)->Unit(benchmark::kMillisecond);
 
+/// A pick whose only list is a hostile one: 2.2 million elements, each inside the one before
+/// (6.7 MB, under the size cap). Target: read or refused within 2 s.
+void pickWithADeeplyNestedList(benchmark::State& state) {
+  const std::string ecuID = "1B2C3D4E5F";
+  const vantrel::bench::BenchFolder folder;
+  if (!folder.valid()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  std::string nest = "<?xml version=\"1.0\"?>\n<logger>";
+  nest.reserve(6'700'000);
+  while (nest.size() < 6'700'000) nest += "<n>";
+  vantrel::Definitions definitions = vantrel::Definitions::defaults();
+  definitions.files.push_back({folder.write("nested.xml", nest), false});
+  for (auto _ : state) benchmark::DoNotOptimize(definitions.pick(ecuID, "AE5T110V"));
+}
+BENCHMARK(pickWithADeeplyNestedList)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -11,7 +11,8 @@
 /// end of element) in document order, as an event-driven parser delivers them: when the document
 /// breaks off or goes wrong, every event before the fault has been delivered and none after it,
 /// so an element cut off by the fault gets its start but never its end. Made for imported files:
-/// the markup read is capped, nesting depth is no danger, and nothing is recursive.
+/// the markup read and its nesting are capped, nothing is recursive, and a document is parsed
+/// once, broken or not.
 namespace vantrel::XmlEvents {
 
 /// One attribute: name and value (entities decoded).
@@ -31,6 +32,9 @@ class Handler {
 struct Limits {
   std::size_t maxElements = 2'000'000;    ///< "<" characters: start and end tags, comments, ...
   std::size_t maxAttributes = 2'000'000;  ///< "=" characters
+  /// Elements open at once. A logger definition list nests 7 deep; a document nested far deeper is
+  /// made to hurt, and reading stops at the start tag of the first element beyond the limit.
+  std::size_t maxDepth = 64;
 };
 
 /// How a reading ended.
@@ -39,7 +43,8 @@ struct Outcome {
   /// document without a fault.
   struct Stop {
     std::size_t offset = 0;  ///< bytes from the start of the data
-    std::string reason;      ///< "the file breaks off", "more than 2000000 elements", the parser's words
+    std::string reason;      ///< "the file breaks off", "more than 2000000 elements", "more than 64 levels
+                             ///< of nesting", the parser's words
   };
   std::optional<Stop> stop;
 };

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "definitions/ChannelText.h"
 #include "definitions/LoggerFixture.h"
+#include "support/PeakResident.h"
 #include "support/TempFolder.h"
 
 namespace vantrel {
@@ -306,6 +308,40 @@ TEST(RomRaiderLogger, AFileLargerThanTheCapIsReadUpToIt) {
   std::optional<std::string> problem;
   EXPECT_EQ(RomRaiderLogger::channels("A62A904097", folder.write("large.xml", data), &problem).size(), 4u);
   EXPECT_EQ(problem, "is larger than 16 MB: only its first 16 MB were read");
+}
+
+TEST(RomRaiderLogger, AListNestedTwoMillionDeepIsReadUpToTheNestingLimit) {
+  // The fixture's parameters, then 2.2 million nested elements: 6.7 MB, under the size cap.
+  const std::string data(loggerFixture);
+  const auto nestAt = data.rfind("</ecuparams>");
+  std::string hostile = data.substr(0, nestAt);
+  hostile.reserve(hostile.size() + 6'600'000);
+  for (int level = 0; level < 2'200'000; ++level) hostile += "<n>";
+  ASSERT_GT(hostile.size(), 6'600'000u);
+  ASSERT_LT(hostile.size(), RomRaiderLogger::maxFileBytes);
+  test::TempFolder folder;
+  const auto path = folder.write("nested.xml", hostile);
+  hostile = {};
+
+  const test::PeakResident peak;
+  std::optional<std::string> problem;
+  const auto channels = RomRaiderLogger::channels("A62A904097", path, &problem);
+  const std::size_t growth = peak.growth();
+  EXPECT_EQ(channels.size(), 4u);
+  // "logger", "protocols", "protocol" and "ecuparams" stand open around the nest: its 61st element
+  // is the 65th level.
+  EXPECT_EQ(problem, "stops at byte " + std::to_string(nestAt + 3 * 60) +
+                         " (more than 64 levels of nesting): only the parameters before it were read");
+  if (peak.available()) EXPECT_LT(growth, 200u << 20);
+}
+
+TEST(RomRaiderLogger, TheRealListNestsFarWithinTheLimit) {
+  const std::filesystem::path real = std::filesystem::path(VANTREL_FIXTURES) / "RomRaider-logger.xml";
+  if (!std::filesystem::exists(real)) GTEST_SKIP() << "no fixture folder";
+  std::optional<std::string> problem;
+  (void)RomRaiderLogger::channels("A62A904097", real, &problem);
+  EXPECT_FALSE(problem.has_value()) << *problem;
+  EXPECT_FALSE(RomRaiderLogger::allAddresses(real).empty());
 }
 
 TEST(RomRaiderLogger, HostileInputGivesNothingAndNeverCrashes) {

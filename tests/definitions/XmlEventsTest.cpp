@@ -3,8 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "support/PeakResident.h"
 
 namespace vantrel {
 namespace {
@@ -132,20 +136,66 @@ TEST(XmlEvents, MarkupBeyondTheLimitsIsNotRead) {
   EXPECT_EQ(outcome.stop->reason, "more than 3 attributes");
 }
 
-TEST(XmlEvents, NestingDepthIsNoDanger) {
-  constexpr int depth = 100'000;
-  std::string deep;
-  for (int level = 0; level < depth; ++level) deep += "<n>";
-  std::string closed = deep;
-  for (int level = 0; level < depth; ++level) closed += "</n>";
+/// `depth` elements "n", each inside the one before; ended when `closed`.
+std::string nested(std::size_t depth, bool closed) {
+  std::string text;
+  text.reserve(7 * depth);
+  for (std::size_t level = 0; level < depth; ++level) text += "<n>";
+  for (std::size_t level = 0; closed && level < depth; ++level) text += "</n>";
+  return text;
+}
 
+TEST(XmlEvents, NestingStopsAtTheFirstElementBeyondTheLimit) {
+  struct Case {
+    std::size_t depth;
+    bool closed;
+    std::size_t starts;
+    std::size_t ends;
+    std::optional<std::size_t> stop;  // where the reading stops, when it does
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {64, true, 64, 64, std::nullopt, ""},
+      {65, true, 64, 0, 3 * 64, "more than 64 levels of nesting"},
+      {100'000, false, 64, 0, 3 * 64, "more than 64 levels of nesting"},
+      {64, false, 64, 0, 3 * 64, "the file breaks off"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.depth) + (c.closed ? " closed" : " open"));
+    XmlEvents::Outcome outcome;
+    const auto recorder = recorded(nested(c.depth, c.closed), &outcome);
+    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "<n"), c.starts);
+    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), ">n"), c.ends);
+    ASSERT_EQ(outcome.stop.has_value(), c.stop.has_value());
+    if (!outcome.stop) continue;
+    EXPECT_EQ(outcome.stop->offset, *c.stop);
+    EXPECT_EQ(outcome.stop->reason, c.reason);
+  }
+}
+
+TEST(XmlEvents, SiblingsBeyondTheNestingLimitStillCount) {
+  // Depth is how many elements are open at once, not how many there are.
+  std::string wide = "<a>";
+  for (int k = 0; k < 1000; ++k) wide += "<b><c/></b><!-- <d> --><![CDATA[<e>]]>";
+  wide += "</a>";
   XmlEvents::Outcome outcome;
-  auto recorder = recorded(deep, &outcome);
-  EXPECT_EQ(recorder.events.size(), static_cast<std::size_t>(depth));  // starts only: nothing ended
-  EXPECT_TRUE(outcome.stop.has_value());
-  recorder = recorded(closed, &outcome);
-  EXPECT_EQ(recorder.events.size(), 2u * depth);
+  const auto recorder = recorded(wide, &outcome);
   EXPECT_FALSE(outcome.stop.has_value());
+  EXPECT_EQ(recorder.elements().size(), 2u + 4000u);
+}
+
+TEST(XmlEvents, ATwoMillionElementNestIsCutAtTheLimit) {
+  // 2.2 million elements, each inside the one before: 6.7 MB.
+  const std::string hostile = nested(2'200'000, false);
+  ASSERT_EQ(hostile.size(), 6'600'000u);
+  const test::PeakResident peak;
+  XmlEvents::Outcome outcome;
+  const auto recorder = recorded(hostile, &outcome);
+  const std::size_t growth = peak.growth();
+  EXPECT_EQ(recorder.events.size(), 64u);
+  ASSERT_TRUE(outcome.stop.has_value());
+  EXPECT_EQ(outcome.stop->reason, "more than 64 levels of nesting");
+  if (peak.available()) EXPECT_LT(growth, 200u << 20);
 }
 
 TEST(XmlEvents, OtherEncodingsAreReadAsUTF8) {
