@@ -39,6 +39,35 @@ void loadAnHourLongPull(benchmark::State& state) {
 }
 BENCHMARK(loadAnHourLongPull)->Unit(benchmark::kMillisecond);
 
+/// A hostile pull of 5.5 MB: 200,000 column titles, then 200,000 rows of two fields. Target: opened
+/// or refused within 2 s. The memory counter is what the loaded pull holds for its values.
+void loadAWideHeaderOverShortRows(benchmark::State& state) {
+  const vantrel::bench::BenchFolder folder;
+  if (!folder.valid()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  constexpr int count = 200'000;
+  std::string text = "Time";
+  for (int k = 0; k < count; ++k) text += ",Channel " + std::to_string(k);
+  text += "\n";
+  for (int row = 0; row < count; ++row) text += std::to_string(row) + "," + std::to_string(row) + "\n";
+  const auto path = folder.write("pull-20240612-184501.csv", text);
+  double valueBytes = 0;
+  for (auto _ : state) {
+    const auto pull = vantrel::PullFile::load(path);
+    if (!pull || pull->time.size() != count) {
+      state.SkipWithError("the pull did not load whole");
+      return;
+    }
+    valueBytes = 0;
+    for (const auto& column : pull->data) valueBytes += static_cast<double>(column.capacity() * sizeof(double));
+    benchmark::DoNotOptimize(pull);
+  }
+  state.counters["value_bytes"] = valueBytes;
+}
+BENCHMARK(loadAWideHeaderOverShortRows)->Unit(benchmark::kMillisecond);
+
 /// A LISTEN recording of 60,000 rows: 20 minutes at 50 Hz.
 void summariseAListenRecording(benchmark::State& state) {
   const vantrel::bench::BenchFolder folder;

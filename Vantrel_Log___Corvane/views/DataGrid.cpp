@@ -44,8 +44,8 @@ class PullTableModel final : public QAbstractTableModel {
     if (role != Qt::DisplayRole || !index.isValid()) return {};
     const auto row = static_cast<std::size_t>(index.row());
     if (index.column() == 0) return QString::fromStdString(NumberText::fixed(file_->time[row], 3));
-    const double value = file_->data[static_cast<std::size_t>(index.column() - 1)][row];
-    return std::isnan(value) ? QString() : DataGrid::numberText(value);
+    const auto value = file_->value(static_cast<std::size_t>(index.column() - 1), row);
+    return value ? DataGrid::numberText(*value) : QString();
   }
 
  private:

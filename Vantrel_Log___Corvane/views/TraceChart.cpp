@@ -189,8 +189,8 @@ class TraceBuilder {
 QPainterPath tracePath(const QRectF& plot, const PullFile& file, const TimeRange& range, std::size_t column,
                        double bottom, double top, double pixelsPerUnit) {
   TraceBuilder trace(pixelsPerUnit);
-  const std::vector<double>& values = file.data[column];
-  for (std::size_t i = 0; i < file.time.size(); ++i) {
+  const std::vector<double>& values = file.data[column];  // the rows past it have no value
+  for (std::size_t i = 0; i < values.size(); ++i) {
     const double v = values[i];
     if (std::isnan(v)) {
       trace.breakLine();
@@ -229,7 +229,7 @@ void drawKnockMarks(QPainter& painter, const QRectF& plot, const PullFile& file,
                     std::size_t column) {
   const QPen pen(toQColor(Theme::bad), 2);
   const std::vector<double>& values = file.data[column];
-  for (std::size_t i = 0; i < file.time.size(); ++i) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
     if (values[i] < 0) painter.strokePath(TraceChart::timeTick(plot, file.time, i, range.t0, range.t1), pen);
   }
 }

@@ -3,20 +3,26 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "platform/FileBytes.h"
 #include "platform/LogText.h"
 #include "platform/NumberText.h"
+#include "platform/TextEncoding.h"
 
 namespace vantrel {
 namespace {
 
 constexpr double absent = std::numeric_limits<double>::quiet_NaN();
 
-// A short line under a wide header costs a whole row of cells, so a small hostile file could ask
-// for more memory than the machine has. 100 million cells (800 MB) is some 280 hours of a
-// 60-column pull at 50 rows a second; rows past it are not read.
-constexpr std::size_t maxCells = 100'000'000;
+// What a kept column costs besides its values: its title, its array, its range and the header
+// position the reader keeps for it. The title's own bytes are counted with the header line.
+constexpr std::size_t bytesPerColumn =
+    sizeof(std::string) + sizeof(std::vector<double>) + sizeof(std::optional<PullFile::Range>) + sizeof(std::size_t);
 
 /// Whether a header title names an Accessport datalog's information column rather than a value.
 bool isInformationTitle(std::string_view title) {
@@ -33,12 +39,87 @@ void widen(std::optional<PullFile::Range>& range, double value) {
   }
 }
 
+/// Fills a pull from its header and rows while what it holds stays within a budget of bytes. A
+/// column's array grows only up to its last value, so a short row costs its own cells alone; a
+/// value after a gap pays for the absent cells before it.
+class Filler {
+ public:
+  Filler(PullFile& pull, std::size_t budget) : pull_(pull), left_(budget) {}
+
+  /// Takes the columns of the header; false when they alone would overrun the budget.
+  bool readHeader(std::string_view header) {
+    const std::size_t titles = static_cast<std::size_t>(std::ranges::count(header, ',')) + 1;
+    if (!spend(header.size()) || !spendEach(titles - 1, bytesPerColumn)) return false;
+    LogText::splitAtCommas(header, fields_);
+    for (std::size_t p = 1; p < fields_.size(); ++p) {
+      if (isInformationTitle(fields_[p])) continue;
+      pull_.columns.emplace_back(fields_[p]);
+      positions_.push_back(p);
+    }
+    pull_.data.resize(positions_.size());
+    pull_.extremes.resize(positions_.size());
+    return true;
+  }
+
+  /// Adds the row of `line` unless its first field is no number; false when the row would overrun
+  /// the budget, and it is then left out.
+  bool readRow(std::string_view line) {
+    LogText::splitAtCommas(line, fields_);
+    const auto time = NumberText::parseFiniteDouble(fields_.front());
+    if (!time) return true;
+    const std::size_t row = pull_.time.size();
+    if (!spend(sizeof(double)) || !takeValues(row)) return false;
+    pull_.time.push_back(*time);
+    for (const auto& [k, value] : values_) {
+      std::vector<double>& column = pull_.data[k];
+      column.resize(row, absent);
+      column.push_back(value);
+      widen(pull_.extremes[k], value);
+    }
+    return true;
+  }
+
+  /// Gives back the spare room of the arrays: a held pull should not keep it.
+  void finish() {
+    pull_.time.shrink_to_fit();
+    for (auto& column : pull_.data) column.shrink_to_fit();
+  }
+
+ private:
+  /// The numbers of the split row that fall on kept columns, paid for up to row `row`.
+  bool takeValues(std::size_t row) {
+    values_.clear();
+    for (std::size_t k = 0; k < positions_.size() && positions_[k] < fields_.size(); ++k) {
+      const auto value = NumberText::parseFiniteDouble(fields_[positions_[k]]);
+      if (!value) continue;
+      if (!spendEach(row + 1 - pull_.data[k].size(), sizeof(double))) return false;
+      values_.emplace_back(k, *value);
+    }
+    return true;
+  }
+
+  bool spend(std::size_t bytes) {
+    if (bytes > left_) return false;
+    left_ -= bytes;
+    return true;
+  }
+
+  bool spendEach(std::size_t count, std::size_t bytes) { return count <= left_ / bytes && spend(count * bytes); }
+
+  PullFile& pull_;
+  std::size_t left_;
+  std::vector<std::size_t> positions_;  // the header position of each kept column
+  std::vector<std::string_view> fields_;
+  std::vector<std::pair<std::size_t, double>> values_;  // (column, value) of the row being read
+};
+
 }  // namespace
 
 std::optional<double> PullFile::value(std::size_t column, std::size_t row) const {
-  const double cell = data.at(column).at(row);
-  if (std::isnan(cell)) return std::nullopt;
-  return cell;
+  const std::vector<double>& values = data.at(column);
+  if (row >= time.size()) throw std::out_of_range("PullFile::value: no row " + std::to_string(row));
+  if (row >= values.size() || std::isnan(values[row])) return std::nullopt;
+  return values[row];
 }
 
 std::optional<std::size_t> PullFile::columnIndex(const std::vector<std::string_view>& prefixes) const {
@@ -51,44 +132,22 @@ std::optional<std::size_t> PullFile::columnIndex(const std::vector<std::string_v
 }
 
 std::optional<PullFile> PullFile::load(const std::filesystem::path& url) {
-  const auto text = LogText::readText(url);
-  if (!text) return std::nullopt;
-  const auto lines = splitLines(*text);
-  if (lines.empty()) return std::nullopt;
+  auto bytes = readFileBytes(url);
+  if (!bytes) return std::nullopt;
+  const std::size_t budget = bytes->size() * memoryPerFileByte + memoryAllowance;
+  const std::string text = TextEncoding::fromUTF8OrWindows1252(std::move(*bytes));
+  std::string_view rest = text;
+  const auto header = nextNonEmptyLine(rest);
+  if (!header) return std::nullopt;
 
   PullFile pull;
   pull.url = url;
-  std::vector<std::size_t> positions;  // the header position of each kept column
-  const auto titles = LogText::splitAtCommas(lines.front());
-  for (std::size_t p = 1; p < titles.size(); ++p) {
-    if (isInformationTitle(titles[p])) continue;
-    pull.columns.emplace_back(titles[p]);
-    positions.push_back(p);
+  Filler filler(pull, budget);
+  if (!filler.readHeader(*header)) return std::nullopt;
+  while (const auto line = nextNonEmptyLine(rest)) {
+    if (!filler.readRow(*line)) break;
   }
-
-  const std::size_t rowLimit = maxCells / std::max<std::size_t>(positions.size(), 1);
-  const std::size_t rowsAtMost = std::min(lines.size() - 1, rowLimit);
-  pull.time.reserve(rowsAtMost);
-  pull.data.resize(positions.size());
-  for (auto& column : pull.data) column.reserve(rowsAtMost);
-  pull.extremes.resize(positions.size());
-
-  std::vector<std::string_view> fields;
-  for (std::size_t i = 1; i < lines.size() && pull.time.size() < rowLimit; ++i) {
-    LogText::splitAtCommas(lines[i], fields);
-    const auto time = NumberText::parseFiniteDouble(fields.front());
-    if (!time) continue;
-    pull.time.push_back(*time);
-    for (std::size_t k = 0; k < positions.size(); ++k) {
-      const auto value = positions[k] < fields.size() ? NumberText::parseFiniteDouble(fields[positions[k]])
-                                                       : std::nullopt;
-      pull.data[k].push_back(value.value_or(absent));
-      if (value) widen(pull.extremes[k], *value);
-    }
-  }
-
-  pull.time.shrink_to_fit();  // dropped rows leave room that a held pull should not keep
-  for (auto& column : pull.data) column.shrink_to_fit();
+  filler.finish();
   return pull;
 }
 

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/FileBytes.h"
+#include "support/PeakResident.h"
 #include "support/TempFolder.h"
 
 namespace vantrel {
@@ -37,7 +42,9 @@ void expectPull(const PullFile& pull, const LoadCase& expected) {
   ASSERT_EQ(pull.data.size(), pull.columns.size());
   std::vector<Values> data;
   for (std::size_t k = 0; k < pull.data.size(); ++k) {
-    EXPECT_EQ(pull.data[k].size(), pull.time.size()) << "column " << k;
+    // A column's array stops at its last present value: the rows past it cost nothing.
+    EXPECT_LE(pull.data[k].size(), pull.time.size()) << "column " << k;
+    EXPECT_TRUE(pull.data[k].empty() || !std::isnan(pull.data[k].back())) << "column " << k;
     data.push_back(columnValues(pull, k));
   }
   EXPECT_EQ(data, expected.data);
@@ -55,6 +62,9 @@ TEST(PullFileLoad, ReadsColumnsRowsAndRanges) {
        {"A"}, {0.4}, {{5}}, {Range{5, 5}}},
       {"a short row gives absent values",
        "Time,A,B,C\n1,5\n", {"A", "B", "C"}, {1}, {{5}, {none}, {none}}, {Range{5, 5}, none, none}},
+      {"a long row after short ones leaves them absent",
+       "Time,A,B,C\n1,5\n2\n3,6,,8\n4,x\n", {"A", "B", "C"}, {1, 2, 3, 4}, {{5, none, 6, none}, {none, none, none, none},
+       {none, none, 8, none}}, {Range{5, 6}, none, Range{8, 8}}},
       {"information titles are found behind quotes and spaces, in exact case",
        "Time,\"  AP Info:x\",ap info: y, \"AP Info: z\" ,RPM\n1,2,3,4,5\n",
        {"ap info: y", "RPM"}, {1}, {{3}, {5}}, {Range{3, 3}, Range{5, 5}}},
@@ -104,6 +114,87 @@ TEST(PullFileLoad, NothingWithoutALineOrAReadableFile) {
   EXPECT_EQ(PullFile::load(folder.write("breaks.csv", "\n\r\n\f\r")), std::nullopt);
   EXPECT_EQ(PullFile::load(folder / "missing.csv"), std::nullopt);
   EXPECT_EQ(PullFile::load(folder.path()), std::nullopt);
+}
+
+constexpr std::size_t megabyte = 1 << 20;
+
+/// A header of `titles` value columns named `title` and a number, for the wide files below.
+std::string wideHeader(std::size_t titles, std::string_view title) {
+  std::string header = "Time";
+  for (std::size_t k = 0; k < titles; ++k) header += "," + std::string(title) + std::to_string(k);
+  return header + "\n";
+}
+
+TEST(PullFileLoad, AWideHeaderOverShortRowsCostsOnlyTheCellsPresent) {
+  // 200,000 column titles, then 200,000 rows of two fields: 5.5 MB.
+  constexpr std::size_t count = 200'000;
+  std::string text = wideHeader(count, "Channel ");
+  for (std::size_t row = 0; row < count; ++row) text += std::to_string(row) + "," + std::to_string(row) + "\n";
+  ASSERT_GT(text.size(), 5'400'000u);
+  ASSERT_LT(text.size(), 5'600'000u);
+  test::TempFolder folder;
+  const auto path = folder.write("pull-20240612-184501.csv", text);
+  text = {};
+
+  const test::PeakResident peak;
+  if (!peak.available()) GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+  const auto pull = PullFile::load(path);
+  const std::size_t growth = peak.growth();
+
+  ASSERT_TRUE(pull.has_value());
+  EXPECT_LT(growth, 200 * megabyte);
+  EXPECT_LT(growth, 20 * fileSize(path) + 16 * megabyte);
+  EXPECT_EQ(pull->columns.size(), count);
+  EXPECT_EQ(pull->columns.back(), "Channel 199999");
+  ASSERT_EQ(pull->time.size(), count);
+  EXPECT_EQ(pull->time.back(), 199'999.0);
+  EXPECT_EQ(pull->value(0, 199'999), 199'999.0);
+  EXPECT_EQ(pull->extremes[0], (Range{0, 199'999}));
+  EXPECT_EQ(pull->value(1, 0), none);
+  EXPECT_EQ(pull->value(count - 1, 199'999), none);
+  EXPECT_EQ(pull->extremes[1], none);
+  EXPECT_THROW((void)pull->value(1, count), std::out_of_range);
+}
+
+TEST(PullFileLoad, AValueAfterALongGapIsReadOnlyWhileThePullStaysInProportionToItsFile) {
+  // 10,000 columns over short rows, then one full row: the full row must fill every column's gap.
+  // 50 short rows make a 4 MB pull of a 0.1 MB file; 400 make 32 MB of a 0.1 MB file, which no
+  // real pull needs, and the full row is not read.
+  struct Case {
+    std::size_t shortRows;
+    bool fullRowRead;
+  };
+  for (const Case c : {Case{50, true}, Case{400, false}}) {
+    SCOPED_TRACE(c.shortRows);
+    constexpr std::size_t columns = 10'000;
+    std::string text = wideHeader(columns, "");
+    for (std::size_t row = 0; row < c.shortRows; ++row) text += std::to_string(row) + ",1\n";
+    text += "999";
+    for (std::size_t k = 0; k < columns; ++k) text += ",2";
+    text += "\n";
+    test::TempFolder folder;
+    const auto pull = PullFile::load(folder.write("pull.csv", text));
+
+    ASSERT_TRUE(pull.has_value());
+    EXPECT_EQ(pull->time.size(), c.shortRows + (c.fullRowRead ? 1 : 0));
+    EXPECT_EQ(pull->value(0, c.shortRows - 1), 1.0);
+    EXPECT_EQ(pull->data[columns - 1].size(), c.fullRowRead ? c.shortRows + 1 : 0);
+    EXPECT_EQ(pull->extremes[columns - 1], c.fullRowRead ? std::optional(Range{2, 2}) : none);
+  }
+}
+
+TEST(PullFileLoad, AHeaderWhoseColumnsAloneOutgrowTheFileIsRefused) {
+  // An empty title costs the file one comma and the pull a title, an array and a range.
+  struct Case {
+    std::size_t titles;
+    bool opens;
+  };
+  test::TempFolder folder;
+  for (const Case c : {Case{50'000, true}, Case{2'000'000, false}}) {
+    const auto pull = PullFile::load(folder.write("pull.csv", "Time" + std::string(c.titles, ',') + "\n1,2\n"));
+    EXPECT_EQ(pull.has_value(), c.opens) << c.titles;
+    if (pull) EXPECT_EQ(pull->columns.size(), c.titles);
+  }
 }
 
 TEST(PullFileColumnIndex, FindsTheFirstPrefixThatAnyTitleBegins) {
