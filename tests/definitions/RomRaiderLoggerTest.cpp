@@ -332,7 +332,9 @@ TEST(RomRaiderLogger, AListNestedTwoMillionDeepIsReadUpToTheNestingLimit) {
   // is the 65th level.
   EXPECT_EQ(problem, "stops at byte " + std::to_string(nestAt + 3 * 60) +
                          " (more than 64 levels of nesting): only the parameters before it were read");
-  if (peak.available()) EXPECT_LT(growth, 200u << 20);
+  if (peak.available()) {
+    EXPECT_LT(growth, 200u << 20);
+  }
 }
 
 TEST(RomRaiderLogger, TheRealListNestsFarWithinTheLimit) {

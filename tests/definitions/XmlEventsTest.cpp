@@ -195,7 +195,9 @@ TEST(XmlEvents, ATwoMillionElementNestIsCutAtTheLimit) {
   EXPECT_EQ(recorder.events.size(), 64u);
   ASSERT_TRUE(outcome.stop.has_value());
   EXPECT_EQ(outcome.stop->reason, "more than 64 levels of nesting");
-  if (peak.available()) EXPECT_LT(growth, 200u << 20);
+  if (peak.available()) {
+    EXPECT_LT(growth, 200u << 20);
+  }
 }
 
 TEST(XmlEvents, OtherEncodingsAreReadAsUTF8) {

@@ -193,7 +193,9 @@ TEST(PullFileLoad, AHeaderWhoseColumnsAloneOutgrowTheFileIsRefused) {
   for (const Case c : {Case{50'000, true}, Case{2'000'000, false}}) {
     const auto pull = PullFile::load(folder.write("pull.csv", "Time" + std::string(c.titles, ',') + "\n1,2\n"));
     EXPECT_EQ(pull.has_value(), c.opens) << c.titles;
-    if (pull) EXPECT_EQ(pull->columns.size(), c.titles);
+    if (pull) {
+      EXPECT_EQ(pull->columns.size(), c.titles);
+    }
   }
 }
 
