@@ -1,4 +1,4 @@
-// The phone dashboard's own page in a real browser (headless Chromium), against the simulator.
+// The phone dashboard's own page and manual in a real browser (headless Chromium), against the simulator.
 
 #include <filesystem>
 #include <fstream>
@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/WebDriver.h"
 #include "webdashboard/DashboardFixture.h"
-#include "webdashboard/WebDriver.h"
 
 namespace vantrel::test {
 namespace {
 
-std::string shippedPage() {
-  std::ifstream file(std::filesystem::path(VANTREL_RESOURCES) / "index.html");
+std::string shipped(const char* name) {
+  std::ifstream file(std::filesystem::path(VANTREL_RESOURCES) / name);
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
@@ -23,7 +23,8 @@ class DashboardBrowser : public DashboardFixture, public testing::Test {
  protected:
   void SetUp() override {
     if (!WebDriver::available()) GTEST_SKIP() << "chromium and chromium-driver are not installed";
-    resources_.write("index.html", shippedPage());
+    resources_.write("index.html", shipped("index.html"));
+    resources_.write("help.html", shipped("help.html"));
     writeData("settings.txt", "simulate=yes\n");
     serve();
   }
@@ -56,6 +57,18 @@ TEST_F(DashboardBrowser, ThePairedPageShowsLiveRpmRecordsAPullAndKeepsTheCookieF
   ASSERT_TRUE(browser.click("#record"));
   ASSERT_TRUE(pumpUntil([&] { return model_->recording(); }, 15));
   EXPECT_TRUE(pumpUntil([&] { return model_->state().status.rows > 2; }, 15));
+}
+
+TEST_F(DashboardBrowser, TheServedManualLeadsBackToTheGauges) {
+  WebDriver browser([this] { pump(); });
+  ASSERT_TRUE(browser.ready()) << "no browser session";
+  browser.open("http://127.0.0.1:" + std::to_string(port()) + "/help.html");
+  EXPECT_EQ(browser.run("return document.getElementById('gauges-link').hidden;"), false);
+  ASSERT_TRUE(browser.click("#gauges-link a"));
+  EXPECT_TRUE(eventually([&] {
+    pump();
+    return browser.run("return document.getElementById('rpm') !== null;") == true;
+  }, 30)) << browser.run("return location.href;");
 }
 
 }  // namespace

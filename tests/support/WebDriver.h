@@ -14,8 +14,9 @@
 namespace vantrel::test {
 
 /// A headless Chromium driven through chromedriver's W3C WebDriver protocol on loopback: the
-/// phone dashboard's page as a real browser runs it. `whileWaiting` runs while every command waits
-/// (the test's main-thread pump), since a page load waits for the server.
+/// program's pages (the phone dashboard, the manual) as a real browser runs them. `whileWaiting`
+/// runs while every command waits (the test's main-thread pump), since a page load waits for the
+/// server.
 class WebDriver {
  public:
   /// Whether chromedriver and a Chromium are installed.
@@ -37,6 +38,10 @@ class WebDriver {
   nlohmann::json run(const std::string& body);
   /// Clicks the element that `selector` (CSS) finds; false when there is none.
   bool click(const std::string& selector);
+  /// Sets the browser window's size in CSS pixels; false when the driver refused.
+  bool resize(int width, int height);
+  /// What the window shows now, as a PNG file encoded in base64; empty when the driver failed.
+  std::string screenshotBase64();
 
  private:
   /// One command: its answer's "value", or none when the driver did not answer in time or failed.

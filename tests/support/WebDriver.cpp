@@ -1,4 +1,4 @@
-#include "webdashboard/WebDriver.h"
+#include "support/WebDriver.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -69,6 +69,15 @@ bool WebDriver::click(const std::string& selector) {
   if (!found || !found->is_object() || found->empty()) return false;
   const std::string element = found->begin()->get<std::string>();  // the one entry is the element's reference
   return command("POST", "/session/" + session_ + "/element/" + element + "/click", Json::object()).has_value();
+}
+
+bool WebDriver::resize(int width, int height) {
+  return command("POST", "/session/" + session_ + "/window/rect", {{"width", width}, {"height", height}}).has_value();
+}
+
+std::string WebDriver::screenshotBase64() {
+  const std::optional<Json> shot = command("GET", "/session/" + session_ + "/screenshot");
+  return shot && shot->is_string() ? shot->get<std::string>() : std::string();
 }
 
 std::optional<Json> WebDriver::command(const std::string& method, const std::string& path, const Json& body,

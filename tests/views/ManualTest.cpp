@@ -1,0 +1,349 @@
+// The manual that comes with the program ("help.html"), read as a person reads it: it names what the
+// window shows, its links stay inside it when it is opened as a file, and it reads at phone and
+// desktop width.
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QByteArray>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include "model/HelpTab.h"
+#include "model/ListenControls.h"
+#include "model/MenuCommands.h"
+#include "platform/ResourceFolder.h"
+#include "support/WebDriver.h"
+#include "support/app/AppModelProbe.h"
+#include "support/app/Screenshot.h"
+#include "support/app/WindowTest.h"
+#include "views/BigButton.h"
+#include "views/Footer.h"
+#include "views/SectionPicker.h"
+
+namespace vantrel::test {
+namespace {
+
+using Kind = AppModel::Panel::Kind;
+using Phase = LoggerEngine::Phase::Kind;
+
+std::string readFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string manualSource() { return readFile(resourceFile("help.html")); }
+
+/// Runs of blanks, tabs and line breaks as one blank, none at the ends.
+std::string collapsed(std::string_view text) {
+  std::string out;
+  bool blank = false;
+  for (const char c : text) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      blank = !out.empty();
+      continue;
+    }
+    if (blank) out += ' ';
+    blank = false;
+    out += c;
+  }
+  return out;
+}
+
+/// The text a reader sees: comments, styles and scripts dropped, every tag a blank, the entities
+/// the manual uses decoded, runs of blanks as one.
+std::string visibleText(const std::string& html) {
+  std::string text = std::regex_replace(html, std::regex(R"(<!--[\s\S]*?-->)"), " ");
+  text = std::regex_replace(text, std::regex(R"(<(style|script)[\s\S]*?</\1>)"), " ");
+  text = std::regex_replace(text, std::regex(R"(<[^>]*>)"), " ");
+  const std::pair<const char*, const char*> entities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&nbsp;", " "}, {"&amp;", "&"}};
+  for (const auto& [entity, character] : entities) {
+    for (std::size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1)) {
+      text.replace(at, std::string_view(entity).size(), character);
+    }
+  }
+  return collapsed(text);
+}
+
+/// The part of the manual from the element with the id `id` up to the next chapter heading.
+std::string chapter(const std::string& html, const std::string& id) {
+  const std::size_t from = html.find("id=\"" + id + "\"");
+  if (from == std::string::npos) return {};
+  return html.substr(from, html.find("<h2", from) - from);
+}
+
+/// The values of every attribute `name` of the manual.
+std::vector<std::string> attributeValues(const std::string& html, const std::string& name) {
+  std::vector<std::string> values;
+  const std::regex attribute("\\s" + name + R"(\s*=\s*["']([^"']*)["'])", std::regex::icase);
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), attribute); it != std::sregex_iterator(); ++it) {
+    values.push_back((*it)[1].str());
+  }
+  return values;
+}
+
+/// A title without the key named after three blanks at its end ("Record Pull   F5").
+std::string withoutKey(const std::string& title) { return title.substr(0, title.find("   ")); }
+
+/// A caption without the number it carries at its end ("SHIFT 7,200").
+std::string withoutNumber(const std::string& caption) {
+  return collapsed(std::regex_replace(caption, std::regex(R"(\s*[\d,]+$)"), ""));
+}
+
+/// What each panel over the board shows, as the manual must name it: its title and its buttons.
+std::vector<std::string> panelNames(Kind kind) {
+  switch (kind) {
+    case Kind::none: return {"MAIN", "PERF", "+ PAGE", "ENGINE SPEED / RPM", "GEAR", "SI-DRIVE", "DISCARD RUN",
+                             "RESET BESTS"};
+    case Kind::logs: return {"RECORDED PULLS", "VIEW", "REPLAY", "OPEN WITH...", "FOR TUNER", "FOLDER", "DELETE",
+                             "LOG COLUMNS", "CLOSE"};
+    case Kind::logView: return {"REPLAY", "OPEN WITH...", "CLOSE"};
+    case Kind::diag: return {"01 / DEVICES", "RESCAN", "SAVE AND RECONNECT", "WIDEBAND SCAN", "USE AS WIDEBAND",
+                             "HUNT A VALUE / THE ETHANOL ADDRESS", "HUNT", "USE AS", "02 / CAR",
+                             "GET SUBARU DEFINITIONS", "IMPORT DEFINITION…", "IMPORT PATCH DEFINITION…",
+                             "THIS CAR HAS A COBB FLASH", "COBB FLASH: MARKED (UNMARK)", "FIND FROM A ROM IMAGE…",
+                             "SAVE PROFILE FOR", "03 / VERIFY — OBD2 AGAINST SSM2", "RUN VERIFY", "04 / FILES",
+                             "OPEN THE DATA FOLDER", "WIRE TRACE / HANDSHAKE AND VERIFY"};
+    case Kind::codes: return {"TROUBLE CODES", "READ CODES", "CLEAR CODES", "CLOSE"};
+    case Kind::logColumns: return {"LOG COLUMNS", "ALL", "NONE", "DEFAULTS", "CLOSE"};
+  }
+  return {};
+}
+
+class ManualTest : public WindowTest {
+ protected:
+  void SetUp() override { text_ = visibleText(manualSource()); }
+
+  /// Expects the manual to name `name` word for word (runs of blanks as one).
+  void expectNamed(const std::string& name, const std::string& what) const {
+    EXPECT_NE(text_.find(collapsed(name)), std::string::npos) << what << " \"" << name << "\" is not in the manual";
+  }
+
+  /// The footer's captions while the logger is idle, connecting, live, recording and replaying.
+  std::set<std::string> footerCaptions() {
+    Footer* footer = window_->findChild<Footer*>();
+    EXPECT_NE(footer, nullptr);
+    if (!footer) return {};
+    AppModel::State& state = AppModelProbe::state(models_->log);
+    struct Situation {
+      Phase phase;
+      bool recording;
+      bool replay;
+    };
+    const Situation situations[] = {
+        {Phase::idle, false, false}, {Phase::connecting, false, false}, {Phase::live, false, false},
+        {Phase::live, true, false},  {Phase::idle, false, true},
+    };
+    std::set<std::string> captions;
+    for (const Situation& s : situations) {
+      state.status.phase.kind = s.phase;
+      state.status.recording.reset();
+      if (s.recording) state.status.recording = home_.path() / "pull.csv";
+      state.replay.reset();
+      if (s.replay) {
+        home_.folder().write("replayed.csv", "Time (sec),RPM (rpm)\n0,3000\n1,3100\n");
+        state.replay = std::make_shared<ReplaySource>(home_.path() / "replayed.csv", std::vector<ParamDef>{});
+      }
+      emit models_->log.changed(AppModel::Aspect::status | AppModel::Aspect::replay | AppModel::Aspect::board);
+      for (int i = 0; i < Footer::buttonCount; ++i) captions.insert(footer->button(i).fields().caption.toStdString());
+    }
+    state.replay.reset();
+    state.status = {};
+    return captions;
+  }
+
+  std::string text_;
+};
+
+TEST_F(ManualTest, NamesEverySectionOfTheWindow) {
+  const SectionPicker picker;
+  for (const SuiteSection section : SuiteState::sections) {
+    expectNamed(picker.segment(section).text().toStdString(), "the section");
+  }
+}
+
+TEST_F(ManualTest, NamesEveryButtonOfTheFooterInEveryStateOfTheLogger) {
+  open();
+  const std::set<std::string> captions = footerCaptions();
+  // CONNECT, CONNECTING…, RECORD PULL, STOP RECORDING, the replay notice, CODES, LOGS, DIAG, GPS,
+  // SHIFT and the two steps.
+  EXPECT_GE(captions.size(), 12u);
+  for (const std::string& caption : captions) expectNamed(withoutNumber(caption), "the footer button");
+}
+
+TEST_F(ManualTest, NamesEveryPanelWithItsButtons) {
+  for (const Kind kind : {Kind::logView, Kind::none, Kind::logs, Kind::diag, Kind::codes, Kind::logColumns}) {
+    for (const std::string& name : panelNames(kind)) expectNamed(name, "the panel item");
+  }
+}
+
+TEST_F(ManualTest, NamesEveryButtonOfTheListenBar) {
+  using ListenPhase = ListenModel::Phase;
+  std::set<std::string> captions;
+  for (const ListenPhase phase : {ListenPhase::off, ListenPhase::starting, ListenPhase::listening, ListenPhase::failed}) {
+    for (const bool recording : {false, true}) {
+      for (const bool loggerRunning : {false, true}) {
+        const ListenControls bar =
+            ListenControls::of({.phase = phase, .recording = recording, .loggerRunning = loggerRunning});
+        captions.insert({bar.listen.caption, bar.record.caption, bar.logs.caption});
+        if (bar.disconnect) captions.insert(bar.disconnect->caption);
+      }
+    }
+  }
+  EXPECT_GE(captions.size(), 7u);
+  for (const std::string& caption : captions) expectNamed(caption, "the LISTEN button");
+  for (const char* button : {"LISTEN RECORDINGS", "VIEW", "NOTE", "VIDEO", "OPEN WITH...", "FOLDER", "DELETE", "CLOSE",
+                             "BACK TO LOG"}) {
+    expectNamed(button, "the button");
+  }
+}
+
+TEST_F(ManualTest, NamesEveryMenuItemAndItsKey) {
+  open();
+  MenuCommands commands(models_->log, models_->suite, models_->listen, {});
+  for (const bool help : {false, true}) {
+    models_->suite.setShowHelp(help);
+    for (const Menu& menu : commands.menus()) {
+      expectNamed(menu.title, "the menu");
+      for (const MenuItem& item : menu.items) {
+        if (item.kind == MenuItem::Kind::divider) continue;
+        expectNamed(withoutKey(item.title()), "the " + menu.title + " menu's item");
+        if (!item.shortcut.empty()) expectNamed(item.shortcut, "the key of " + item.title());
+      }
+    }
+  }
+}
+
+TEST_F(ManualTest, ListsEveryKeyOfTheCheatSheetUnderKeys) {
+  const std::string keysChapter = visibleText(chapter(manualSource(), "keys"));
+  ASSERT_FALSE(keysChapter.empty());
+  std::vector<const HelpSection*> sections;
+  for (const SuiteSection section : SuiteState::sections) {
+    for (const HelpSection& part : HelpTab::of(section).sections) sections.push_back(&part);
+  }
+  sections.push_back(&HelpTab::editionSection());
+  int keys = 0;
+  for (const HelpSection* section : sections) {
+    for (const HelpItem& item : section->items) {
+      if (item.kind != HelpItem::Kind::key) continue;
+      ++keys;
+      EXPECT_NE(keysChapter.find(collapsed(item.text)), std::string::npos)
+          << "the cheat sheet's key \"" << item.text << "\" is not listed under Keys";
+    }
+  }
+  EXPECT_GE(keys, 15);
+}
+
+TEST(ManualLinks, EveryLinkStaysInTheManualOrBesideItWhenOpenedAsAFile) {
+  const std::string html = manualSource();
+  const std::vector<std::string> ids = attributeValues(html, "id");
+  const std::set<std::string> anchors(ids.begin(), ids.end());
+  EXPECT_EQ(anchors.size(), ids.size()) << "an id is used twice";
+
+  std::vector<std::string> targets = attributeValues(html, "href");
+  const std::vector<std::string> sources = attributeValues(html, "src");
+  targets.insert(targets.end(), sources.begin(), sources.end());
+  ASSERT_GE(targets.size(), 20u);
+  for (const std::string& target : targets) {
+    ASSERT_FALSE(target.empty());
+    // "/" is the file system's root when the manual is opened from the disk.
+    EXPECT_NE(target.front(), '/') << target;
+    EXPECT_EQ(target.find(':'), std::string::npos) << target << " leaves the manual";
+    if (target.front() == '#') {
+      EXPECT_TRUE(anchors.contains(target.substr(1))) << target << " has no anchor";
+    } else {
+      EXPECT_TRUE(std::filesystem::is_regular_file(resourceFile(target))) << target << " is not beside the manual";
+    }
+  }
+}
+
+TEST(ManualLinks, TheBareTextTestsSeeWhatAReaderSees) {
+  struct Case {
+    std::string html;
+    std::string seen;
+  };
+  const Case cases[] = {
+      {"<p>a <b>b</b>\n  c</p>", "a b c"},
+      {"<kbd>|&lt;  ‹  ›</kbd>", "|< ‹ ›"},
+      {"x<!-- hidden -->y", "x y"},
+      {"<style>p { color: red }</style>seen<script>let x = 1;</script>", "seen"},
+      {"&amp;lt;", "&lt;"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(visibleText(c.html), c.seen) << c.html;
+}
+
+/// The manual in a real browser, opened from the disk as Help ▸ Full Help (manual) opens it.
+class ManualBrowser : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!WebDriver::available()) GTEST_SKIP() << "chromium and chromium-driver are not installed";
+    browser_ = std::make_unique<WebDriver>([] {});
+    ASSERT_TRUE(browser_->ready()) << "no browser session";
+    folderURL_ = "file://" + resourceFolder().string() + "/";
+    browser_->open(folderURL_ + "help.html");
+  }
+
+  /// Grabs the window at `width` by `height` CSS pixels, scrolled to `anchor` (none: the top).
+  QImage grab(int width, int height, const std::string& anchor, const QString& step) {
+    EXPECT_TRUE(browser_->resize(width, height));
+    browser_->run(anchor.empty() ? "window.scrollTo(0, 0);"
+                                 : "document.getElementById('" + anchor + "').scrollIntoView();");
+    const QImage image =
+        QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(browser_->screenshotBase64())), "PNG");
+    EXPECT_FALSE(image.isNull()) << step.toStdString();
+    saveScreenshot(image, step);
+    return image;
+  }
+
+  /// Whether the page is wider than the window, which a phone shows as a sideways scroll.
+  bool overflowsSideways() {
+    return browser_->run("return document.documentElement.scrollWidth > window.innerWidth;") == true;
+  }
+
+  std::unique_ptr<WebDriver> browser_;
+  std::string folderURL_;
+};
+
+TEST_F(ManualBrowser, OpenedAsAFileEveryLinkStaysBesideItAndTheGaugesLinkIsHidden) {
+  const nlohmann::json links = browser_->run("return Array.from(document.links, link => link.href);");
+  ASSERT_TRUE(links.is_array());
+  ASSERT_GE(links.size(), 20u);
+  for (const nlohmann::json& link : links) {
+    const std::string href = link.get<std::string>();
+    EXPECT_TRUE(href.starts_with(folderURL_)) << href << " is not beside the manual";
+  }
+  EXPECT_EQ(browser_->run("return document.getElementById('gauges-link').hidden;"), true);
+}
+
+TEST_F(ManualBrowser, ReadsAtPhoneWidthWithoutASidewaysScroll) {
+  const QImage top = grab(390, 844, "", "phone_top");
+  EXPECT_EQ(browser_->run("return window.innerWidth;"), 390);
+  EXPECT_FALSE(overflowsSideways());
+  grab(390, 844, "settings", "phone_settings");
+  EXPECT_FALSE(overflowsSideways());
+  grab(390, 844, "keys", "phone_keys");
+}
+
+TEST_F(ManualBrowser, ReadsAtDesktopWidthInOneMeasuredColumn) {
+  grab(1280, 900, "", "desktop_top");
+  EXPECT_FALSE(overflowsSideways());
+  // The text keeps a readable measure instead of running across the whole window.
+  const nlohmann::json width = browser_->run("return document.body.getBoundingClientRect().width;");
+  ASSERT_TRUE(width.is_number());
+  EXPECT_LT(width.get<double>(), 1000);
+  EXPECT_GT(width.get<double>(), 600);
+  grab(1280, 900, "trouble", "desktop_trouble");
+}
+
+}  // namespace
+}  // namespace vantrel::test
