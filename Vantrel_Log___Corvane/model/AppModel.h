@@ -409,6 +409,8 @@ class AppModel final : public QObject {
     std::vector<RomFinder::Finding> findings;  ///< one for each channel key of the signature packs
     /// Each channel key's address in the RomRaider lists for the ECU connected at the start.
     std::map<std::string, std::string> romRaiderAddress;
+    /// How many signature packs the search used: none when the build ships none.
+    std::size_t packs = 0;
   };
   /// An analysis, or the error that stopped it.
   using RomAnalysisResult = std::variant<RomAnalysis, Error>;
