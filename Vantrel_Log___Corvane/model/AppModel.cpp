@@ -11,7 +11,6 @@
 #include "gps/DragyGPS.h"
 #include "gps/GpsSource.h"
 #include "link/PollTiers.h"
-#include "model/DesktopOpener.h"
 #include "model/MainExecutor.h"
 #include "model/MainThread.h"
 #include "model/PostGate.h"
@@ -153,8 +152,7 @@ void AppModel::openResource(const std::string& fileName) {
   const std::filesystem::path document = services_.resources / fileName;
   std::error_code error;
   if (!std::filesystem::is_regular_file(document, error)) return;
-  // Whether the desktop found a program for it is the desktop's to show.
-  services_.desktop.open(document);
+  openOnDesktop(document);
 }
 
 }  // namespace vantrel

@@ -409,6 +409,8 @@ class AppModel final : public QObject {
     std::vector<RomFinder::Finding> findings;  ///< one for each channel key of the signature packs
     /// Each channel key's address in the RomRaider lists for the ECU connected at the start.
     std::map<std::string, std::string> romRaiderAddress;
+    /// How many signature packs the search used: none when the build ships none.
+    std::size_t packs = 0;
   };
   /// An analysis, or the error that stopped it.
   using RomAnalysisResult = std::variant<RomAnalysis, Error>;
@@ -508,6 +510,15 @@ class AppModel final : public QObject {
   void openManual();
   /// Opens the data folder in the file manager.
   void openDataFolder();
+  /// Hands `path` to the desktop: a folder opens in the file manager, a file in the program the
+  /// desktop sets for its type. When the desktop cannot, an alert names the path and gives the
+  /// desktop's reason, and the trace keeps the same line.
+  void openOnDesktop(const std::filesystem::path& path);
+  /// Shows `file` in the file manager; a refusal is told as `openOnDesktop` tells it.
+  void revealOnDesktop(const std::filesystem::path& file);
+  /// Opens `file` in the application `name` of the desktop entry `applicationID`; a refusal is
+  /// told as `openOnDesktop` tells it.
+  void openOnDesktopWith(const std::string& applicationID, const std::string& name, const std::filesystem::path& file);
   /// The "Simulator (no car)" switch: stores the choice and saves the connection choices, without
   /// connecting or disconnecting; the next CONNECT uses it.
   void setSimulate(bool on);
@@ -592,8 +603,6 @@ class AppModel final : public QObject {
   void storePages(std::vector<PageSpec> pages);
   /// The modal questions, for the views that ask the person themselves (the page menu).
   Prompter& prompter() { return services_.prompter; }
-  /// The desktop's opener, for the views that hand a file to the desktop themselves.
-  DesktopOpener& desktop() { return services_.desktop; }
   /// A gauge dropped on another of the page on screen: it takes the target's place (in another
   /// group it lands just before the target); the pages are saved.
   void moveGauge(const QUuid& dragged, const QUuid& target);
@@ -637,6 +646,8 @@ class AppModel final : public QObject {
   void readPage();
   /// Opens the resource `fileName` with the desktop; nothing when the program lacks it.
   void openResource(const std::string& fileName);
+  /// When the desktop refused to `what` ("open /path"), tells the person and the trace why.
+  void tellDesktopRefusal(const std::string& what, const std::optional<std::string>& refusal);
   void startDashboard();
   std::optional<std::pair<double, double>> knownPosition();
   std::optional<double> standaloneDensityAltitude();

@@ -61,7 +61,12 @@ std::string romStatusText(const AppModel::RomAnalysis& analysis, const std::stri
   const int strong = countOf(analysis.findings, RomFinder::Verdict::strong);
   const int weak = countOf(analysis.findings, RomFinder::Verdict::weak);
   std::string text;
-  if (strong + weak == 0) {
+  if (analysis.packs == 0) {
+    // Without a pack nothing was compared: the ROM is not to blame, and the lists are the way on.
+    text = calibrationID +
+           ": this build ships no signature pack, so it cannot look for addresses in a ROM image. Use "
+           "RomRaider's logger definitions instead (GET SUBARU DEFINITIONS, then IMPORT DEFINITION\u2026).";
+  } else if (strong + weak == 0) {
     text = calibrationID +
            ": none of this app's signatures match that ROM. It is too different from the ROMs this build knows "
            "(2016 and 2018 STI).";
@@ -134,7 +139,8 @@ AppModel::RomAnalysis AppModel::analyseRomImage(const std::filesystem::path& url
                                                 const std::vector<Definitions::File>& files, const std::string& ecuID,
                                                 const std::filesystem::path& resources) {
   RomImage rom = RomImage::load(url);
-  std::vector<RomFinder::Finding> findings = RomFinder::find(loadSignaturePacks(resources), rom);
+  const std::vector<SignaturePack> packs = loadSignaturePacks(resources);
+  std::vector<RomFinder::Finding> findings = RomFinder::find(packs, rom);
   std::map<std::string, std::string> listed;
   for (const Definitions::File& file : files) {
     for (const ProfileChannel& channel : RomRaiderLogger::channels(ecuID, file.url)) {
@@ -142,7 +148,10 @@ AppModel::RomAnalysis AppModel::analyseRomImage(const std::filesystem::path& url
       listed.emplace(channel.key, channel.address);  // an earlier file's address stays
     }
   }
-  return {.rom = std::move(rom), .findings = std::move(findings), .romRaiderAddress = std::move(listed)};
+  return {.rom = std::move(rom),
+          .findings = std::move(findings),
+          .romRaiderAddress = std::move(listed),
+          .packs = packs.size()};
 }
 
 void AppModel::applyRomFindings(const RomAnalysisResult& result, const std::string& ecuID,

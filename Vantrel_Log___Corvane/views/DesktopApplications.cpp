@@ -2,6 +2,7 @@
 #include "views/DesktopApplications.h"
 
 #include <memory>
+#include <string_view>
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
@@ -31,6 +32,13 @@ std::string mimeType(const std::filesystem::path& file) {
   return result;
 }
 
+/// The message of `error`, which is freed; `fallback` when GIO gave none.
+std::string messageOf(GError* error, std::string_view fallback) {
+  std::string message = error && error->message && *error->message ? error->message : std::string(fallback);
+  if (error) g_error_free(error);
+  return message;
+}
+
 }  // namespace
 
 std::vector<Application> forFile(const std::filesystem::path& file) {
@@ -48,15 +56,30 @@ std::vector<Application> forFile(const std::filesystem::path& file) {
   return found;
 }
 
-bool open(const std::string& id, const std::filesystem::path& file) {
+std::optional<std::string> open(const std::string& id, const std::filesystem::path& file) {
   Owned<GDesktopAppInfo> app(g_desktop_app_info_new(id.c_str()));
-  if (!app) return false;
+  if (!app) return "the desktop no longer has the application " + id;
   Owned<GFile> handle(g_file_new_for_path(file.c_str()));
   GList files{handle.get(), nullptr, nullptr};
   GError* error = nullptr;
-  const bool started = g_app_info_launch(G_APP_INFO(app.get()), &files, nullptr, &error);
-  if (error) g_error_free(error);
-  return started;
+  if (g_app_info_launch(G_APP_INFO(app.get()), &files, nullptr, &error)) {
+    if (error) g_error_free(error);
+    return std::nullopt;
+  }
+  return messageOf(error, "the application did not start");
+}
+
+std::optional<std::string> openWithDefault(const std::filesystem::path& path) {
+  Owned<GFile> handle(g_file_new_for_path(path.c_str()));
+  gchar* uri = g_file_get_uri(handle.get());
+  GError* error = nullptr;
+  const bool started = g_app_info_launch_default_for_uri(uri, nullptr, &error);
+  g_free(uri);
+  if (started) {
+    if (error) g_error_free(error);
+    return std::nullopt;
+  }
+  return messageOf(error, "the desktop gave no application for it");
 }
 
 }  // namespace vantrel::DesktopApplications

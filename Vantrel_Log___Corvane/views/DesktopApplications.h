@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,14 @@ struct Application {
 /// for a file that no application claims.
 std::vector<Application> forFile(const std::filesystem::path& file);
 
-/// Starts the application of desktop entry `id` with `file` and does not wait for it. False when
-/// the entry is gone or could not be started.
-bool open(const std::string& id, const std::filesystem::path& file);
+/// Starts the application of desktop entry `id` with `file` and does not wait for it. Why it could
+/// not (the entry is gone, the program would not start), in the desktop's words; none when it started.
+std::optional<std::string> open(const std::string& id, const std::filesystem::path& file);
+
+/// Opens `path` in the application the desktop sets for its type (for a folder, the file manager)
+/// and does not wait for it. Why it could not (no such file, no application for the type, the
+/// program would not start), in the desktop's words; none when it started.
+std::optional<std::string> openWithDefault(const std::filesystem::path& path);
 
 }  // namespace DesktopApplications
 

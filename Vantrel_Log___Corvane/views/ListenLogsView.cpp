@@ -25,7 +25,6 @@
 #include "views/ListenRecordingViewer.h"
 #include "views/OpenWithButton.h"
 #include "views/QtTheme.h"
-#include "views/RevealFile.h"
 #include "views/SheetLayout.h"
 #include "views/TextLabel.h"
 #include "views/Trash.h"
@@ -138,7 +137,7 @@ ListenLogsView::ListenLogsView(AppModel& model, Hooks hooks, QWidget* parent)
     : QDialog(parent), model_(model), hooks_(std::move(hooks)), listing_(*this), lines_(new Lines(*this)),
       title_(textLabel(QString(), 44.0 / 3.0, true, Theme::cyan)),
       folder_(textLabel(QString::fromStdString(PullWriter::pullsFolder().string()), 12, false, Theme::dim)) {
-  if (!hooks_.reveal) hooks_.reveal = [](const fs::path& file) { revealFile(file); };
+  if (!hooks_.reveal) hooks_.reveal = [this](const fs::path& file) { model_.revealOnDesktop(file); };
   setWindowTitle(QStringLiteral("LISTEN RECORDINGS"));
   QVBoxLayout* stack = sheetStack(*this, 0, {1000, 560});
   folder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -252,8 +251,7 @@ void ListenLogsView::showNote() {
 
 void ListenLogsView::playVideo() {
   const ListenLogRow* row = selectedRow();
-  // Whether the desktop found a player is the desktop's to show.
-  if (row && row->video) model_.desktop().open(*row->video);
+  if (row && row->video) model_.openOnDesktop(*row->video);
 }
 
 void ListenLogsView::reveal() {
@@ -330,7 +328,7 @@ QWidget* ListenLogsView::buttonRow() {
   viewButton_ = barButton(QStringLiteral("VIEW"), true, [this] { view(); });
   noteButton_ = barButton(QStringLiteral("NOTE"), false, [this] { showNote(); });
   videoButton_ = barButton(QStringLiteral("VIDEO"), false, [this] { playVideo(); });
-  openWith_ = new OpenWithButton(std::nullopt);
+  openWith_ = new OpenWithButton(model_, std::nullopt);
   folderButton_ = barButton(QStringLiteral("FOLDER"), false, [this] { reveal(); });
   deleteButton_ = barButton(QStringLiteral("DELETE"), false, [this] { deleteSelected(); });
   closeButton_ = barButton(QStringLiteral("CLOSE"), false, [this] { reject(); });

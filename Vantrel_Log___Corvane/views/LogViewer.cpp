@@ -107,7 +107,7 @@ QWidget* LogViewer::bottomBar() {
   row->setSpacing(buttonGap);
   row->addStretch(1);
   replayButton_ = barButton(QStringLiteral("REPLAY"), [this] { replay(); });
-  openWith_ = new OpenWithButton(url_);
+  openWith_ = new OpenWithButton(model_, url_);
   closeButton_ = barButton(QStringLiteral("CLOSE"), [this] { close({.kind = AppModel::Panel::Kind::logs}); });
   row->addWidget(replayButton_);
   row->addWidget(openWith_);

@@ -27,7 +27,6 @@
 #include "views/ListColumns.h"
 #include "views/OpenWithButton.h"
 #include "views/QtTheme.h"
-#include "views/RevealFile.h"
 #include "views/TextLabel.h"
 #include "views/Trash.h"
 
@@ -123,7 +122,7 @@ LogsView::LogsView(AppModel& model, QWidget* parent) : LogsView(model, Hooks{}, 
 
 LogsView::LogsView(AppModel& model, Hooks hooks, QWidget* parent)
     : QWidget(parent), model_(model), hooks_(std::move(hooks)), listing_(*this), rows_(new Rows(*this)) {
-  if (!hooks_.reveal) hooks_.reveal = [](const std::filesystem::path& file) { revealFile(file); };
+  if (!hooks_.reveal) hooks_.reveal = [this](const std::filesystem::path& file) { model_.revealOnDesktop(file); };
   fillBackground(*this, Theme::bg);
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(padding, padding, padding, padding);
@@ -384,7 +383,7 @@ QWidget* LogsView::actionBar() {
   bar_->setSpacing(barGap);
   viewButton_ = barButton(QStringLiteral("VIEW"), true, [this] { view(); });
   replayButton_ = barButton(QStringLiteral("REPLAY"), false, [this] { replay(); });
-  openWith_ = new OpenWithButton(std::nullopt);
+  openWith_ = new OpenWithButton(model_, std::nullopt);
   forTunerButton_ = barButton(QStringLiteral("FOR TUNER"), false, [this] { exportForTuner(); });
   folderButton_ = barButton(QStringLiteral("FOLDER"), false, [this] { reveal(); });
   deleteButton_ = barButton(QStringLiteral("DELETE"), false, [this] { deleteSelected(); });

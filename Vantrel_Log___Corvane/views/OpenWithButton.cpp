@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QPainter>
 
+#include "model/AppModel.h"
 #include "views/QtTheme.h"
 #include "views/SystemFont.h"
 
@@ -20,7 +21,7 @@ const QString caption = QStringLiteral("OPEN WITH...");
 void OpenWithButton::showFor(const std::optional<std::filesystem::path>& url, OpenWithButton*& button,
                              QLayout& layout) {
   if (button->url() == url) return;
-  auto* replacement = new OpenWithButton(url);
+  auto* replacement = new OpenWithButton(button->model_, url);
   delete layout.replaceWidget(button, replacement);
   button->hide();
   button->deleteLater();
@@ -28,8 +29,8 @@ void OpenWithButton::showFor(const std::optional<std::filesystem::path>& url, Op
   button->show();
 }
 
-OpenWithButton::OpenWithButton(std::optional<std::filesystem::path> url, QWidget* parent)
-    : QToolButton(parent), url_(std::move(url)), menu_(new QMenu(this)) {
+OpenWithButton::OpenWithButton(AppModel& model, std::optional<std::filesystem::path> url, QWidget* parent)
+    : QToolButton(parent), model_(model), url_(std::move(url)), menu_(new QMenu(this)) {
   setText(caption);
   setFocusPolicy(Qt::NoFocus);
   setFixedSize(faceWidth, faceHeight);
@@ -50,7 +51,7 @@ QString OpenWithButton::appName(const DesktopApplications::Application& applicat
 }
 
 void OpenWithButton::open(const DesktopApplications::Application& application) const {
-  if (url_) DesktopApplications::open(application.id, *url_);
+  if (url_) model_.openOnDesktopWith(application.id, application.name, *url_);
 }
 
 void OpenWithButton::fillMenu() {

@@ -13,9 +13,13 @@ class QMenu;
 
 namespace vantrel {
 
+class AppModel;
+
 /// "OPEN WITH...": a 160 × 52 menu button that opens one file (a pull, a LISTEN recording) in
 /// another application, chosen from those the desktop offers for the file's type. The menu is
-/// made afresh each time it opens. Without a file the button is dim and disabled.
+/// made afresh each time it opens; the chosen application gets the file through the model, which
+/// tells the person when the desktop could not start it. Without a file the button is dim and
+/// disabled.
 class OpenWithButton final : public QToolButton {
   Q_OBJECT
 
@@ -23,7 +27,7 @@ class OpenWithButton final : public QToolButton {
   static constexpr int faceWidth = 160;
   static constexpr int faceHeight = 52;
 
-  explicit OpenWithButton(std::optional<std::filesystem::path> url, QWidget* parent = nullptr);
+  OpenWithButton(AppModel& model, std::optional<std::filesystem::path> url, QWidget* parent = nullptr);
 
   const std::optional<std::filesystem::path>& url() const { return url_; }
   /// Makes `button`, which stands in `layout`, the button for `url`: a button is made for one file,
@@ -34,7 +38,7 @@ class OpenWithButton final : public QToolButton {
   std::vector<DesktopApplications::Application> applications() const;
   /// An item's title: the name the desktop shows for the application.
   static QString appName(const DesktopApplications::Application& application);
-  /// Opens the file with `application`. The outcome is neither awaited nor reported.
+  /// Opens the file with `application`, without waiting for it; the model tells a refusal.
   void open(const DesktopApplications::Application& application) const;
 
   QSize sizeHint() const override { return {faceWidth, faceHeight}; }
@@ -46,6 +50,7 @@ class OpenWithButton final : public QToolButton {
  private:
   void fillMenu();
 
+  AppModel& model_;
   std::optional<std::filesystem::path> url_;
   QMenu* menu_;
 };

@@ -2,9 +2,10 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDesktopServices>
 #include <QString>
 #include <QUrl>
+
+#include "views/DesktopApplications.h"
 
 namespace vantrel {
 
@@ -23,9 +24,9 @@ bool showItems(const std::filesystem::path& file) {
 
 }  // namespace
 
-bool revealFile(const std::filesystem::path& file) {
-  if (showItems(file)) return true;
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.parent_path().string())));
+std::optional<std::string> revealFile(const std::filesystem::path& file) {
+  if (showItems(file)) return std::nullopt;
+  return DesktopApplications::openWithDefault(file.parent_path());
 }
 
 }  // namespace vantrel

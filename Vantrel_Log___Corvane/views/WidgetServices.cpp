@@ -6,7 +6,9 @@
 #include <QGuiApplication>
 #include <QUrl>
 
+#include "views/DesktopApplications.h"
 #include "views/ModalPrompts.h"
+#include "views/RevealFile.h"
 
 namespace vantrel {
 
@@ -41,8 +43,14 @@ std::optional<std::filesystem::path> WidgetServices::chooseFile(const std::strin
 
 void WidgetServices::setText(const std::string& text) { QGuiApplication::clipboard()->setText(qText(text)); }
 
-bool WidgetServices::open(const std::filesystem::path& path) {
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+DesktopOpener::Refusal WidgetServices::open(const std::filesystem::path& path) {
+  return DesktopApplications::openWithDefault(path);
+}
+
+DesktopOpener::Refusal WidgetServices::reveal(const std::filesystem::path& file) { return revealFile(file); }
+
+DesktopOpener::Refusal WidgetServices::openWith(const std::string& applicationID, const std::filesystem::path& file) {
+  return DesktopApplications::open(applicationID, file);
 }
 
 bool WidgetServices::openWebPage(const std::string& address) {

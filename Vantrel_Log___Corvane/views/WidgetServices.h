@@ -27,7 +27,9 @@ class WidgetServices final : public Prompter, public FilePicker, public Clipboar
 
   void setText(const std::string& text) override;
 
-  bool open(const std::filesystem::path& path) override;
+  Refusal open(const std::filesystem::path& path) override;
+  Refusal reveal(const std::filesystem::path& file) override;
+  Refusal openWith(const std::string& applicationID, const std::filesystem::path& file) override;
   bool openWebPage(const std::string& address) override;
 
  private:

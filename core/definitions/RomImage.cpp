@@ -17,7 +17,7 @@ constexpr std::size_t largeImage = RomImage::sizes[1];
 constexpr std::size_t calibrationIDLength = 8;
 
 std::string sizeMessage(std::uintmax_t byteCount) {
-  return "it is " + std::to_string(byteCount) + " bytes; a Subaru 32-bit ECU's program is 524,288 or 1,048,576";
+  return "it is " + NumberText::counted(byteCount, "byte") + "; a Subaru 32-bit ECU's program is 524,288 or 1,048,576";
 }
 
 // The byte of the two hexadecimal digits at `text[at]`; none unless both are digits.

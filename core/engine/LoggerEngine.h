@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -433,6 +434,9 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   void publishLive(const std::string& ecuID);
   /// Traces "NOT CONNECTED: " + `text` and publishes the failed phase.
   void fail(const std::string& text);
+  /// What a session ended by `error` tells the person: `droppedText` when the cable's link went
+  /// away, at whatever step; else the error's own text.
+  static std::string failureText(const std::exception& error);
   /// Ends the session: resets and closes `cable` (the session's own when there is one), stops the
   /// meters, publishes the final phase and lets go of the cable lock.
   void teardown(std::shared_ptr<OpenPort> cable, std::unique_lock<std::mutex>& cableHold);

@@ -8,6 +8,7 @@
 #include "definitions/DefinitionText.h"
 #include "engine/LoggerEngine.h"
 #include "link/ECUSession.h"
+#include "link/LinkError.h"
 #include "link/OpenPort.h"
 #include "link/SerialPort.h"
 #include "meters/AFRSource.h"
@@ -79,7 +80,7 @@ void LoggerEngine::run() {
   try {
     connect(cable);
   } catch (const std::exception& error) {
-    fail(error.what());
+    fail(failureText(error));
     teardown(std::move(cable), cableHold);
     return;
   }
@@ -265,6 +266,11 @@ void LoggerEngine::publishLive(const std::string& ecuID) {
     status.message = config_.simulate ? std::string(simulatedText)
                                       : "Openport 2.0  ISO15765 500k  (" + status.carChannels + ")";
   });
+}
+
+std::string LoggerEngine::failureText(const std::exception& error) {
+  // Whichever step the cable was pulled in, the person is told the same plain thing.
+  return LinkError::isClosed(error) ? std::string(droppedText) : error.what();
 }
 
 void LoggerEngine::fail(const std::string& text) {

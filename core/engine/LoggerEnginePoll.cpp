@@ -226,9 +226,8 @@ void LoggerEngine::completeCycle(PollState& state, ChannelValues values, double 
 }
 
 bool LoggerEngine::readFailed(PollState& state, const std::exception& error) {
-  const auto* linkError = dynamic_cast<const LinkError*>(&error);
-  if (linkError && linkError->kind() == LinkError::Kind::closed) {
-    fail(std::string(droppedText));
+  if (LinkError::isClosed(error)) {
+    fail(failureText(error));
     return false;
   }
   const std::string description = error.what();

@@ -165,7 +165,7 @@ void Pass::runSlice(std::size_t first, OpenPort* cable) {
     if (reply.size() <= addresses.size()) {
       return finish({.bytes = {},
                      .error = OpenPort::Failure::protocolError("short SSM2 reply: " + std::to_string(reply.size() - 1) +
-                                                               " of " + std::to_string(addresses.size()) + " bytes")});
+                                                               " of " + NumberText::counted(addresses.size(), "byte"))});
     }
     std::lock_guard guard(box_.lock);
     box_.bytes.insert(box_.bytes.end(), reply.begin() + 1, reply.begin() + 1 + static_cast<long>(addresses.size()));

@@ -6,6 +6,7 @@
 
 #include "definitions/Profile.h"
 #include "link/FingerprintRead.h"
+#include "platform/NumberText.h"
 #include "settings/ParamsExtended.h"
 
 namespace vantrel {
@@ -36,8 +37,8 @@ void ECUSession::connect(const Definitions& definitions, const std::vector<std::
   const Bytes init = port_->request(std::span(&SSM2::initRequest, 1), SSM2::ecuCANID, SSM2::initReply, std::nullopt,
                                     SSM2::initTimeout);
   if (init.size() < shortestInitReply) {
-    throw OpenPort::Failure::protocolError("SSM2 init reply too short for an ECU id (" + std::to_string(init.size()) +
-                                           " bytes): " + OpenPort::hex(init));
+    throw OpenPort::Failure::protocolError("SSM2 init reply too short for an ECU id (" +
+                                           NumberText::counted(init.size(), "byte") + "): " + OpenPort::hex(init));
   }
   identity_ = SSM2::Identity{init};
   const std::string id = identity_->ecuID();
@@ -54,7 +55,7 @@ void ECUSession::connect(const Definitions& definitions, const std::vector<std::
   }
   if (std::none_of(params_.begin(), params_.end(), [](const ParamDef& param) { return param.byteIndex.has_value(); })) {
     throw OpenPort::Failure::protocolError("SSM2 init reply lists none of the standard parameters (" +
-                                           std::to_string(init.size()) + " bytes, ECU " + id +
+                                           NumberText::counted(init.size(), "byte") + ", ECU " + id +
                                            ") \u2014 a damaged reply or a different ECU");
   }
 

@@ -30,4 +30,9 @@ LinkError LinkError::write(int errorNumber) {
 
 LinkError LinkError::closed() { return LinkError(Kind::closed, "serial port is closed"); }
 
+bool LinkError::isClosed(const std::exception& error) {
+  const auto* linkError = dynamic_cast<const LinkError*>(&error);
+  return linkError && linkError->kind() == Kind::closed;
+}
+
 }  // namespace vantrel

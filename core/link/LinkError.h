@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 
 #include "platform/Error.h"
@@ -24,6 +25,8 @@ class LinkError : public Error {
   static LinkError write(int errorNumber);
   /// "serial port is closed".
   static LinkError closed();
+  /// Whether `error` is a `closed` link error: the device went away (or the port was closed).
+  static bool isClosed(const std::exception& error);
 
   Kind kind() const { return kind_; }
   /// The device path of `open`; empty otherwise.

@@ -12,6 +12,7 @@
 #include "meters/SerialWideband.h"
 #include "meters/Wideband.h"
 #include "platform/LogText.h"
+#include "platform/NumberText.h"
 
 namespace vantrel::WidebandScan {
 namespace {
@@ -106,7 +107,7 @@ std::vector<Finding> run(const InUse& inUse, int listenMs, const LineSink& line,
         continue;
       }
       std::vector<Finding> found = classify(got);
-      if (found.empty()) say(where + ": " + std::to_string(got.size()) + " bytes, not a wideband this app knows");
+      if (found.empty()) say(where + ": " + NumberText::counted(got.size(), "byte") + ", not a wideband this app knows");
       for (Finding& finding : found) {
         finding.port = path;
         finding.baud = speed;

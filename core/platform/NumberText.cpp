@@ -340,4 +340,11 @@ std::string hex(std::uint32_t value, int digits) {
   return {text.rbegin(), text.rend()};
 }
 
+std::string counted(std::uintmax_t count, std::string_view noun) {
+  std::string text = std::to_string(count) + " ";
+  text += noun;
+  if (count != 1) text += 's';
+  return text;
+}
+
 }  // namespace vantrel::NumberText

@@ -58,4 +58,8 @@ std::optional<std::uint32_t> parseHex32(std::string_view text);
 /// `value` in upper-case hexadecimal, zero-padded to at least `digits` digits ("2B1", "CFF0001").
 std::string hex(std::uint32_t value, int digits = 1);
 
+/// A count with its noun, the noun taking a plain "s" unless the count is exactly one: "1 byte",
+/// "0 bytes", "12 bytes". For nouns whose plural is that "s".
+std::string counted(std::uintmax_t count, std::string_view noun);
+
 }  // namespace vantrel::NumberText

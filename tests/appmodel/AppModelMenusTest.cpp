@@ -2,6 +2,12 @@
 
 #include <QSignalSpy>
 
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "appmodel/AppModelFixture.h"
 #include "model/MenuCommands.h"
 #include "platform/ResourceFolder.h"
@@ -9,6 +15,8 @@
 
 namespace vantrel::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 class AppModelMenus : public AppModelFixture, public testing::Test {};
 
@@ -39,6 +47,54 @@ TEST_F(AppModelMenus, TheDataFolderAndTheManualOpenThroughTheDesktop) {
   model.openDataFolder();
   model.openManual();
   EXPECT_EQ(fakes_.desktop.opened, (std::vector<std::filesystem::path>{dataFolder(), resources / "help.html"}));
+}
+
+TEST_F(AppModelMenus, ADesktopThatCannotOpenItIsToldInAnAlertAndTheTrace) {
+  const TempFolder resources;
+  resources.write("help.html", "<p>manual</p>\n");
+  fakes_.resources = resources.path();
+  fakes_.desktop.openSucceeds = false;
+  fakes_.desktop.refusal = "No application is registered as handling this file";
+  AppModel& model = start();
+  const fs::path file = dataFolder() / "pulls" / "pull-20240612-184501.csv";
+
+  const struct {
+    const char* item;
+    std::function<void()> choose;
+    std::string line;
+  } cases[] = {
+      {"manual", [&] { model.openManual(); },
+       "Could not open " + (resources / "help.html").string() + ": No application is registered as handling this file"},
+      {"data folder", [&] { model.openDataFolder(); },
+       "Could not open " + dataFolder().string() + ": No application is registered as handling this file"},
+      {"a file", [&] { model.openOnDesktop(file); },
+       "Could not open " + file.string() + ": No application is registered as handling this file"},
+      {"a file's folder", [&] { model.revealOnDesktop(file); },
+       "Could not show " + file.string() + " in the file manager: No application is registered as handling this file"},
+      {"another application", [&] { model.openOnDesktopWith("org.example.Sheet.desktop", "Sheet", file); },
+       "Could not open " + file.string() + " with Sheet: No application is registered as handling this file"},
+  };
+  for (const auto& c : cases) {
+    fakes_.prompter.asked.clear();
+    c.choose();
+    EXPECT_EQ(fakes_.prompter.asked, std::vector<std::string>{"alert: " + c.line}) << c.item;
+    ASSERT_FALSE(model.state().trace.empty()) << c.item;
+    EXPECT_EQ(model.state().trace.back(), c.line) << c.item;
+  }
+  EXPECT_EQ(fakes_.desktop.revealed, std::vector<fs::path>{file});
+  EXPECT_EQ(fakes_.desktop.openedWith,
+            (std::vector<std::pair<std::string, fs::path>>{{"org.example.Sheet.desktop", file}}));
+}
+
+TEST_F(AppModelMenus, ADesktopThatOpensItIsNotFollowedByAnAlert) {
+  AppModel& model = start();
+  const fs::path file = dataFolder() / "pull.csv";
+  const std::vector<std::string> trace = model.state().trace;
+  model.openOnDesktop(file);
+  model.revealOnDesktop(file);
+  model.openOnDesktopWith("org.example.Sheet.desktop", "Sheet", file);
+  EXPECT_TRUE(fakes_.prompter.asked.empty());
+  EXPECT_EQ(model.state().trace, trace);
 }
 
 TEST_F(AppModelMenus, AManualThatIsNotAFileOpensNothing) {

@@ -252,6 +252,23 @@ TEST_F(AppModelRom, NoMatchGivesNoProfile) {
   EXPECT_FALSE(model_->state().romProfile.has_value());
 }
 
+TEST_F(AppModelRom, WithoutAnyPackTheBuildSaysItShipsNone) {
+  const std::string noPack =
+      "TGTCAL02: this build ships no signature pack, so it cannot look for addresses in a ROM image. Use "
+      "RomRaider's logger definitions instead (GET SUBARU DEFINITIONS, then IMPORT DEFINITION\u2026).";
+  start();
+  state().romProfile = Profile();
+  analyse(carImage());
+  EXPECT_EQ(model_->state().romStatus, noPack) << "a resources folder without packs";
+  EXPECT_TRUE(model_->state().romFindings.empty());
+  EXPECT_FALSE(model_->state().romProfile.has_value());
+
+  // A pack file that cannot be read is no pack either.
+  resources_.write("signatures-broken.json", "{\"schema\": ");
+  analyse(carImage());
+  EXPECT_EQ(model_->state().romStatus, noPack) << "only an unreadable pack";
+}
+
 TEST_F(AppModelRom, OnlyWeakFindingsStillMakeAProfile) {
   images.channel("fbk", 0xFFFF7000, 0xFFFF7100, 2).channel("iam", 0xFFFF6000, 0, 0);
   images.savePack(resources_.path(), "signatures-test.json");

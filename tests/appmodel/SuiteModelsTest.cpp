@@ -188,12 +188,12 @@ TEST_F(BundledText, OpensTheDocumentOfThatNameOrNothing) {
   resources.write("LICENSE.txt", "licence\n");
   std::filesystem::create_directory(resources / "NOTICE.txt");
   fakes_.resources = resources.path();
-  fakes_.desktop.openSucceeds = false;  // an answer the model ignores
   AppModel& model = start();
 
   model.openBundledText("MISSING");
   model.openBundledText("NOTICE");  // a folder is no document
   EXPECT_TRUE(fakes_.desktop.opened.empty());
+  EXPECT_TRUE(fakes_.prompter.asked.empty()) << "a document the program lacks is not reported";
 
   model.openBundledText("LICENSE");
   EXPECT_EQ(fakes_.desktop.opened, std::vector<std::filesystem::path>{resources / "LICENSE.txt"});

@@ -20,10 +20,12 @@ namespace fs = std::filesystem;
 constexpr std::size_t halfMegabyte = 524'288;
 constexpr std::size_t megabyte = 1'048'576;
 
-std::string sizeError(std::size_t bytes) {
-  return "that is not a ROM image this program reads: it is " + std::to_string(bytes) +
-         " bytes; a Subaru 32-bit ECU's program is 524,288 or 1,048,576";
+/// The refusal of a file of a size no image has; `count` is the byte count as the message words it.
+std::string sizeError(const std::string& count) {
+  return "that is not a ROM image this program reads: it is " + count +
+         "; a Subaru 32-bit ECU's program is 524,288 or 1,048,576";
 }
+std::string sizeError(std::size_t bytes) { return sizeError(std::to_string(bytes) + " bytes"); }
 
 const std::string noImageInZip = "that is not a ROM image this program reads: no 512 KB or 1 MB image in that zip";
 
@@ -49,10 +51,13 @@ TEST(RomImage, RawImagesAreTakenWholeWhateverTheyHold) {
 }
 
 TEST(RomImage, OtherSizesAreRefusedWithTheirByteCount) {
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, halfMegabyte - 1, halfMegabyte + 1, megabyte - 1,
-                                 megabyte + 1}) {
-    EXPECT_EQ(imageError(std::string(size, '\0')), sizeError(size));
-  }
+  const struct {
+    std::size_t size;
+    const char* count;
+  } cases[] = {{0, "0 bytes"},           {1, "1 byte"},           {2, "2 bytes"},
+               {halfMegabyte - 1, "524287 bytes"}, {halfMegabyte + 1, "524289 bytes"},
+               {megabyte - 1, "1048575 bytes"},    {megabyte + 1, "1048577 bytes"}};
+  for (const auto& c : cases) EXPECT_EQ(imageError(std::string(c.size, '\0')), sizeError(c.count)) << c.size;
   try {
     RomImage image(std::string(halfMegabyte + 1, 'x'));
   } catch (const RomImage::ImageError& error) {

@@ -166,6 +166,43 @@ TEST_F(CableSession, AnUnpluggedCableEndsTheSessionWithinASecond) {
   EXPECT_TRUE(test::waitUntilNoThreadNamed(kernelThreadName("serial " + fake.path())));
 }
 
+/// A step of CONNECT, named by the command that begins it: the `nth` command (from 1) whose text
+/// begins with `prefix`.
+struct ConnectStep {
+  const char* prefix;
+  int nth;
+  const char* what;
+};
+
+class CablePulledDuringConnect : public CableSession, public testing::WithParamInterface<ConnectStep> {};
+
+TEST_P(CablePulledDuringConnect, EndsWithTheDroppedOffUSBText) {
+  const ConnectStep step = GetParam();
+  auto seen = std::make_shared<std::atomic<int>>(0);
+  fake.on([step, seen](const FakeOpenport::Command& command) -> std::optional<FakeOpenport::Answer> {
+    if (!command.text.starts_with(step.prefix) || ++*seen != step.nth) return std::nullopt;
+    return FakeOpenport::Answer::unplugged();
+  });
+  start();
+  const std::string dropped = "The Openport dropped off USB - check its cable, then press CONNECT";
+  EXPECT_EQ(failure(), dropped);
+  EXPECT_EQ(engine->status().message, dropped);
+  EXPECT_EQ(*seen, step.nth) << "the cable went at the step asked for";
+  EXPECT_FALSE(fake.plugged());
+  const std::vector<std::string> lines = diary();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "NOT CONNECTED: " + dropped), lines.end());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "session ended");
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, CablePulledDuringConnect,
+                         testing::Values(ConnectStep{"ati", 1, "Identify"}, ConnectStep{"atz", 1, "Reset"},
+                                         ConnectStep{"ata", 1, "Attach"}, ConnectStep{"atr 16", 1, "Battery"},
+                                         ConnectStep{"atc6", 1, "ChannelClose"}, ConnectStep{"ato6", 1, "ChannelOpen"},
+                                         ConnectStep{"atf6", 1, "Filter"}, ConnectStep{"att6", 1, "SSM2Init"},
+                                         ConnectStep{"att6", 2, "CalibrationId"}, ConnectStep{"att6", 3, "CVN"}),
+                         [](const testing::TestParamInfo<ConnectStep>& info) { return std::string(info.param.what); });
+
 TEST_F(CableSession, AnOilGaugeThatDoesNotOpenIsOnlyTraced) {
   config.auxPort = "/nonexistent/ttyUSB4";
   start();

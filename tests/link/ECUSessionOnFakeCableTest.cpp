@@ -21,20 +21,28 @@ using test::SessionOnFakeCable;
 const Bytes initRequest = {0xAA};
 
 TEST_F(SessionOnFakeCable, AnInitReplyTooShortForAnECUIdFails) {
-  ecuAnswers([](const Bytes& request, std::optional<Bytes> reply) {
-    if (request == initRequest) reply->resize(9);
-    return reply;
-  });
-  try {
-    session.connectBuiltIn(true, {}, {}, PollTiers::defaultSlowKeys(), 4);
-    FAIL() << "connected";
-  } catch (const OpenPort::Failure& failure) {
-    EXPECT_EQ(failure.kind(), OpenPort::Failure::Kind::protocolError);
-    EXPECT_STREQ(failure.what(),
-                 "Openport protocol: SSM2 init reply too short for an ECU id (9 bytes): EA A2 10 11 A6 2A 90 40 97");
+  const struct {
+    std::size_t length;
+    const char* text;
+  } cases[] = {
+      {9, "Openport protocol: SSM2 init reply too short for an ECU id (9 bytes): EA A2 10 11 A6 2A 90 40 97"},
+      {1, "Openport protocol: SSM2 init reply too short for an ECU id (1 byte): EA"},
+  };
+  for (const auto& c : cases) {
+    ecuAnswers([length = c.length](const Bytes& request, std::optional<Bytes> reply) {
+      if (request == initRequest) reply->resize(length);
+      return reply;
+    });
+    try {
+      session.connectBuiltIn(true, {}, {}, PollTiers::defaultSlowKeys(), 4);
+      ADD_FAILURE() << "connected with " << c.length;
+    } catch (const OpenPort::Failure& failure) {
+      EXPECT_EQ(failure.kind(), OpenPort::Failure::Kind::protocolError);
+      EXPECT_STREQ(failure.what(), c.text);
+    }
+    EXPECT_FALSE(session.identity());
+    EXPECT_FALSE(session.fingerprint());
   }
-  EXPECT_FALSE(session.identity());
-  EXPECT_FALSE(session.fingerprint());
 }
 
 TEST_F(SessionOnFakeCable, AnInitReplyOfTenBytesIsEnoughForTheParametersItAnnounces) {

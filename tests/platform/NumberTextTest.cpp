@@ -151,5 +151,13 @@ TEST(NumberText, HexIsUpperCaseAndPadded) {
   EXPECT_EQ(NumberText::hex(0x1234, 2), "1234");
 }
 
+TEST(NumberText, CountedTakesTheSingularOnlyForOne) {
+  const struct {
+    std::uintmax_t count;
+    const char* text;
+  } cases[] = {{0, "0 bytes"}, {1, "1 byte"}, {2, "2 bytes"}, {11, "11 bytes"}, {21, "21 bytes"}, {1'048'576, "1048576 bytes"}};
+  for (const auto& c : cases) EXPECT_EQ(NumberText::counted(c.count, "byte"), c.text) << c.count;
+}
+
 }  // namespace
 }  // namespace vantrel

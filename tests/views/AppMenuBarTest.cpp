@@ -358,6 +358,37 @@ TEST_F(AppMenuBarTest, HelpOpensTheCheatSheetTheManualAndTheDocuments) {
                                        resources / "CREDITS.txt", resources / "NOTICE.txt"}));
 }
 
+TEST_F(AppMenuBarTest, EachItemThatOpensAFileSaysWhyWhenTheDesktopCannot) {
+  const TempFolder resources;
+  resources.write("help.html", "<html></html>\n");
+  for (const char* name : {"LICENSE", "DISCLOSURE", "CREDITS", "NOTICE"})
+    resources.write(std::string(name) + ".txt", "text\n");
+  fakes_.resources = resources.path();
+  fakes_.desktop.openSucceeds = false;
+  open();
+
+  const struct {
+    const char* menu;
+    const char* title;
+    std::filesystem::path opened;
+  } cases[] = {
+      {"Help", "Full Help (manual)", resources / "help.html"},
+      {"Help", "Licence", resources / "LICENSE.txt"},
+      {"Help", "Disclosure", resources / "DISCLOSURE.txt"},
+      {"Help", "Credits", resources / "CREDITS.txt"},
+      {"Help", "Notice", resources / "NOTICE.txt"},
+      {"Logger", "Open Data Folder", home_.path() / "Documents/Vantrel Log"},
+  };
+  for (const auto& c : cases) {
+    fakes_.prompter.asked.clear();
+    choose(c.menu, c.title);
+    const std::string line = "Could not open " + c.opened.string() + ": no application is set to open it";
+    EXPECT_EQ(fakes_.prompter.asked, std::vector<std::string>{"alert: " + line}) << c.title;
+    ASSERT_FALSE(models_->log.state().trace.empty()) << c.title;
+    EXPECT_EQ(models_->log.state().trace.back(), line) << c.title;
+  }
+}
+
 TEST_F(AppMenuBarTest, AMissingManualOpensNothing) {
   const TempFolder resources;
   fakes_.resources = resources.path();

@@ -680,6 +680,13 @@ TEST_F(DiagFilesTest, OpenTheDataFolderOpensItWithTheDesktop) {
   EXPECT_EQ(open->size(), QSize(260, 40));
   open->click();
   EXPECT_EQ(fakes_.desktop.opened, std::vector<std::filesystem::path>{home_.path() / "Documents/Vantrel Log"});
+  EXPECT_TRUE(fakes_.prompter.asked.empty());
+
+  fakes_.desktop.openSucceeds = false;
+  open->click();
+  EXPECT_EQ(fakes_.prompter.asked, std::vector<std::string>{"alert: Could not open " +
+                                                            (home_.path() / "Documents/Vantrel Log").string() +
+                                                            ": no application is set to open it"});
 }
 
 TEST_F(DiagFilesTest, ConfigurationNotesShowInRed) {

@@ -409,6 +409,32 @@ TEST_F(ListenLogsViewTest, TheNoteSheetShowsTheNoteAsItWasRead) {
   EXPECT_EQ(browser.selected(), empty);
 }
 
+TEST_F(ListenLogsViewTest, VideoFolderAndOpenWithSayWhyWhenTheDesktopCannot) {
+  ListenRecorder recorder(pulls(), std::chrono::system_clock::now(), true, 100.0);
+  ASSERT_TRUE(recorder.write(3000, std::nullopt, 100.0));
+  const std::optional<fs::path> csv = recorder.close();
+  ASSERT_TRUE(csv);
+  const fs::path video = home_.folder().write(recorder.videoURL(), std::string(1000, 'v'));
+  fakes_.desktop.openSucceeds = false;
+  // No hooks: FOLDER goes to the desktop through the model, as in the program.
+  ListenLogsView browser(*model_, ListenLogsView::Hooks{});
+  browser.resize(1280, 640);
+  browser.show();
+  waitForListing(browser);
+  ASSERT_EQ(browser.selected(), csv);
+
+  QTest::mouseClick(&browser.videoButton(), Qt::LeftButton);
+  QTest::mouseClick(&browser.folderButton(), Qt::LeftButton);
+  browser.openWithButton().open({"vantrel-fake-sheet.desktop", "Fake Sheet"});
+  const std::string why = ": no application is set to open it";
+  EXPECT_EQ(prompter().asked, (std::vector<std::string>{
+                                  "alert: Could not open " + video.string() + why,
+                                  "alert: Could not show " + csv->string() + " in the file manager" + why,
+                                  "alert: Could not open " + csv->string() + " with Fake Sheet" + why,
+                              }));
+  EXPECT_EQ(fakes_.desktop.revealed, std::vector<fs::path>{*csv});
+}
+
 TEST_F(ListenLogsViewTest, ASimulatedRecordingAsTheRecorderLeavesIt) {
   // Ten seconds heard at 15 rows a second, then the note and the screen video beside the CSV.
   ListenRecorder recorder(pulls(), std::chrono::system_clock::now(), true, 100.0);

@@ -70,6 +70,16 @@ class LogViewerTest : public testing::Test {
   std::unique_ptr<AppModel> model_;
 };
 
+TEST_F(LogViewerTest, OpenWithSaysWhyWhenTheDesktopCannot) {
+  const std::filesystem::path url = pull("pull-20240102-030405.csv", pullText(10));
+  fakes_.desktop.openSucceeds = false;
+  const std::unique_ptr<LogViewer> viewer = open(url);
+  viewer->openWithButton().open({"vantrel-fake-sheet.desktop", "Fake Sheet"});
+  EXPECT_EQ(fakes_.prompter.asked, std::vector<std::string>{"alert: Could not open " + url.string() +
+                                                            " with Fake Sheet: no application is set to open it"});
+  finishLoading(*viewer);
+}
+
 TEST_F(LogViewerTest, ReadsFirstThenShowsSummaryChartAndGridTogether) {
   const std::filesystem::path url = pull("pull-20240102-030405.csv", pullText(500));
   const std::unique_ptr<LogViewer> viewer = open(url);

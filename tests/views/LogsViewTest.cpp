@@ -147,6 +147,28 @@ class LogsViewTest : public LogSectionTest {
   std::vector<std::filesystem::path> revealed_;
 };
 
+TEST_F(LogsViewTest, FolderAndOpenWithSayWhyWhenTheDesktopCannot) {
+  const std::filesystem::path file = pull("pull-20240612-184501.csv", "Time (sec),RPM (rpm)\n0,1000\n");
+  fakes_.desktop.openSucceeds = false;
+  // No hooks: FOLDER goes to the desktop through the model, as in the program.
+  LogsView list(*model_, LogsView::Hooks{});
+  list.resize(1280, 640);
+  list.show();
+  waitForListing(list);
+  ASSERT_EQ(list.selected(), file);
+
+  QTest::mouseClick(&list.folderButton(), Qt::LeftButton);
+  list.openWithButton().open({"vantrel-fake-sheet.desktop", "Fake Sheet"});
+  const std::string why = ": no application is set to open it";
+  EXPECT_EQ(prompter().asked, (std::vector<std::string>{
+                                  "alert: Could not show " + file.string() + " in the file manager" + why,
+                                  "alert: Could not open " + file.string() + " with Fake Sheet" + why,
+                              }));
+  EXPECT_EQ(fakes_.desktop.revealed, std::vector<std::filesystem::path>{file});
+  EXPECT_EQ(fakes_.desktop.openedWith, (std::vector<std::pair<std::string, std::filesystem::path>>{
+                                           {"vantrel-fake-sheet.desktop", file}}));
+}
+
 TEST_F(LogsViewTest, ListsNewestFirstWithTheNewestSelected) {
   const auto older = pull("pull-20240612-184501.csv", knockedPull, 20);
   const auto newer = pull("pull-20240613-090000.csv", "Time (sec),Oil (F)\n0,180\n1,181\n", 10);

@@ -2,19 +2,26 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QAction>
 #include <QHBoxLayout>
 #include <QMenu>
 
+#include "model/AppModel.h"
 #include "support/Eventually.h"
 #include "support/TempFolder.h"
+#include "support/app/FakeAppServices.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
 #include "support/app/Shades.h"
 #include "views/BigButton.h"
 #include "views/OpenWithButton.h"
+#include "views/WidgetServices.h"
 
 namespace vantrel::test {
 namespace {
@@ -24,9 +31,12 @@ using namespace Shade;
 /// A desktop of its own: XDG data folders holding one application, "Fake Sheet", that claims CSV
 /// files and writes the path it is given into "opened.txt", the index of entries by type, and a
 /// MIME table that knows CSV by its extension. The desktop's lists are read once per process, so the suite sets them up once,
-/// before any test asks.
+/// before any test asks. The buttons hand the chosen application to the tests' fake desktop; the
+/// program's own opener starts it on this desktop.
 class OpenWithButtonTest : public testing::Test {
  protected:
+  OpenWithButtonTest() : model_(std::make_unique<AppModel>(fakes_.services())) {}
+
   static void SetUpTestSuite() {
     desktop_ = new TempFolder;
     const std::filesystem::path data = desktop_->path() / "data";
@@ -60,13 +70,16 @@ class OpenWithButtonTest : public testing::Test {
 
   static TempFolder* desktop_;
   TempFolder files_;
+  ScopedHome home_;
+  FakeAppServices fakes_;
+  std::unique_ptr<AppModel> model_;
 };
 
 TempFolder* OpenWithButtonTest::desktop_ = nullptr;
 
 TEST_F(OpenWithButtonTest, ListsTheApplicationsForTheFileAndOpensItWithTheChosenOne) {
   const std::filesystem::path pull = files_.write("pull-20240102-030405.csv", "Time (sec),RPM (rpm)\n0,1000\n");
-  OpenWithButton button(pull);
+  OpenWithButton button(*model_, pull);
   EXPECT_TRUE(button.isEnabled());
   const QList<QAction*> items = openMenu(button);
   ASSERT_EQ(items.size(), 1);
@@ -74,19 +87,54 @@ TEST_F(OpenWithButtonTest, ListsTheApplicationsForTheFileAndOpensItWithTheChosen
   EXPECT_EQ(OpenWithButton::appName(button.applications().front()), "Fake Sheet");
 
   items.front()->trigger();
+  EXPECT_EQ(fakes_.desktop.openedWith, (std::vector<std::pair<std::string, std::filesystem::path>>{
+                                           {"vantrel-fake-sheet.desktop", pull}}));
+  EXPECT_TRUE(fakes_.prompter.asked.empty());
+
+  fakes_.desktop.openSucceeds = false;
+  openMenu(button).front()->trigger();
+  EXPECT_EQ(fakes_.prompter.asked, std::vector<std::string>{"alert: Could not open " + pull.string() +
+                                                            " with Fake Sheet: no application is set to open it"});
+}
+
+TEST_F(OpenWithButtonTest, TheProgramsOpenerStartsTheChosenApplicationOrSaysWhyNot) {
+  const std::filesystem::path pull = files_.write("pull-20240102-030406.csv", "Time (sec),RPM (rpm)\n0,1000\n");
+  std::filesystem::remove(opened());
+  WidgetServices desktop;
+  EXPECT_EQ(desktop.openWith("vantrel-fake-sheet.desktop", pull), std::nullopt);
   ASSERT_TRUE(eventually([] { return std::filesystem::exists(opened()); }));
   EXPECT_EQ(desktop_->read(opened()), pull.string());
+
+  EXPECT_EQ(desktop.openWith("vantrel-gone.desktop", pull),
+            "the desktop no longer has the application vantrel-gone.desktop");
+}
+
+TEST_F(OpenWithButtonTest, TheProgramsOpenerUsesTheApplicationForTheTypeOrSaysWhyNot) {
+  const std::filesystem::path pull = files_.write("pull-20240102-030407.csv", "Time (sec),RPM (rpm)\n0,1000\n");
+  std::filesystem::remove(opened());
+  WidgetServices desktop;
+  EXPECT_EQ(desktop.open(pull), std::nullopt);
+  ASSERT_TRUE(eventually([] { return std::filesystem::exists(opened()); }));
+  EXPECT_EQ(desktop_->read(opened()), pull.string());
+
+  // No application claims this type, and nothing at all is at the second path.
+  for (const std::filesystem::path& path : {files_.write("notes.xyz", "nothing to see\n"), files_ / "gone.csv"}) {
+    const DesktopOpener::Refusal refusal = desktop.open(path);
+    ASSERT_TRUE(refusal.has_value()) << path;
+    EXPECT_FALSE(refusal->empty()) << path;
+    std::cout << path << ": " << *refusal << "\n";
+  }
 }
 
 TEST_F(OpenWithButtonTest, AFileNoApplicationClaimsGivesAnEmptyMenu) {
-  OpenWithButton button(files_.write("notes.xyz", "nothing to see\n"));
+  OpenWithButton button(*model_, files_.write("notes.xyz", "nothing to see\n"));
   EXPECT_TRUE(button.isEnabled());
   EXPECT_TRUE(openMenu(button).isEmpty());
   EXPECT_TRUE(button.applications().empty());
 }
 
 TEST_F(OpenWithButtonTest, WithoutAFileTheFaceIsDimAndDisabled) {
-  OpenWithButton button(std::nullopt);
+  OpenWithButton button(*model_, std::nullopt);
   EXPECT_FALSE(button.isEnabled());
   EXPECT_TRUE(button.applications().empty());
   EXPECT_TRUE(openMenu(button).isEmpty());
@@ -102,7 +150,7 @@ TEST_F(OpenWithButtonTest, TheFaceKeepsItsSizeInARowOfButtons) {
   row->setSpacing(14);
   row->addStretch(1);
   row->addWidget(new BigButton({.caption = "REPLAY", .width = 160, .height = 52, .size = 12}));
-  auto* button = new OpenWithButton(files_.write("pull.csv", "Time\n"));
+  auto* button = new OpenWithButton(*model_, files_.write("pull.csv", "Time\n"));
   row->addWidget(button);
   row->addWidget(new BigButton({.caption = "CLOSE", .width = 160, .height = 52, .size = 12}));
   for (const QSize size : {QSize(900, 80), QSize(300, 40)}) {
