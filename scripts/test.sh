@@ -1,22 +1,40 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
-# runs every test (the application's model and widget tests offscreen, in a HOME of their own),
-# and gives every fuzz target a short run (scripts/fuzz.sh --smoke). VANTREL_TSAN=1 builds with
-# ThreadSanitizer instead, without the fuzz run.
+# Installs what is missing, builds the program and its tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer, compiles every source with clang as well (scripts/clang-check.sh), runs
+# every test (the application's model and widget tests offscreen, in a HOME of their own), and gives
+# every fuzz target a short run (scripts/fuzz.sh --smoke). VANTREL_TSAN=1 builds with ThreadSanitizer
+# instead, without the clang check and the fuzz run.
+#
+#   scripts/test.sh [--optimised]   --optimised builds the tests optimised (RelWithDebInfo, in
+#                                   build/optimised) without sanitizers, as a user's build runs
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+optimised=0
+case "${1:-}" in
+  "") ;;
+  --optimised) optimised=1 ;;
+  *) echo "usage: scripts/test.sh [--optimised]" >&2; exit 2 ;;
+esac
 
 scripts/install-packages.sh --app
 
 if [[ "${VANTREL_TSAN:-0}" == "1" ]]; then
   build=build/tsan
-  flags=(-DVANTREL_TSAN=ON)
+  flags=(-DCMAKE_BUILD_TYPE=Debug -DVANTREL_TSAN=ON)
+elif [[ $optimised == 1 ]]; then
+  build=build/optimised
+  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 else
   build=build/test
-  flags=(-DVANTREL_SANITIZE=ON)
+  flags=(-DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON)
 fi
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${flags[@]}"
+# The benchmarks are left out: they are timed in a Release build, and the clang check compiles them.
+cmake -S . -B "$build" -G Ninja -DVANTREL_BENCH=OFF "${flags[@]}"
 cmake --build "$build"
+if [[ "${VANTREL_TSAN:-0}" != "1" ]]; then
+  scripts/clang-check.sh
+fi
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300
 if [[ "${VANTREL_TSAN:-0}" != "1" ]]; then
   scripts/fuzz.sh --smoke

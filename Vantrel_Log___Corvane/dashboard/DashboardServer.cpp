@@ -4,18 +4,20 @@
 #include <netinet/tcp.h>
 #include <syslog.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <deque>
 #include <future>
+#include <iterator>
 #include <list>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <ranges>
 #include <thread>
+#include <vector>
 
 #include <asio.hpp>
 
@@ -390,8 +392,10 @@ class DashboardServer::Network : public std::enable_shared_from_this<Network> {
   // A paired phone's stream never makes room for an unpaired one, and unpaired streams of one
   // address make room for their own. False when every stream is paired and the newcomer is not.
   bool makeRoomForStream(const std::string& peer, bool paired) {
-    const PeerTally<StreamPtr> tally(streams_ | std::views::filter([](const StreamPtr& stream) { return !stream->paired; }),
-                                     [](const StreamPtr& stream) { return stream->connection->peer; });
+    std::vector<StreamPtr> unpaired;
+    std::copy_if(streams_.begin(), streams_.end(), std::back_inserter(unpaired),
+                 [](const StreamPtr& stream) { return !stream->paired; });
+    const PeerTally<StreamPtr> tally(unpaired, [](const StreamPtr& stream) { return stream->connection->peer; });
     std::optional<StreamPtr> leaving;
     if (!paired && tally.count(peer) >= unpairedStreamsPerAddress) {
       leaving = tally.oldest(peer);

@@ -9,6 +9,7 @@
 #include "link/TwinCheck.h"
 #include "model/AppModel.h"
 #include "model/Clock.h"
+#include "platform/IgnoreGcc12Restrict.h"
 #include "platform/NumberText.h"
 
 namespace vantrel {
@@ -25,8 +26,10 @@ std::string romKindLabel(const std::string& kind) {
   return kind;
 }
 
+VANTREL_IGNORE_GCC12_RESTRICT_BEGIN
 // At least two digits, as the recording clock shows minutes and seconds ("05", "125").
 std::string twoDigits(std::int64_t number) { return (number < 10 ? "0" : "") + std::to_string(number); }
+VANTREL_IGNORE_GCC12_RESTRICT_END
 
 }  // namespace
 

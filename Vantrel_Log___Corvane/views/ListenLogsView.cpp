@@ -19,6 +19,7 @@
 #include "model/AppModel.h"
 #include "model/DesktopOpener.h"
 #include "model/Prompter.h"
+#include "platform/IgnoreGcc12Restrict.h"
 #include "views/BigButton.h"
 #include "views/ListColumns.h"
 #include "views/ListenNoteSheet.h"
@@ -282,7 +283,9 @@ void ListenLogsView::deleteSelected() {
   std::string stayed;
   for (const fs::path& file : files) {
     if (const std::optional<std::string> failure = moveToTrash(file)) {
+      VANTREL_IGNORE_GCC12_RESTRICT_BEGIN
       stayed += (stayed.empty() ? "" : "\n") + ("Could not delete " + file.filename().string() + ": " + *failure);
+      VANTREL_IGNORE_GCC12_RESTRICT_END
     }
   }
   if (!stayed.empty()) prompter.alert(stayed, "");

@@ -141,7 +141,9 @@ void LogRootView::resizeEvent(QResizeEvent* event) {
 
 void LogRootView::refresh() {
   refreshTach();
-  const bool made = showContent() | showReplayBar();
+  // Both run, whatever the first made.
+  const bool madeContent = showContent();
+  const bool made = showReplayBar() || madeContent;
   const bool flashing = model_.shiftLightOn() && model_.state().flashOn;
   if (flashing == flash_->isVisible() && !made) return;
   // A view made after the flash is stacked over it until the flash is raised again.

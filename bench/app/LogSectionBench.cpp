@@ -96,7 +96,7 @@ void measureMainThread(benchmark::State& state, Work tickAndPaint) {
   const double mainStart = threadCpuTime();
   const double processStart = processCpuTime();
   for (auto _ : state) tickAndPaint();
-  const auto perIteration = [&state](double seconds) {
+  const auto perIteration = [](double seconds) {
     return benchmark::Counter(seconds, benchmark::Counter::kAvgIterations);
   };
   state.counters["mainCpu"] = perIteration(threadCpuTime() - mainStart);

@@ -9,6 +9,7 @@
 #include "link/OpenPort.h"
 #include "link/SSM2.h"
 #include "platform/GlobalPool.h"
+#include "platform/IgnoreGcc12Restrict.h"
 #include "platform/NumberText.h"
 
 namespace vantrel::RamHunt {
@@ -38,7 +39,9 @@ bool isHuntable(std::uint32_t from, std::uint32_t to) {
 std::string Candidate::id() const { return std::to_string(address) + "/" + std::to_string(length) + "/" + expr; }
 
 std::string Candidate::kindText() const {
+  VANTREL_IGNORE_GCC12_RESTRICT_BEGIN
   return kind == ParamDef::Kind::float32 ? "float32" : "u" + std::to_string(8 * length);
+  VANTREL_IGNORE_GCC12_RESTRICT_END
 }
 
 std::string Candidate::line() const {

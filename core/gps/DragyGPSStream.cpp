@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "gps/DragyGPS.h"
+#include "platform/IgnoreGcc12Restrict.h"
 #include "platform/NumberText.h"
 
 namespace vantrel {
@@ -96,10 +97,12 @@ void DragyGPS::report(int seconds) {
   total_ += interval;
   tally_ = {};
 
+  VANTREL_IGNORE_GCC12_RESTRICT_BEGIN
   std::string line = "+" + std::to_string(seconds) + " s: FD02 " + std::to_string(interval.pieces) + " pieces, " +
                      std::to_string(interval.bytes) + " bytes -> " + std::to_string(interval.heads) + " heads (" +
                      std::to_string(interval.rejected) + " rejected), " + std::to_string(interval.pvt) +
                      " whole NAV-PVT, " + std::to_string(interval.frames) + " whole frames in all";
+  VANTREL_IGNORE_GCC12_RESTRICT_END
   if (const auto fix = currentFix()) line += "; " + fixDescription(*fix);
   logLine(line);
   scheduleReport(seconds < everySecondUntil ? seconds + 1 : seconds + 60, attempt_);

@@ -12,6 +12,7 @@
 #include "meters/SlcanAdapter.h"
 #include "meters/Wideband.h"
 #include "platform/Error.h"
+#include "platform/IgnoreGcc12Restrict.h"
 #include "platform/LogText.h"
 #include "platform/NumberText.h"
 #include "platform/ThreadName.h"
@@ -28,7 +29,9 @@ std::string kbit(int rate) { return std::to_string(rate) + " kbit/s"; }
 
 /// How the scan's record names what it heard: "2B0@1000", "XCFF0001@250".
 std::string heardKey(const CANFrame& frame, int rate) {
+  VANTREL_IGNORE_GCC12_RESTRICT_BEGIN
   return (frame.extended ? "X" : "") + NumberText::hex(frame.id) + "@" + std::to_string(rate);
+  VANTREL_IGNORE_GCC12_RESTRICT_END
 }
 
 }  // namespace

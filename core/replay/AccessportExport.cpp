@@ -8,6 +8,7 @@
 #include "engine/LogSet.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileBytes.h"
+#include "platform/IgnoreGcc12Restrict.h"
 #include "platform/LocalTime.h"
 #include "platform/LogText.h"
 #include "platform/NumberText.h"
@@ -45,7 +46,9 @@ const std::string* infoField(const std::vector<std::string>& fields) {
   return nullptr;
 }
 
+VANTREL_IGNORE_GCC12_RESTRICT_BEGIN
 std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+VANTREL_IGNORE_GCC12_RESTRICT_END
 
 /// The layout's columns and the wideband column in the order of their titles' bytes (a title that
 /// is a prefix of another first), which puts the wideband column last.

@@ -106,11 +106,13 @@ TEST_F(Recording, RecordsAPullAndItsNote) {
   EXPECT_EQ(saved.rows, static_cast<long>(lines.size()) - 1);
   EXPECT_EQ(saved.recordFault, std::nullopt);
   EXPECT_TRUE(lines.front().starts_with("Time (sec),"));
-  double before = -1;
+  // Rows in time order. The simulator answers at once, so two rows can fall in the same millisecond
+  // and show the same time.
+  double before = 0;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     ASSERT_EQ(fieldCount(lines[i]), fieldCount(lines.front())) << i << ": " << lines[i];
     const double time = std::stod(lines[i].substr(0, lines[i].find(',')));
-    ASSERT_GT(time, before) << i;
+    ASSERT_GE(time, before) << i << ": " << lines[i - 1] << " then " << lines[i];
     before = time;
   }
   // No GPS source and no column choice: no GPS column.

@@ -283,7 +283,9 @@ class CommandTimeOut : public test::CableOnFake,
                        public testing::WithParamInterface<std::tuple<TimedCommand, bool>> {};
 
 TEST_P(CommandTimeOut, AReplyJustInsideIsTakenAndOneJustOutsideIsNot) {
-  const auto& [command, inside] = GetParam();
+  // Named references rather than a structured binding: lambdas below capture them.
+  const TimedCommand& command = std::get<0>(GetParam());
+  const bool inside = std::get<1>(GetParam());
   const double delay = command.timeout + (inside ? -0.3 : 0.3);
   fake.on(command.prefix, Answer::line(command.reply).after(delay));
   const double start = uptime();

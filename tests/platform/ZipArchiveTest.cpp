@@ -52,10 +52,10 @@ TEST(ZipArchive, ListsPlainFilesByBaseNameInFileNameOrder) {
 }
 
 TEST(ZipArchive, UsableFileNames) {
-  for (const std::string name : std::vector<std::string>{"a", "list.xml", "..a", "a..", std::string(255, 'x'), "caf\xC3\xA9"}) {
+  for (const std::string& name : std::vector<std::string>{"a", "list.xml", "..a", "a..", std::string(255, 'x'), "caf\xC3\xA9"}) {
     EXPECT_TRUE(ZipArchive::usableFileName(name)) << name;
   }
-  for (const std::string name :
+  for (const std::string& name :
        std::vector<std::string>{"", ".", "..", "a/b", "a\\b", "tab\tname", "del\x7F", std::string(256, 'x')}) {
     EXPECT_FALSE(ZipArchive::usableFileName(name)) << name;
   }

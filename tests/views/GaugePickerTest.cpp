@@ -115,7 +115,7 @@ TEST_F(GaugePickerTest, Gallery) {
   const QImage image = p.grab().toImage();
   saveScreenshot(image);
   EXPECT_EQ(colorAt(image, {3, 3}), "#090d1b");                // the sheet
-  EXPECT_EQ(colorAt(image, {p.list().geometry().left() + 2, p.list().geometry().bottom() - 2}), "#111a2c");
+  EXPECT_EQ(colorAt(image, QPoint(p.list().geometry().left() + 2, p.list().geometry().bottom() - 2)), "#111a2c");
   const QRect firstRow = p.list().visualItemRect(p.list().item(0)).translated(p.list().viewport()->pos() +
                                                                              p.list().pos());
   EXPECT_GT(pixelsOf(image, firstRow, "#46e6e0"), firstRow.width() * firstRow.height() / 2);  // selected

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -112,7 +113,11 @@ TEST_F(HelpPaneTest, TheLogTabShowsItsStepsNumberedAndTheFilesOfTheDataFolder) {
   const QLabel* file = labelReading(QStringLiteral("settings.txt"));
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->palette().color(QPalette::WindowText), QColor("#5ce68a"));
-  EXPECT_TRUE(QFontInfo(file->font()).fixedPitch());
+  // Monospaced: narrow and wide letters advance alike. (Some monospaced faces, Noto Sans Mono among
+  // them, do not call themselves fixed pitch, so the face's own claim proves nothing.)
+  const QFontMetricsF metrics(file->font());
+  EXPECT_GT(metrics.horizontalAdvance(QStringLiteral("WWW")), 0);
+  EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QStringLiteral("iii")), metrics.horizontalAdvance(QStringLiteral("WWW")));
 }
 
 TEST_F(HelpPaneTest, TheTuneTabIsItsTitleTheEditionParagraphAndTheEditionBlock) {

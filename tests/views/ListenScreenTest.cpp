@@ -91,13 +91,17 @@ TEST(ListenScreen, TheHeaderIsAmberWhileTheLoggerRunsAndTheRecordingLineSaysHowI
     const ListenScreen::Layout l = ListenScreen::layout(QSizeF(1280, 720), s);
     EXPECT_GT(pixelsOf(image, whole(l.header), c.header), 100);
     for (const char* other : {cyan, amber}) {
-      if (other != c.header) EXPECT_EQ(pixelsOf(image, whole(l.header), other), 0);
+      if (other != c.header) {
+        EXPECT_EQ(pixelsOf(image, whole(l.header), other), 0);
+      }
     }
     ASSERT_EQ(l.recording.has_value(), c.recordingColour != nullptr);
     if (!l.recording) continue;
     EXPECT_GT(pixelsOf(image, whole(*l.recording), c.recordingColour), 50);
     for (const char* other : {green, bad}) {
-      if (other != c.recordingColour) EXPECT_EQ(pixelsOf(image, whole(*l.recording), other), 0);
+      if (other != c.recordingColour) {
+        EXPECT_EQ(pixelsOf(image, whole(*l.recording), other), 0);
+      }
     }
   }
 }

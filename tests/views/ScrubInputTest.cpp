@@ -90,7 +90,8 @@ TEST_F(ScrubInputTest, TheRightButtonSlidesAndOpensNoMenu) {
   mouse(QEvent::MouseButtonRelease, 100, Qt::RightButton, Qt::NoButton);
   EXPECT_EQ(calls, (Calls{"rightDown 0.5", "rightDrag 0.25", "hover 0.25", "rightUp"}));
   EXPECT_EQ(input.contextMenuPolicy(), Qt::PreventContextMenu);
-  QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(100, 20));
+  const QPoint at(100, 20);
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, input.mapToGlobal(at));
   QCoreApplication::sendEvent(&input, &menu);
   EXPECT_TRUE(menu.isAccepted()) << "the track keeps the right click; nothing above it opens a menu";
 }

@@ -177,7 +177,9 @@ TEST_F(TraceChartTest, ASeeThroughTraceIsLaidDownOnce) {
   for (int x = int(left) + 4; x < int(right) - 4; ++x) {
     const bool nearTimeLine = std::fmod(x - left + 2, 100.8) < 4;
     const bool nearJoin = std::fmod(x - left + 3, 16.8) < 6;
-    if (!nearTimeLine && !nearJoin) ASSERT_GT(pixelsNear(image, QRect(x, y, 1, 1), shade.name(), 2), 0) << x;
+    if (!nearTimeLine && !nearJoin) {
+      ASSERT_GT(pixelsNear(image, QRect(x, y, 1, 1), shade.name(), 2), 0) << x;
+    }
   }
 }
 

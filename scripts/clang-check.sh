@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Compiles every source file of the project (the application, tests, benchmarks and tools) with clang
+# for errors and warnings only, warnings counting as errors: what only clang refuses shows up here in
+# a fraction of a build's time. Writes no objects and links nothing; its tree is build/clang.
+# Exits 1 when a file fails, after printing clang's messages.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if ! command -v clang++ >/dev/null; then
+  echo "clang-check: clang++ is not installed (scripts/install-packages.sh installs it)" >&2
+  exit 2
+fi
+
+build=build/clang
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+root=$(cd "$build" && pwd)
+
+# Ninja's compile commands, each turned into a syntax check: no object, no dependency list. The
+# sources the build generates (Qt's meta-object code) are left out: they are not ours and do not
+# exist before a build.
+ninja -C "$build" -t commands all |
+  grep -E '^(ccache )?[^ ]*clang\+\+ .* -c ' |
+  grep -vF -- " -c $root/" |
+  sed -E 's/ -MD -MT [^ ]+ -MF [^ ]+//; s/ -o [^ ]+/ -fsyntax-only -Werror/' >"$build/checks"
+
+echo "clang-check: $(wc -l <"$build/checks") files"
+cd "$build"
+if ! xargs -d '\n' -n 1 -P "$(nproc)" bash -c 'eval "$0"' <checks; then
+  echo "clang-check: clang refused a file (above)" >&2
+  exit 1
+fi
