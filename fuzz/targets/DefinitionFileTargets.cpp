@@ -29,6 +29,15 @@ constexpr std::string_view smallList = R"(<?xml version="1.0" encoding="UTF-8"?>
 </ecuparams></protocol></protocols></logger>
 )";
 
+/// The bytes of hexadecimal digits, two a byte.
+Bytes fromHex(std::string_view digits) {
+  Bytes out;
+  for (std::size_t at = 0; at + 1 < digits.size(); at += 2) {
+    out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(digits.substr(at, 2)), nullptr, 16)));
+  }
+  return out;
+}
+
 // ---- Importing a definition list: the copy lands inside the library, and is a list ---------------
 
 void definitionImport(Input input) {
@@ -53,6 +62,20 @@ std::vector<Bytes> importSeeds() {
   std::vector<Bytes> seeds = {
       bytes(test::ZipBuilder().folder("logger/").file("logger/logger_STD_EN_v1.xml", list).bytes()),
       bytes(test::ZipBuilder().file("../../evil.xml", list).file("__MACOSX/._a.xml", "x").symlink("b.xml", "/etc").bytes())};
+  // Found: a few hundred bytes whose entry states nearly 16 MB; seen as a time-out on a loaded machine.
+  seeds.push_back(fromHex(
+      "504b03041400020008000118915df91348ccf0000000790100770e0000002e2e2d020000000000002e786d6c5550c14ec330"
+      "0cbdef2b229f00694b8aaac1a4a4531154e2b0d3e003b2d62b91d2a44a52d4fd3da6ac2abb3dbfe767fb59eec7ceb26f0cd1"
+      "78a720db0860e86adf18d72af8fca8d6cfb02f56d2fab6c570db58c83ef8e46b6fe3029969141c8f0752b11e7a1d7417c93f"
+      "e3497ecb8039dda182f7f2c0eef2f5e992f0fe015883b19ee4c93cf596dbc7642772b17b2252374dc0189945d7a62f3f3914"
+      "62acaaedcb6b26f9552c24272fadacbdbb9e4bdc52b0c199141574834da6b70603251efba0600476f6a1d34981d8087a444c"
+      "3ee816d3a5a753cfd6eb049cc6df0ce67332dac897c492cf0ff9077fe9bf4716ab1f504b03041400000000000118915d8316"
+      "dc8c0100000001000000100000005f5f4d41434f53582f2e5f612e786d6c78504b03041400000000000118915dafe5e10804"
+      "0000000000040005000000622e786d6c2f657463504b01023f031400020008000118915df91348ccf0000000790100000e00"
+      "00000000000000000000b081000000002e2e2f2e2e2f6576696c2e786d6c504b01023f031400000000000118915d8316dc8c"
+      "012e2f000101ff00100000000000000000000000b6811c0100005f5f4d41434f53582f2e5f612e786d6c504b010248031400"
+      "000000000118915dafe5e1080400000004000000050000000000000000000000000004010000622e786d6c504b0506000000"
+      "0003000300ad000000720100000000"));
   if (const auto real = fixture("RomRaider-logger.xml")) {
     seeds.push_back(bytes(test::ZipBuilder().file("RomRaider-logger.xml", std::string(real->begin(), real->end())).bytes()));
   }

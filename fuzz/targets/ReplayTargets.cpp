@@ -11,11 +11,14 @@
 #include "platform/Error.h"
 #include "replay/ListenLogRow.h"
 #include "replay/PullFile.h"
+#include "platform/LogText.h"
 #include "replay/ReplaySource.h"
 #include "settings/ParamsStandard.h"
 
 namespace vantrel::fuzz {
 namespace {
+
+using namespace std::literals;
 
 /// A pull as the logging engine writes it, with a torn last line; an Accessport datalog; a pull of
 /// an older version whose time runs back.
@@ -24,7 +27,9 @@ std::vector<Bytes> pullSeeds() {
                 "0.000,3000,1.5,11.8,1,1,0\r\n0.050,3100,2.5,11.6,1,1,-1.4\r\n0.100,3200,,nan,0,0,-2.8\r\n0.15,33"),
           bytes("Time (sec),Engine Speed (RPM),Boost (psi),Dyn Adv Mult,\"AP Info:[AP3-SUB-004 v1.7.4.0][R]\"\n"
                 "0.00,2500,-3.1,1.000,\n0.10,2600,-2.4,1.000,\n0.20,2700,-1.2,0.875,\n"),
-          bytes("Time,rpm,speed,gps_fix,gps_speed\n1,900,0,3,0.1\n0.5,950,1,2,1.5\n2,1e3,2,3,2\n-inf,1,1,1,1\n")};
+          bytes("Time,rpm,speed,gps_fix,gps_speed\n1,900,0,3,0.1\n0.5,950,1,2,1.5\n2,1e3,2,3,2\n-inf,1,1,1,1\n"),
+          // Found: the last kept row is older than the first.
+          bytes("Time,rpm,speed,gps_fix,gps_speed\n1,900,0,3,0.1\n0.5,Time950,1,2,1,rp.5\n2,1em3,2")};
 }
 
 // ---- The pull viewer's reader: columns as long as the rows, finite and ordered ranges ----------
@@ -64,7 +69,7 @@ const Registration pullRegistration{{"pull-csv", "replay", pullCSV, pullSeeds}};
 
 void replayPlayback(ReplaySource& source, Input input) {
   const double duration = source.duration();
-  check(std::isfinite(duration), "a finite duration");
+  check(duration >= 0, "a duration of 0 or more");
   const double end = std::max(duration, 0.0);
   source.seek(input.empty() ? 0 : input[0] * duration / 200);
   for (int tick = 0; tick < 4; ++tick) {
@@ -113,9 +118,7 @@ void listenCSV(Input input) {
   static const ScratchFile file("listen-20240501-125100.csv");
   const ListenLogRow row = ListenLogRow::fromCSV(file.write(input));
   check(!row.videoOnly && row.rows >= 0 && std::isfinite(row.seconds), "a CSV's row has finite figures");
-  check(row.rows <= static_cast<std::int64_t>(std::count(input.begin(), input.end(), '\n') +
-                                               std::count(input.begin(), input.end(), '\r') + 1),
-        "data lines are lines of the file");
+  check(row.rows <= static_cast<std::int64_t>(splitLines(text(input), true).size()), "data lines are lines of the file");
   check(row.maxRpm >= -1, "an engine speed read or none");
   check(!row.richest || std::isfinite(*row.richest), "a finite air/fuel ratio");
   row.cells();
@@ -124,7 +127,10 @@ void listenCSV(Input input) {
 std::vector<Bytes> listenSeeds() {
   return {bytes("Time (s),RPM,Wideband AFR,AFR valid,Boost (psi)\r\n0.00,3000,12.1,1,2.0\r\n0.04,3100,11.9,1,2.2\r\n"
                 "0.08,3150,9.0,0,2.3\r\n0.12,nan,inf,1,\r\n"),
-          bytes("RPM,Time,Wideband AFR\n6500,1,11.0\n6500.5,2,-1e308\n\n7000,3,x\n")};
+          bytes("RPM,Time,Wideband AFR\n6500,1,11.0\n6500.5,2,-1e308\n\n7000,3,x\n"),
+          // Found by a check that knew only line feeds and returns as line breaks.
+          bytes("4444444444444444444444444444444444444444444444[\xa3\x0b\x00" "0`\x00\x00" "4\x01\n\x00\x00\xb7"
+                "44444444444444444444[\xa3\x0b\x00" "0`\x00\x00" "4\x01\n\x00\x00\xb7"sv)};
 }
 
 const Registration listenRegistration{{"listen-csv", "replay", listenCSV, listenSeeds}};
