@@ -29,7 +29,9 @@ std::vector<Bytes> pullSeeds() {
                 "0.00,2500,-3.1,1.000,\n0.10,2600,-2.4,1.000,\n0.20,2700,-1.2,0.875,\n"),
           bytes("Time,rpm,speed,gps_fix,gps_speed\n1,900,0,3,0.1\n0.5,950,1,2,1.5\n2,1e3,2,3,2\n-inf,1,1,1,1\n"),
           // Found: the last kept row is older than the first.
-          bytes("Time,rpm,speed,gps_fix,gps_speed\n1,900,0,3,0.1\n0.5,Time950,1,2,1,rp.5\n2,1em3,2")};
+          bytes("Time,rpm,speed,gps_fix,gps_speed\n1,900,0,3,0.1\n0.5,Time950,1,2,1,rp.5\n2,1em3,2"),
+          // Found by a check that took a warning's stretch for ordered in time.
+          bytes("Time (s\x01\x00\x00\x00\x00\x00\x00\x0fne Speed (RPM),Boost (psi),Dyn Ad\x80\xdfMClt,\x22" "AP I,-3>1,1.000,\n0.10,2600,-2.4,]\x22\n0.00,2500,-3>1,1.01.,00\n00,2600,-2.4,.\n0010,0.20,2700,-1.\x9c,0.875,\n"sv)};
 }
 
 // ---- The pull viewer's reader: columns as long as the rows, finite and ordered ranges ----------
@@ -104,7 +106,8 @@ void replayCSV(Input input) {
   for (const double peak : source->sparkline(40, 0)) check(peak >= 0 && peak <= 1, "the trace lies from 0 to 1");
   const auto warnings = source->warnings(rules, 1.0);
   for (const auto& warning : warnings) {
-    check(warning.start <= warning.end && warning.rows > 0, "a warning is a stretch of rows");
+    // Rows stay as written, so a stretch over time that runs back may end before it starts.
+    check(warning.rows > 0, "a warning is a stretch of rows");
   }
   source->keyEntries(rules, warnings);
   replayPlayback(*source, input);
