@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace vantrel::fuzz {
 namespace {
@@ -27,6 +29,14 @@ Registration::Registration(Target target) {
   all.insert(std::upper_bound(all.begin(), all.end(), target,
                               [](const Target& a, const Target& b) { return a.name < b.name; }),
              target);
+}
+
+std::optional<Bytes> fixture([[maybe_unused]] std::string_view name) {
+#ifdef VANTREL_FIXTURES
+  std::ifstream in(std::string(VANTREL_FIXTURES) + "/" + std::string(name), std::ios::binary);
+  if (in) return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+#endif
+  return std::nullopt;
 }
 
 void broken(std::string_view promise) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,6 +50,10 @@ inline std::string_view text(Input input) {
 }
 /// Text as seed bytes.
 inline Bytes bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+/// The bytes of a real public data file kept beside the checkouts ("RomRaider-logger.xml"); none
+/// when the build found no such folder or the file is not in it.
+std::optional<Bytes> fixture(std::string_view name);
 
 /// Feeds `input` to `feed` in pieces of changing sizes (1, 2, 3, 5, 8, ... bytes, up to 4096 and
 /// again from 1), so that frames split at every kind of place without spending input on it.

@@ -2,6 +2,7 @@
 # Builds the fuzz targets with clang and libFuzzer into build/fuzz and fuzzes them, four at a time.
 #
 #   scripts/fuzz.sh [SECONDS [TARGET...]]   each target (all unless named) for SECONDS (default 600)
+#   scripts/fuzz.sh list                    every target and its group
 #   scripts/fuzz.sh --smoke                 each target over its seeds, then at most 20 s of fuzzing
 #                                           per group of targets (shared by the group's targets)
 #
@@ -15,6 +16,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+listOnly=0
+[[ "${1:-}" == "list" ]] && listOnly=1
 smoke=0
 if [[ "${1:-}" == "--smoke" ]]; then
   smoke=1
@@ -22,6 +25,10 @@ if [[ "${1:-}" == "--smoke" ]]; then
 fi
 seconds=${1:-600}
 shift || true
+if [[ $listOnly == 0 && ! $seconds =~ ^[0-9]+$ ]]; then
+  echo "fuzz: \"$seconds\" is no number of seconds (scripts/fuzz.sh list names the targets)" >&2
+  exit 2
+fi
 
 if ! command -v clang++ >/dev/null; then
   echo "fuzz: clang++ is not installed (scripts/install-packages.sh installs it)" >&2
@@ -33,6 +40,11 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" \
   -DVANTREL_FUZZ=ON -DVANTREL_TESTS=OFF -DVANTREL_BENCH=OFF "${launcher[@]}" >/dev/null
+if [[ $listOnly == 1 ]]; then
+  cmake --build "$build" --target vantrel_fuzz_tool >&2
+  "$build/fuzz/vantrel_fuzz_tool" list
+  exit 0
+fi
 cmake --build "$build" --target vantrel_fuzz vantrel_fuzz_tool
 
 fuzzer=$build/fuzz/vantrel_fuzz

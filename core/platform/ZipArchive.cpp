@@ -136,11 +136,15 @@ std::optional<std::string> ZipArchive::read(const Entry& entry, std::size_t limi
   zip_file_t* file = zip_fopen_index(handle_->archive, entry.index, 0);
   if (!file) return std::nullopt;
   // One byte more than stated is asked for, so a stream that gives more than it stated is caught
-  // without ever holding more than that.
-  std::string bytes(static_cast<std::size_t>(entry.size) + 1, '\0');
+  // without ever holding more than that. The room grows with what the stream gives: an entry that
+  // states megabytes over a few bytes of data costs those bytes, not the megabytes.
+  const std::size_t wanted = static_cast<std::size_t>(entry.size) + 1;
+  constexpr std::size_t firstRoom = 64 << 10;
+  std::string bytes;
   std::size_t filled = 0;
   bool failed = false;
-  while (filled < bytes.size()) {
+  while (filled < wanted) {
+    if (filled == bytes.size()) bytes.resize(std::min(wanted, std::max(2 * filled, firstRoom)));
     const zip_int64_t count = zip_fread(file, bytes.data() + filled, bytes.size() - filled);
     if (count < 0) failed = true;
     if (count <= 0) break;

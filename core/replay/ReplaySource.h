@@ -192,7 +192,8 @@ class ReplaySource {
   /// The playback multipliers the replay controls step through: 0.25, 0.5, 1, 2, 4, 8, 16.
   static std::span<const double> speeds();
 
-  /// The last row's time minus the first's; 0 with fewer than two rows.
+  /// The last row's time minus the first's; 0 with fewer than two rows or when the last row's time
+  /// is before the first's.
   double duration() const;
 
   /// Moves `position` to `seconds`, held between 0 and `duration` (not-a-number gives 0).

@@ -98,7 +98,11 @@ void keepOnly(const ChannelValues& values, const std::set<std::string, std::less
 
 std::span<const double> ReplaySource::speeds() { return speedTable; }
 
-double ReplaySource::duration() const { return t_.size() < 2 ? 0 : t_.back() - t_.front(); }
+double ReplaySource::duration() const {
+  // A recording whose last row is older than its first (the clock was set back) plays no time:
+  // a negative length would leave no position between 0 and the end.
+  return t_.size() < 2 ? 0 : std::max(0.0, t_.back() - t_.front());
+}
 
 void ReplaySource::seek(double seconds) { position = std::isnan(seconds) ? 0 : std::clamp(seconds, 0.0, duration()); }
 

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Decoded.h"
 #include "FuzzTarget.h"
 #include "definitions/Atlas.h"
 #include "definitions/Profile.h"
 #include "definitions/RomFingerprint.h"
 #include "definitions/RomRaiderLogger.h"
 #include "definitions/XmlEvents.h"
-#include "platform/Error.h"
 #include "settings/Roles.h"
 
 namespace vantrel::fuzz {
@@ -47,16 +47,6 @@ std::vector<Bytes> romRaiderSeeds() {
 }
 
 const Registration romRaiderRegistration{{"romraider-xml", "definitions", romRaiderList, romRaiderSeeds}};
-
-/// What `Value::decode` makes of the text; none when it refuses it with an error, as it may.
-template <class Value>
-std::optional<Value> decoded(std::string_view json) {
-  try {
-    return Value::decode(json);
-  } catch (const Error&) {
-    return std::nullopt;
-  }
-}
 
 // ---- Profiles: a profile read is written and read back equal -----------------------------------
 

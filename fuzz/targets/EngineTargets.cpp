@@ -1,4 +1,5 @@
-// The hand-editable texts the engine reads: "danger.txt" and "logcolumns.txt".
+// The hand-editable texts the engine reads ("danger.txt", "logcolumns.txt") and the notes beside
+// pulls and LISTEN recordings.
 
 #include <cmath>
 
@@ -6,6 +7,8 @@
 #include "ScratchFile.h"
 #include "engine/DangerRule.h"
 #include "engine/LogSet.h"
+#include "engine/PullNote.h"
+#include "platform/TextEncoding.h"
 
 namespace vantrel::fuzz {
 namespace {
@@ -46,6 +49,33 @@ std::vector<Bytes> columnsSeeds() {
 }
 
 const Registration columnsRegistration{{"logged-columns", "engine", loggedColumns, columnsSeeds}};
+
+// ---- The notes beside pulls and LISTEN recordings: read as written, or not at all -------------
+
+void notes(Input input) {
+  // One reader serves both notes; each is read beside a CSV of its own kind of name.
+  static const ScratchFile pullNote("pull-20240501-125100.note.txt");
+  static const ScratchFile listenNote("listen-20240501-125100.note.txt");
+  for (const ScratchFile* note : {&pullNote, &listenNote}) {
+    const std::string name = note->path().filename().string();
+    const auto csv = note->path().parent_path() / (name.substr(0, name.size() - 9) + ".csv");
+    check(PullNote::noteFile(csv) == note->path(), "the note beside the CSV");
+    note->write(input);
+    const auto again = PullNote::read(csv);
+    check(!again || *again == text(input), "a note reads as written");
+    // A note is a few kilobytes; one past a megabyte is no note of ours.
+    const bool readable = TextEncoding::isValidUTF8(text(input)) && input.size() <= (1u << 20);
+    check(again.has_value() == readable, "a UTF-8 note is read, any other is not");
+  }
+}
+
+std::vector<Bytes> noteSeeds() {
+  return {bytes("program: Vantrel Log 0.1.0 (1, abc) on Linux 6.1.0\r\nstarted: 2024-05-01 12:51:00\r\n"
+                "ended: (not known)\r\nrows: 1200\r\nmax rpm: 6,850\r\n"),
+          bytes("caf\xC3\xA9\r\n\xE2\x80\xA8\r\n"), bytes("caf\xE9\r\n")};
+}
+
+const Registration notesRegistration{{"notes", "engine", notes, noteSeeds}};
 
 }  // namespace
 }  // namespace vantrel::fuzz

@@ -1,11 +1,17 @@
-// What the GPS meter sends (UBX frames, NAV-PVT) and the weather service's JSON replies.
+// What the GPS meter sends (UBX frames, NAV-PVT, and its Bluetooth notifications whole) and the
+// weather service's JSON replies.
 
 #include <cmath>
 
 #include "FuzzTarget.h"
 #include "gps/AmbientWeatherReplies.h"
+#include "gps/DragyGPS.h"
 #include "gps/UBX.h"
+#include "ScratchFile.h"
 #include "sim/SimGPS.h"
+#include "support/FakeCentral.h"
+#include "support/ManualClock.h"
+#include "support/ManualDelays.h"
 
 namespace vantrel::fuzz {
 namespace {
@@ -46,6 +52,58 @@ std::vector<Bytes> ubxSeeds() {
 }
 
 const Registration ubxRegistration{{"ubx", "gps", ubxStream, ubxSeeds}};
+
+// ---- The Bluetooth meter's notifications, through the driver: fixes on the globe -----------------
+
+/// The characteristic a piece arrives on: mostly the stream, now and then the second stream, the
+/// battery or the handshake.
+std::string characteristicOf(Input piece) {
+  static constexpr std::string_view others[] = {"FD05", "FD04", "FD03"};
+  const std::size_t pick = piece.empty() ? 3 : piece[0] % 16;
+  return std::string(pick < 3 ? others[pick] : "FD02");
+}
+
+void dragyNotifications(Input input) {
+  static const ScratchFile log("gps.log");
+  test::ManualClock clock;
+  test::ManualDelays delays{clock};
+  test::FakeCentral* central = nullptr;
+  DragyGPS gps(
+      [&](BluetoothCentral::Delegate& delegate) {
+        auto fake = std::make_unique<test::FakeCentral>(delegate);
+        central = fake.get();
+        return fake;
+      },
+      std::nullopt, 25, -85, [](const std::string&) {}, DragyGPS::Surroundings{clock.clock(), delays.hook(), log.path()});
+  const test::FakeCentral::Meter meter;
+  central->addMeter(meter);
+  central->setState(BluetoothState::poweredOn);
+  central->settle(gps);
+  central->advertise(meter.id, -60);
+  central->settle(gps);
+  check(gps.linked(), "the meter is linked before the stream");
+
+  inPieces(input, [&](Input piece) {
+    central->sendValue(meter.id, characteristicOf(piece), Bytes(piece.begin(), piece.end()));
+    clock.advance(0.01);
+  });
+  central->settle(gps);
+  if (const auto fix = gps.currentFix()) {
+    check(std::abs(fix->latitude) <= 90 && std::abs(fix->longitude) <= 180, "fixes on the globe");
+  }
+  check(std::isfinite(gps.currentRate()) && gps.currentRate() >= 0, "a rate of fixes");
+  gps.status();
+}
+
+std::vector<Bytes> dragySeeds() {
+  std::vector<Bytes> seeds = {SimGPS::navPVTFrame(345'600'000, 62.5)};
+  for (const std::string_view name : {"pyubx2-pygpsdata-MIXED.log", "pyubx2-pygpsdata-ALL.log"}) {
+    if (auto capture = fixture(name)) seeds.push_back(std::move(*capture));
+  }
+  return seeds;
+}
+
+const Registration dragyRegistration{{"dragy-notifications", "gps", dragyNotifications, dragySeeds}};
 
 // ---- The weather service's replies: each reader over the same body --------------------------------
 

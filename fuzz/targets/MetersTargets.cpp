@@ -1,5 +1,5 @@
-// What the meters send: the serial wideband decoders, the LM-1 stream, CAN frame lines, and the
-// oil gauge's "aux-gauge.txt".
+// What the meters send: the serial wideband decoders, the LM-1 stream, CAN frame lines, an slcan
+// adapter's lines, and the oil gauge's "aux-gauge.txt".
 
 #include <cmath>
 
@@ -8,13 +8,17 @@
 #include "meters/CANFrame.h"
 #include "meters/LM1Parser.h"
 #include "meters/SerialWideband.h"
+#include "meters/SlcanAdapter.h"
 #include "meters/Wideband.h"
 #include "meters/WidebandKind.h"
 #include "platform/LogText.h"
+#include "support/QuietLink.h"
 #include "support/WidebandFrames.h"
 
 namespace vantrel::fuzz {
 namespace {
+
+using namespace std::literals;
 
 // ---- Every serial wideband decoder over the same bytes ------------------------------------------
 
@@ -86,6 +90,38 @@ std::vector<Bytes> canSeeds() {
 }
 
 const Registration canRegistration{{"can-lines", "meters", canLines, canSeeds}};
+
+// ---- slcan adapters' lines: frames of at most 8 bytes, queues bounded ----------------------------
+
+// The identifier's range is not checked: the reader takes what its digits say ("tFFF0").
+void checkFrame(const CANFrame& frame) { check(frame.data.size() <= 8, "a CAN frame holds 8 bytes"); }
+
+void slcanLines(Input input) {
+  for (const std::string_view line : splitLines(text(input))) {
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
+    if (const auto frame = SlcanAdapter::parseFrameLine(bytes)) checkFrame(*frame);
+  }
+  // The adapter's own intake, as its link's reader thread hands it the bytes.
+  auto link = std::make_unique<test::QuietLink>();
+  const test::QuietLink& device = *link;
+  SlcanAdapter adapter(std::move(link), "fuzz");
+  inPieces(input, [&](Input piece) { device.deliver(Bytes(piece.begin(), piece.end())); });
+  std::size_t frames = 0;
+  while (const auto frame = adapter.receive(0)) {
+    checkFrame(*frame);
+    check(++frames <= SlcanAdapter::maxFrames, "the frame queue is bounded");
+  }
+  adapter.shutdown();
+}
+
+std::vector<Bytes> slcanSeeds() {
+  return {bytes("t1408010203040506070800FF\rT1FFFFFFF0\r\rV1013\r\a\rt7FF2A2B\n"),
+          bytes("t5A01FF\rt0003\rT123456789\rtxyz\rt14091122334455667788\r"),
+          // Found by a check of the identifier's width, which the reader leaves to the frame's users.
+          bytes("t5A01FF\rt003\0\0\0\0" "3456789\rtxyz\rt8003579841920488455539\r"sv)};
+}
+
+const Registration slcanRegistration{{"slcan-lines", "meters", slcanLines, slcanSeeds}};
 
 // ---- aux-gauge.txt ---------------------------------------------------------------------------------
 

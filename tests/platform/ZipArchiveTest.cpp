@@ -76,6 +76,19 @@ TEST(ZipArchive, ReadsAnEntryOnlyWithinItsStatedSizeAndTheLimit) {
       archiveOf(test::withStatedSize(test::ZipBuilder().file("data.bin", data).bytes(), "data.bin", 0xFFFF'FFFE));
   EXPECT_EQ(huge.files().at(0).size, 0xFFFF'FFFEu);
   EXPECT_EQ(huge.read(huge.files().at(0), 16 << 20), std::nullopt);
+  const auto justUnderTheCap =
+      archiveOf(test::withStatedSize(test::ZipBuilder().file("data.bin", data).bytes(), "data.bin", (16 << 20) - 1));
+  EXPECT_EQ(justUnderTheCap.read(justUnderTheCap.files().at(0), 16 << 20), std::nullopt);
+}
+
+TEST(ZipArchive, ReadsALargeEntryWhole) {
+  // Larger than the room first given to a read, and not a multiple of it.
+  std::string data;
+  for (int i = 0; data.size() < 300'001; ++i) data += std::to_string(i * 7919) + ",";
+  data.resize(300'001);
+  const auto archive = archiveOf(test::ZipBuilder().file("big.bin", data).bytes());
+  EXPECT_EQ(archive.read(archive.files().at(0), data.size()), data);
+  EXPECT_EQ(archive.read(archive.files().at(0), data.size() - 1), std::nullopt);
 }
 
 TEST(ZipArchive, RefusesWhatIsNoArchive) {

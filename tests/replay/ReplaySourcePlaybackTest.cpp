@@ -71,6 +71,19 @@ TEST_F(ReplayFile, DurationIsFromTheFirstRowToTheLast) {
   EXPECT_EQ(open("Time (sec),RPM (rpm)\n100,1\n101,1\n104,1\n").duration(), 4);
 }
 
+TEST_F(ReplayFile, ALastRowBeforeTheFirstPlaysNoTimeAndKeepsThePositionAt0) {
+  auto source = open("Time (sec),RPM (rpm)\n1,900\n0.5,950\n");
+  EXPECT_EQ(source.duration(), 0);
+  for (const double seconds : {-1.0, 0.25, 3.0}) {
+    source.seek(seconds);
+    EXPECT_EQ(source.position, 0) << seconds;
+  }
+  EXPECT_FALSE(source.advance(0.066));
+  EXPECT_EQ(source.position, 0);
+  // Time running back only in the middle keeps the length from the first row to the last.
+  EXPECT_EQ(open("Time (sec),RPM (rpm)\n1,900\n0.5,950\n1.25,1000\n").duration(), 0.25);
+}
+
 TEST_F(ReplayFile, SeekKeepsThePositionInTheRecording) {
   auto source = open("Time (sec),RPM (rpm)\n100,1\n101,1\n104,1\n");
   const struct {
