@@ -99,9 +99,9 @@ TEST_F(GaugePickerTest, AFilterMatchingNothingDisablesAdd) {
 TEST_F(GaugePickerTest, AddNeverAddsARowTheFilterHides) {
   GaugePicker& p = picker();
   ASSERT_EQ(p.selection(), "afr");
-  // The wideband row selected at the start is hidden by a filter for the engine speed: the first
-  // row shown is selected, and that is what ADD adds.
-  p.filterField().setText(QStringLiteral("rpm"));
+  // The wideband row selected at the start is hidden by a filter for temperatures: the first row
+  // shown is selected, and that is what ADD adds.
+  p.filterField().setText(QStringLiteral("temp"));
   ASSERT_GT(p.list().count(), 1);
   ASSERT_FALSE(rowTexts(p.list()).contains(QStringLiteral("Wideband   (afr)")));
   EXPECT_EQ(p.list().currentRow(), 0);
