@@ -130,15 +130,15 @@ void AppModel::storePages(std::vector<PageSpec> pages) {
 std::vector<ChannelPickerRow> AppModel::channelPickerList() const {
   std::vector<ChannelPickerRow> rows = {{"Wideband   (afr)", "afr"}};
   const bool live = isLive();
-  auto addParameters = [&](const std::vector<ParamDef>& parameters) {
+  auto addParameters = [&](const std::vector<ParamDef>& parameters, ChannelPickerRow::Source source) {
     for (const ParamDef& parameter : parameters) {
       std::string label = pickerLabel(parameter.name, parameter.units, parameter.key);
       if (live && !state_.supported.contains(parameter.key)) label += "   n/a on this ECU";
-      rows.push_back({std::move(label), parameter.key});
+      rows.push_back({std::move(label), parameter.key, source});
     }
   };
-  addParameters(sessionParameters());
-  addParameters(catalogParameters(true));
+  addParameters(sessionParameters(), ChannelPickerRow::Source::session);
+  addParameters(catalogParameters(true), ChannelPickerRow::Source::catalogue);
   for (const ComputedDef& computed : ParamsStandard::computed()) {
     rows.push_back({pickerLabel(computed.name, computed.units, computed.key), computed.key});
   }

@@ -58,6 +58,11 @@ QSize BigButton::sizeHint() const {
   return {static_cast<int>(std::ceil(width)), static_cast<int>(std::lround(fields_.height))};
 }
 
+int BigButton::leastWidth() const {
+  const QFont smallest = systemFont(captionPixels() * smallestScale, true);
+  return static_cast<int>(std::ceil(QFontMetricsF(smallest).horizontalAdvance(fields_.caption) + 2 * captionInset));
+}
+
 QSize BigButton::minimumSizeHint() const {
   return fields_.width ? sizeHint() : QSize(0, static_cast<int>(std::lround(fields_.height)));
 }

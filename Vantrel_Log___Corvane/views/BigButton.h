@@ -48,6 +48,9 @@ class BigButton final : public HoverButton {
 
   ButtonLook look() const;
 
+  /// The narrowest frame that still shows the caption whole, shrunk as far as it may shrink.
+  int leastWidth() const;
+
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 

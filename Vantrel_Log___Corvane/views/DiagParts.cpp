@@ -20,7 +20,11 @@ QLabel* label(const QString& text, double pixels, bool bold, Color color) {
 QLabel* explanation(const QString& text) {
   QLabel* made = label(text, 34.0 / 3.0, false, Theme::dim);
   made->setWordWrap(true);
-  made->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  // As tall as its lines at the width the card gives it (its height for that width), no taller:
+  // the height a wrapped label asks for on its own is for a narrower guess at its width, and as
+  // a least height it left empty bands in the cards. Any spare height goes below the text.
+  made->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  made->setAlignment(Qt::AlignLeading | Qt::AlignTop);
   return made;
 }
 

@@ -5,7 +5,6 @@
 
 #include <QAbstractItemDelegate>
 #include <QAbstractListModel>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHash>
@@ -35,6 +34,7 @@
 #include "views/QtTheme.h"
 #include "views/SectionTitle.h"
 #include "views/SystemFont.h"
+#include "views/ToggleSwitch.h"
 
 namespace vantrel {
 
@@ -313,8 +313,8 @@ void DiagView::makeDevices(QVBoxLayout& card) {
   widebandNote_ = explanation(QString());
   card.addWidget(widebandNote_);
 
-  extendedSwitch_ = new QCheckBox;
-  connect(extendedSwitch_, &QCheckBox::toggled, this, [this](bool on) { model_.setExtended(on); });
+  extendedSwitch_ = new ToggleSwitch;
+  connect(extendedSwitch_, &ToggleSwitch::toggled, this, [this](bool on) { model_.setExtended(on); });
   QHBoxLayout* extended = row();
   extended->addWidget(rowLabel("Car-specific channels"));
   extended->addWidget(extendedSwitch_);

@@ -12,7 +12,6 @@
 
 #include "model/Theme.h"
 
-class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QHBoxLayout;
@@ -27,6 +26,7 @@ namespace vantrel {
 class AppModel;
 class BigButton;
 class SectionTitle;
+class ToggleSwitch;
 struct WidebandKind;
 namespace RamHunt {
 struct Candidate;
@@ -96,7 +96,7 @@ class DiagView final : public QWidget {
   QComboBox& kindPicker() const { return *kindPicker_; }
   QComboBox& portPicker() const { return *portPicker_; }
   QLabel& widebandNoteLabel() const { return *widebandNote_; }
-  QCheckBox& extendedSwitch() const { return *extendedSwitch_; }
+  ToggleSwitch& extendedSwitch() const { return *extendedSwitch_; }
   BigButton& rescanButton() const { return *rescan_; }
   BigButton& saveButton() const { return *save_; }
 
@@ -226,7 +226,7 @@ class DiagView final : public QWidget {
   QComboBox* kindPicker_ = nullptr;
   QComboBox* portPicker_ = nullptr;
   QLabel* widebandNote_ = nullptr;
-  QCheckBox* extendedSwitch_ = nullptr;
+  ToggleSwitch* extendedSwitch_ = nullptr;
   BigButton* rescan_ = nullptr;
   BigButton* save_ = nullptr;
   BigButton* scanButton_ = nullptr;

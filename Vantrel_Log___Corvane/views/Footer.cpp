@@ -1,10 +1,12 @@
 #include "views/Footer.h"
 
-#include <QHBoxLayout>
+#include <cmath>
+
 #include <QPainter>
 
 #include "gps/GpsSource.h"
 #include "model/PromptAnswer.h"
+#include "model/SqueezedRow.h"
 #include "model/Prompter.h"
 #include "settings/Channels.h"
 #include "views/BigButton.h"
@@ -47,6 +49,8 @@ class Footer::TextArea final : public QWidget {
     if (text == text_) return;
     text_ = std::move(text);
     fitted_.reset();
+    // However little of it the bar has room for, the pointer can read it whole.
+    setToolTip(QString::fromStdString(text_.text));
     update();
   }
 
@@ -78,21 +82,48 @@ class Footer::TextArea final : public QWidget {
 Footer::Footer(AppModel& model, QWidget* parent) : QWidget(parent), model_(model), text_(new TextArea(this)) {
   fillBackground(*this, Theme::panel);
   setFixedHeight(barHeight);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(endPadding, 0, endPadding, 0);
-  row->setSpacing(gap);
-  const auto add = [&](double width) {
-    auto* button = new BigButton({.width = width, .height = buttonHeight, .size = buttonSize}, this);
-    buttons_.push_back(button);
-    row->addWidget(button, 0, Qt::AlignVCenter);
-  };
-  for (double width : {280, 120, 120, 120, 110}) add(width);
-  row->addSpacing(stepLeadingPadding);
-  for (double width : {56, 190, 56}) add(width);
-  row->addWidget(text_, 1);
-
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  for (int i = 0; i < buttonCount; ++i) {
+    buttons_.push_back(new BigButton({.height = buttonHeight, .size = buttonSize}, this));
+  }
   connect(&model_, &AppModel::changed, this, &Footer::refresh);
   refresh();
+}
+
+QSize Footer::sizeHint() const {
+  double own = 2 * endPadding + buttonCount * gap + stepLeadingPadding + textRoom;
+  for (double width : buttonWidths) own += width;
+  return {static_cast<int>(own), barHeight};
+}
+
+// The bar narrows with its window; `layOut` keeps its parts apart at any width.
+QSize Footer::minimumSizeHint() const { return {0, barHeight}; }
+
+void Footer::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layOut();
+}
+
+void Footer::layOut() {
+  std::vector<SqueezedRow::Item> items;
+  for (int i = 0; i < buttonCount; ++i) {
+    const double own = buttonWidths[static_cast<std::size_t>(i)];
+    items.push_back({own, std::min<double>(own, button(i).leastWidth())});
+  }
+  // Between the children: a gap after each button, and the step buttons' own leading padding.
+  const double room = width() - 2 * endPadding - buttonCount * gap - stepLeadingPadding;
+  const double forButtons = std::max(room - textRoom, std::min(SqueezedRow::leastTotal(items), room));
+  const std::vector<double> widths = SqueezedRow::widths(items, forButtons);
+
+  const int top = (barHeight - static_cast<int>(buttonHeight)) / 2;
+  int x = endPadding;
+  for (int i = 0; i < buttonCount; ++i) {
+    if (i == 5) x += stepLeadingPadding;
+    const int w = static_cast<int>(std::floor(widths[static_cast<std::size_t>(i)]));
+    button(i).setGeometry(x, top, w, static_cast<int>(buttonHeight));
+    x += w + gap;
+  }
+  text_->setGeometry(x, 0, std::max(0, width() - endPadding - x), barHeight);
 }
 
 BigButton& Footer::button(int index) const { return *buttons_.at(static_cast<std::size_t>(index)); }
@@ -117,12 +148,13 @@ void Footer::refreshButtons() {
 
   const bool replaying = s.replay != nullptr;
   const Phase phase = s.status.phase.kind;
-  const auto fields = [](QString caption, double width) {
-    return BigButton::Fields{.caption = std::move(caption), .width = width, .height = buttonHeight, .size = buttonSize};
+  // The bar sizes the frames itself (`layOut`).
+  const auto fields = [](QString caption) {
+    return BigButton::Fields{.caption = std::move(caption), .height = buttonHeight, .size = buttonSize};
   };
   AppModel& model = model_;
 
-  BigButton::Fields first = fields(QString(), 280);
+  BigButton::Fields first = fields(QString());
   if (replaying) {
     first.caption = QStringLiteral("REPLAYING - NOT RECORDING");
     first.enabled = false;
@@ -141,23 +173,23 @@ void Footer::refreshButtons() {
   }
   button(0).setFields(std::move(first));
 
-  BigButton::Fields codes = fields(QStringLiteral("CODES"), 120);
+  BigButton::Fields codes = fields(QStringLiteral("CODES"));
   codes.primary = s.panel.kind == Kind::codes;
   codes.enabled = phase == Phase::live && !replaying;
   codes.action = [&model] { toggleCodes(model); };
   button(1).setFields(std::move(codes));
 
-  BigButton::Fields logs = fields(QStringLiteral("LOGS"), 120);
+  BigButton::Fields logs = fields(QStringLiteral("LOGS"));
   logs.primary = s.panel.kind == Kind::logs || s.panel.kind == Kind::logColumns || s.panel.kind == Kind::logView;
   logs.action = [&model] { toggleLogs(model); };
   button(2).setFields(std::move(logs));
 
-  BigButton::Fields diag = fields(QStringLiteral("DIAG"), 120);
+  BigButton::Fields diag = fields(QStringLiteral("DIAG"));
   diag.primary = s.panel.kind == Kind::diag;
   diag.action = [&model] { toggleDiag(model); };
   button(3).setFields(std::move(diag));
 
-  BigButton::Fields gps = fields(QStringLiteral("GPS"), 110);
+  BigButton::Fields gps = fields(QStringLiteral("GPS"));
   gps.primary = s.gpsLight == AppModel::GpsLight::connected;
   gps.armed = s.gpsLight == AppModel::GpsLight::looking;
   gps.enabled = !replaying;
@@ -165,18 +197,20 @@ void Footer::refreshButtons() {
   button(4).setFields(std::move(gps));
   button(4).setToolTip(QString::fromStdString(gpsStatus.value_or("GPS: off")));
 
-  BigButton::Fields down = fields(QStringLiteral("-"), 56);
+  BigButton::Fields down = fields(QStringLiteral("-"));
   down.action = [&model] { shiftDown(model); };
   button(5).setFields(std::move(down));
 
   const std::string speed = Channels::wholeNumberText(static_cast<double>(s.shiftRpm));
-  BigButton::Fields shift = fields(QStringLiteral("SHIFT ") + QString::fromStdString(speed), 190);
+  BigButton::Fields shift = fields(QStringLiteral("SHIFT ") + QString::fromStdString(speed));
   shift.action = [&model] { editShiftRpm(model); };
   button(6).setFields(std::move(shift));
 
-  BigButton::Fields up = fields(QStringLiteral("+"), 56);
+  BigButton::Fields up = fields(QStringLiteral("+"));
   up.action = [&model] { shiftUp(model); };
   button(7).setFields(std::move(up));
+  // A caption of another length may need another share of the bar.
+  layOut();
 }
 
 void Footer::toggleRecording(AppModel& model) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <tuple>
@@ -28,6 +29,13 @@ class Footer final : public QWidget {
   static constexpr double buttonSize = 12;
   static constexpr double textPixels = 38.0 / 3.0;
   static constexpr int textLines = 2;
+  static constexpr int buttonCount = 8;
+  /// The buttons' own widths, left to right. In a bar too narrow for them and the text's
+  /// `textRoom` they narrow together, each down to the width that shows its caption whole at half
+  /// size, so nothing overlaps and the text still starts with its first words.
+  static constexpr std::array<double, buttonCount> buttonWidths{280, 120, 120, 120, 110, 56, 190, 56};
+  /// The width the footer text keeps before the buttons give up any of theirs.
+  static constexpr double textRoom = 240;
 
   explicit Footer(AppModel& model, QWidget* parent = nullptr);
 
@@ -45,17 +53,24 @@ class Footer final : public QWidget {
   /// The buttons, left to right: the record, connect or replay slot, CODES, LOGS, DIAG, GPS, "-",
   /// SHIFT and "+".
   BigButton& button(int index) const;
-  static constexpr int buttonCount = 8;
-  /// The footer text's area.
+  /// The footer text's area; its hover help is the whole text.
   QWidget& textArea() const;
   /// The footer text as drawn in the text area now.
   QString shownText() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   class TextArea;
 
   void refresh();
   void refreshButtons();
+  /// Places the buttons and the text in the bar's width as it is now.
+  void layOut();
 
   AppModel& model_;
   std::vector<BigButton*> buttons_;

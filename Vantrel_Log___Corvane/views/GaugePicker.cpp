@@ -1,5 +1,7 @@
 #include "views/GaugePicker.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,8 +25,24 @@ constexpr double filterPixels = 16;
 constexpr double buttonHeight = 44;
 constexpr double buttonTextSize = 12;
 constexpr int keyRole = Qt::UserRole;
+constexpr int sourceRole = Qt::UserRole + 1;
+
+using Source = ChannelPickerRow::Source;
 
 std::string keyOf(const QListWidgetItem& item) { return item.data(keyRole).toString().toStdString(); }
+Source sourceOf(const QListWidgetItem& item) { return static_cast<Source>(item.data(sourceRole).toInt()); }
+
+const char* sourceWords(Source source) {
+  switch (source) {
+    case Source::session:
+      return "   from this session";
+    case Source::catalogue:
+      return "   from the catalogue";
+    case Source::other:
+      break;
+  }
+  return "";
+}
 
 QString cssColor(Color color) { return toQColor(color).name(); }
 
@@ -85,23 +103,22 @@ GaugePicker::GaugePicker(AppModel& model, const QString& title, std::function<vo
   buttons->addStretch();
   column->addLayout(buttons);
 
-  connect(filter_, &QLineEdit::textChanged, this, [this] {
-    showRows();
-    enableAdd();
-  });
+  connect(filter_, &QLineEdit::textChanged, this, &GaugePicker::showRows);
   connect(list_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-    if (item) select(keyOf(*item));
+    if (item) select(item);
   });
 
   showRows();
-  if (list_->count() > 0) {
-    const QSignalBlocker quiet(list_);
-    list_->setCurrentRow(0);
-    select(keyOf(*list_->item(0)));
-  } else {
-    select(std::nullopt);
-  }
   filter_->setFocus();
+}
+
+QString GaugePicker::shownLabel(const ChannelPickerRow& row, const std::vector<ChannelPickerRow>& rows) {
+  const QString label = QString::fromStdString(row.label);
+  const auto same = [&row](const ChannelPickerRow& other) {
+    return other.label == row.label && other.source != row.source;
+  };
+  if (!std::any_of(rows.begin(), rows.end(), same)) return label;
+  return label + QString::fromUtf8(sourceWords(row.source));
 }
 
 std::vector<ChannelPickerRow> GaugePicker::matching(const std::vector<ChannelPickerRow>& rows, const QString& filter) {
@@ -117,26 +134,37 @@ std::vector<ChannelPickerRow> GaugePicker::matching(const std::vector<ChannelPic
   return kept;
 }
 
-// The rows the filter lets through; the selected key stays highlighted on its first row.
+// The rows the filter lets through. The selected row stays selected while it shows; otherwise
+// the first row shown is selected, as when the picker opens.
 void GaugePicker::showRows() {
-  const QSignalBlocker quiet(list_);
-  list_->clear();
-  for (const ChannelPickerRow& row : matching(model_.channelPickerList(), filter_->text())) {
-    auto* item = new QListWidgetItem(QString::fromStdString(row.label), list_);
-    item->setData(keyRole, QString::fromStdString(row.key));
-    if (selection_ && !list_->currentItem() && row.key == *selection_) list_->setCurrentItem(item);
+  const std::vector<ChannelPickerRow> rows = model_.channelPickerList();
+  {
+    const QSignalBlocker quiet(list_);
+    list_->clear();
+    for (const ChannelPickerRow& row : matching(rows, filter_->text())) {
+      auto* item = new QListWidgetItem(shownLabel(row, rows), list_);
+      item->setData(keyRole, QString::fromStdString(row.key));
+      item->setData(sourceRole, static_cast<int>(row.source));
+      if (!list_->currentItem() && row.key == selection_ && row.source == selectedSource_) list_->setCurrentItem(item);
+    }
+    if (!list_->currentItem() && list_->count() > 0) list_->setCurrentRow(0);
   }
+  select(list_->currentItem());
 }
 
-void GaugePicker::select(std::optional<std::string> key) {
-  selection_ = std::move(key);
+void GaugePicker::select(const QListWidgetItem* item) {
+  if (item) {
+    selection_ = keyOf(*item);
+    selectedSource_ = sourceOf(*item);
+  } else {
+    selection_.reset();
+  }
   enableAdd();
 }
 
-// ADD adds the selected key, also one the filter hides, as long as the filter leaves any row.
 void GaugePicker::enableAdd() {
   BigButton::Fields fields = addButton_->fields();
-  fields.enabled = selection_.has_value() && list_->count() > 0;
+  fields.enabled = selection_.has_value();
   addButton_->setFields(std::move(fields));
 }
 

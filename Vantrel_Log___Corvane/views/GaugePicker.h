@@ -11,6 +11,7 @@
 
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 
 namespace vantrel {
 
@@ -35,8 +36,13 @@ class GaugePicker final : public QDialog {
   /// case, or whose key contains it lower-cased (keys are matched as written).
   static std::vector<ChannelPickerRow> matching(const std::vector<ChannelPickerRow>& rows, const QString& filter);
 
-  /// The key of the selected row; it stays selected when the filter hides its row, and ADD adds it
-  /// while the filter leaves any row.
+  /// What a row shows: its label, and where another row of `rows` has the same label, the list it
+  /// comes from, so the two can be told apart.
+  static QString shownLabel(const ChannelPickerRow& row, const std::vector<ChannelPickerRow>& rows);
+
+  /// The key of the selected row; always a row the filter shows, so ADD adds what the person sees
+  /// selected. A filter that hides the selected row selects its first row instead; one that leaves
+  /// no row selects nothing.
   const std::optional<std::string>& selection() const { return selection_; }
 
   QLineEdit& filterField() { return *filter_; }
@@ -46,7 +52,7 @@ class GaugePicker final : public QDialog {
 
  private:
   void showRows();
-  void select(std::optional<std::string> key);
+  void select(const QListWidgetItem* item);
   void enableAdd();
 
   AppModel& model_;
@@ -56,6 +62,8 @@ class GaugePicker final : public QDialog {
   BigButton* cancelButton_;
   BigButton* addButton_;
   std::optional<std::string> selection_;
+  // Which of the rows that may offer the selected key is the selected one.
+  ChannelPickerRow::Source selectedSource_ = ChannelPickerRow::Source::other;
 };
 
 }  // namespace vantrel

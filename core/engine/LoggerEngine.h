@@ -253,7 +253,8 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   using SampleCallback = std::function<void(const Sample& sample)>;
   /// Given a copy of the status each time the engine publishes it, on the logger thread.
   using StatusCallback = std::function<void(const Status& status)>;
-  /// Given each line of the cable's wire trace while the engine connects (and later runs jobs).
+  /// Given each line of the cable's wire trace while the engine connects (and later runs jobs), and
+  /// a line for each pull that could not start or ended on a write failure, on the logger thread.
   using TraceCallback = std::function<void(const std::string& line)>;
   /// Given a settings key and the device path a meter was found on, on the "sensor search" thread.
   using PortFoundCallback = std::function<void(const std::string& key, const std::string& path)>;
@@ -515,6 +516,9 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   void answerUnserved();
   /// Runs `work` with the cable's wire trace going to the trace callback.
   void traced(const std::function<void(OpenPort& cable)>& work);
+  /// Puts a record fault in the trace too: the footer that shows it may be too narrow to tell it
+  /// whole, and the trace keeps it after the next pull clears it.
+  void traceRecordFault(const std::string& fault) const;
 
   /// Changes the status under the engine lock with `change` and publishes a copy.
   void publish(const std::function<void(Status& status)>& change);

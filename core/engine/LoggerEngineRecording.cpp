@@ -78,6 +78,7 @@ LoggerEngine::RecordResult LoggerEngine::startRecording() {
     const std::string fault = std::string("cannot start the log: ") + error.what();
     log("NOT RECORDING: " + fault);
     publish([&](Status& status) { status.recordFault = fault; });
+    traceRecordFault(fault);
     return {.file = std::nullopt, .error = Error(fault)};
   }
 
@@ -151,6 +152,11 @@ void LoggerEngine::endPull(PullWriter& writer, const std::optional<std::string>&
     if (writer.madeFile()) status.lastSaved = writer.url();
     if (fault) status.recordFault = fault;
   });
+  if (fault) traceRecordFault(*fault);
+}
+
+void LoggerEngine::traceRecordFault(const std::string& fault) const {
+  if (onTrace_) onTrace_("NOT RECORDING - " + fault);
 }
 
 std::unique_ptr<PullNote> LoggerEngine::makeNote(const PullWriter& writer, const ECUSession& session) {

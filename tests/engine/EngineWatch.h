@@ -18,7 +18,7 @@ class EngineWatch {
  public:
   using Status = LoggerEngine::Status;
 
-  /// Installs the status and sample callbacks; call before `start`.
+  /// Installs the status, sample and trace callbacks; call before `start`.
   void attach(LoggerEngine& engine) {
     engine.setOnStatus([this](const Status& status) {
       std::lock_guard guard(lock_);
@@ -28,6 +28,16 @@ class EngineWatch {
       std::lock_guard guard(lock_);
       samples_.push_back(sample);
     });
+    engine.setOnTrace([this](const std::string& line) {
+      std::lock_guard guard(lock_);
+      traced_.push_back(line);
+    });
+  }
+
+  /// The trace lines given so far, in order.
+  std::vector<std::string> traced() const {
+    std::lock_guard guard(lock_);
+    return traced_;
   }
 
   std::vector<Status> statuses() const {
@@ -87,6 +97,7 @@ class EngineWatch {
   mutable std::mutex lock_;
   std::vector<Status> statuses_;
   std::vector<Sample> samples_;
+  std::vector<std::string> traced_;
 };
 
 }  // namespace vantrel::test

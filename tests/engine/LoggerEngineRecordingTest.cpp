@@ -205,6 +205,14 @@ TEST_F(Recording, AWriteFailureEndsThePullButNotTheSession) {
   }
   const LoggerEngine::Status status = engine->status();
   EXPECT_EQ(status.recordFault, "writing " + file.filename().string() + " failed: File too large");
+  // The trace tells the fault once, as the footer words it.
+  const std::string faultLine = "NOT RECORDING - writing " + file.filename().string() + " failed: File too large";
+  EXPECT_TRUE(test::eventually([&] {
+    const std::vector<std::string> lines = watch.traced();
+    return std::find(lines.begin(), lines.end(), faultLine) != lines.end();
+  }));
+  const std::vector<std::string> traced = watch.traced();
+  EXPECT_EQ(std::count(traced.begin(), traced.end(), faultLine), 1);
   EXPECT_EQ(status.lastSaved, file);
   EXPECT_EQ(status.recording, std::nullopt);
   EXPECT_EQ(status.recordStarted, std::nullopt);
@@ -243,6 +251,12 @@ TEST_F(Recording, APullThatCannotBeStartedFailsTheRequest) {
   EXPECT_EQ(engine->status().recordFault, fault);
   EXPECT_EQ(engine->status().recording, std::nullopt);
   EXPECT_FALSE(engine->isRecording());
+  // Each refused start is a line of the trace, also when the cause is the same.
+  ASSERT_FALSE(recorded(*engine, true).ok());
+  EXPECT_TRUE(test::eventually([&] {
+    const std::vector<std::string> traced = watch.traced();
+    return std::count(traced.begin(), traced.end(), "NOT RECORDING - " + fault) == 2;
+  }));
 }
 
 TEST_F(Recording, TheSessionsEndSavesThePull) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollArea>
@@ -18,6 +18,7 @@
 #include "support/FakeOpenport.h"
 #include "support/FakeUSBNodes.h"
 #include "support/app/ColorText.h"
+#include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
 #include "support/app/WindowTest.h"
 #include "views/BigButton.h"
@@ -26,6 +27,7 @@
 #include "views/LogSectionFixture.h"
 #include "views/QtTheme.h"
 #include "views/SectionTitle.h"
+#include "views/ToggleSwitch.h"
 
 namespace vantrel::test {
 namespace {
@@ -40,6 +42,25 @@ QStringList entries(const QComboBox& picker) {
   QStringList shown;
   for (int i = 0; i < picker.count(); ++i) shown << picker.itemText(i);
   return shown;
+}
+
+// Every card of the section column as tall as its content at its width and every wrapped text as
+// tall as its lines: no empty bands. What is wrong is named in `at`.
+void expectNoEmptyBands(const DiagView& diag, const std::string& at) {
+  QWidget& column = *diag.sectionArea().widget();
+  QLayout& stack = *column.layout();
+  int cards = 0;
+  for (int i = 0; i < stack.count(); ++i) {
+    QWidget* card = stack.itemAt(i)->widget();
+    if (!card || dynamic_cast<SectionTitle*>(card) || !card->hasHeightForWidth()) continue;
+    ++cards;
+    EXPECT_LE(card->height(), card->heightForWidth(card->width())) << at << ", card " << cards;
+  }
+  EXPECT_EQ(cards, 6) << at;
+  for (const QLabel* label : column.findChildren<QLabel*>()) {
+    if (!label->isVisibleTo(&column) || !label->wordWrap()) continue;
+    EXPECT_LE(label->height(), label->heightForWidth(label->width())) << at << ": " << label->text().toStdString();
+  }
 }
 
 class DiagViewTest : public LogSectionTest {
@@ -232,6 +253,38 @@ TEST_F(DiagViewTest, TheDevicesSectionComesFirstUnderItsCyanHeading) {
   saveScreenshot(diag.grab().toImage());
 }
 
+TEST_F(DiagViewTest, TheCardsHoldNoEmptyBands) {
+  for (const int width : {1100, 1280, 1920}) {
+    DiagView& diag = view(width, 900);
+    settle();
+    expectNoEmptyBands(diag, std::to_string(width));
+    // Under the buttons of DEVICES, its note follows at the cards' spacing.
+    const QWidget& note = *diag.saveButton().parentWidget()->findChildren<QLabel*>().back();
+    EXPECT_EQ(note.geometry().top() - diag.saveButton().geometry().bottom() - 1, 10) << width;
+    saveScreenshot(diag.grab().toImage(), QString::number(width));
+  }
+}
+
+TEST_F(DiagViewTest, TheCarSpecificSwitchIsDrawnAsASwitch) {
+  DiagView& diag = view();
+  ToggleSwitch& toggle = diag.extendedSwitch();
+  EXPECT_TRUE(toggle.isCheckable());
+  EXPECT_EQ(toggle.size(), QSize(44, 24));
+  const auto look = [&] {
+    const QImage image = toggle.grab().toImage();
+    return std::pair{colorAt(image, {10, 12}), colorAt(image, {33, 12})};
+  };
+  model_->setExtended(false);
+  // Off: the knob light at the left on a dark track.
+  EXPECT_EQ(look(), std::pair(QString(Shade::text), QString(Shade::bg)));
+  saveScreenshot(toggle.grab().toImage(), QStringLiteral("off"));
+  toggle.click();
+  EXPECT_TRUE(model_->state().extended);
+  // On: a cyan track, the knob dark at the right.
+  EXPECT_EQ(look(), std::pair(QString(Shade::cyan), QString(Shade::bg)));
+  saveScreenshot(toggle.grab().toImage(), QStringLiteral("on"));
+}
+
 TEST_F(DiagViewTest, TheTraceShowsCommandsInCyanAndRepliesInTheTextColour) {
   start();
   model_->appendTrace("> 80 10 F0 01 BF 40");
@@ -297,6 +350,7 @@ TEST_F(DiagViewTest, Gallery) {
   const QImage image = diag.grab().toImage();
   saveScreenshot(image);
   EXPECT_EQ(diag.sectionArea().verticalScrollBar()->maximum(), 0) << "every card is in the picture";
+  expectNoEmptyBands(diag, "live, after VERIFY");
   EXPECT_EQ(diag.verdict().palette().color(QPalette::WindowText), QColor(Shade::green)) << diag.verdict().text().toStdString();
   EXPECT_GT(diag.traceList().model()->rowCount(), 10);
 }

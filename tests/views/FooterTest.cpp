@@ -120,6 +120,65 @@ TEST_F(FooterTest, TheBarsSizesAndOrder) {
   EXPECT_EQ(colorAt(image, {5, 40}), Shade::panel);
 }
 
+// Too narrow for every button at its own width and 240 for the text: at 1280, at the smallest
+// window (1100) and at the smallest window with the cheat sheet open (1100 - 380 - 1).
+TEST_F(FooterTest, InANarrowBarTheButtonsNarrowAndTheTextKeepsItsRoom) {
+  const int widths[] = {280, 120, 120, 120, 110, 56, 190, 56};
+  for (const int barWidth : {1280, 1100, 719}) {
+    for (const bool live : {false, true}) {
+      Footer& f = footer(barWidth);
+      state().status.phase.kind = live ? Phase::live : Phase::idle;
+      state().status.recording.reset();
+      if (live) state().status.recording = "/tmp/pull.csv";
+      changed(AppModel::Aspect::status);
+      const std::string at = std::to_string(barWidth) + (live ? " recording" : " idle");
+      int left = 12;
+      for (int i = 0; i < Footer::buttonCount; ++i) {
+        if (i == down) left += 4;
+        const BigButton& b = f.button(i);
+        EXPECT_EQ(b.geometry().left(), left) << at << ", button " << i;
+        EXPECT_EQ(b.geometry().top(), 11) << at << ", button " << i;
+        EXPECT_EQ(b.height(), 56) << at << ", button " << i;
+        EXPECT_LT(b.width(), widths[i]) << at << ", button " << i;
+        // Shrunk, never cut.
+        EXPECT_EQ(BigButton::fitCaption(b.fields().caption, 16, b.width() - 12).text, b.fields().caption)
+            << at << ", button " << i;
+        left += b.width() + 10;
+      }
+      EXPECT_EQ(f.textArea().x(), left) << at;
+      EXPECT_EQ(f.textArea().geometry().right(), barWidth - 12 - 1) << at;
+      // Each button's width is rounded down on its own, which leaves the text a few points more.
+      EXPECT_GE(f.textArea().width(), 240) << at;
+      EXPECT_LE(f.textArea().width(), 240 + Footer::buttonCount) << at;
+      saveScreenshot(f.grab().toImage(), QString::fromStdString(at).replace(' ', '_'));
+    }
+  }
+}
+
+TEST_F(FooterTest, TheButtonsWidenAgainWithTheBar) {
+  Footer& f = footer(719);
+  EXPECT_LT(f.button(slot).width(), 280);
+  f.resize(1600, Footer::barHeight);
+  settle();
+  EXPECT_EQ(f.button(slot).width(), 280);
+  EXPECT_EQ(f.button(up).width(), 56);
+  EXPECT_EQ(f.textArea().width(), 1600 - 12 - 1148);
+}
+
+TEST_F(FooterTest, TheWholeTextIsTheTextsHoverHelp) {
+  start();
+  std::string fault = "the card";
+  for (int i = 0; i < 40; ++i) fault += " would not take row " + std::to_string(i);
+  state().status.recordFault = fault;
+  Footer& f = footer(719);
+  const QString whole = QStringLiteral("NOT RECORDING - ") + QString::fromStdString(fault) + QStringLiteral("\nF5 tries again");
+  EXPECT_NE(f.shownText(), whole);
+  EXPECT_EQ(f.textArea().toolTip(), whole);
+  state().status.recordFault.reset();
+  changed(AppModel::Aspect::status);
+  EXPECT_EQ(f.textArea().toolTip(), QString::fromStdString(model_->footerText().text));
+}
+
 TEST_F(FooterTest, ConnectRunsTheModelsConnectAndTheRefusalIsShown) {
   start();
   model_->connectRefusal = [] { return std::optional<std::string>("not now"); };

@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSet>
 #include <QTest>
 
 #include "model/AppModel.h"
@@ -11,6 +12,7 @@
 #include "support/app/Screenshot.h"
 #include "views/BigButton.h"
 #include "views/GaugePicker.h"
+#include "views/LogSectionFixture.h"
 
 namespace vantrel::test {
 namespace {
@@ -94,20 +96,51 @@ TEST_F(GaugePickerTest, AFilterMatchingNothingDisablesAdd) {
   EXPECT_EQ(p.selection(), "afr");
 }
 
-TEST_F(GaugePickerTest, ASelectionHiddenByTheFilterIsStillAdded) {
+TEST_F(GaugePickerTest, AddNeverAddsARowTheFilterHides) {
   GaugePicker& p = picker();
+  ASSERT_EQ(p.selection(), "afr");
+  // The wideband row selected at the start is hidden by a filter for temperatures: the first row
+  // shown is selected, and that is what ADD adds.
+  p.filterField().setText(QStringLiteral("temp"));
+  ASSERT_GT(p.list().count(), 1);
+  ASSERT_FALSE(rowTexts(p.list()).contains(QStringLiteral("Wideband   (afr)")));
+  EXPECT_EQ(p.list().currentRow(), 0);
+  const std::string first = p.list().item(0)->data(Qt::UserRole).toString().toStdString();
+  EXPECT_EQ(p.selection(), first);
+  EXPECT_NE(first, "afr");
+  p.addButton().click();
+  EXPECT_EQ(added_, std::vector<std::string>{first});
+
+  // A selected row the filter keeps stays selected.
   p.list().setCurrentRow(1);
-  const std::string chosen = *p.selection();
-  ASSERT_NE(chosen, "afr");
+  const std::string second = *p.selection();
+  const QString secondText = p.list().item(1)->text();
+  p.filterField().setText(QString::fromStdString(second));
+  EXPECT_EQ(p.selection(), second);
+  EXPECT_EQ(p.list().currentItem()->text(), secondText);
+
+  // Hidden again, it gives way to the only row shown.
   p.filterField().setText(QStringLiteral("Wideband"));
   EXPECT_EQ(rowTexts(p.list()), QStringList{"Wideband   (afr)"});
-  EXPECT_EQ(p.selection(), chosen);
-  EXPECT_TRUE(p.addButton().fields().enabled);
+  EXPECT_EQ(p.selection(), "afr");
+  EXPECT_EQ(p.list().currentRow(), 0);
   p.addButton().click();
-  EXPECT_EQ(added_, std::vector<std::string>{chosen});
+  EXPECT_EQ(added_, (std::vector<std::string>{first, "afr"}));
+}
 
-  p.filterField().clear();
-  EXPECT_EQ(p.list().currentRow(), 1);  // shown again, still selected
+TEST(GaugePickerLabels, RowsWithEqualLabelsSayWhichListTheyComeFrom) {
+  using Source = ChannelPickerRow::Source;
+  const std::vector<ChannelPickerRow> rows = {{"Wideband   (afr)", "afr", Source::other},
+                                             {"RPM  rpm   (rpm)", "rpm", Source::session},
+                                             {"Boost  psi   (boost)", "boost", Source::session},
+                                             {"RPM  rpm   (rpm)", "rpm", Source::catalogue},
+                                             {"Boost  psi   (boost)   n/a on this ECU", "boost", Source::catalogue},
+                                             {"Gear (calculated)   (gear)", "gear", Source::other}};
+  QStringList shown;
+  for (const ChannelPickerRow& row : rows) shown << GaugePicker::shownLabel(row, rows);
+  EXPECT_EQ(shown, (QStringList{"Wideband   (afr)", "RPM  rpm   (rpm)   from this session", "Boost  psi   (boost)",
+                                "RPM  rpm   (rpm)   from the catalogue", "Boost  psi   (boost)   n/a on this ECU",
+                                "Gear (calculated)   (gear)"}));
 }
 
 TEST_F(GaugePickerTest, Gallery) {
@@ -119,6 +152,43 @@ TEST_F(GaugePickerTest, Gallery) {
   const QRect firstRow = p.list().visualItemRect(p.list().item(0)).translated(p.list().viewport()->pos() +
                                                                              p.list().pos());
   EXPECT_GT(pixelsOf(image, firstRow, "#46e6e0"), firstRow.width() * firstRow.height() / 2);  // selected
+}
+
+// The picker while a simulated session runs: its parameters and the catalogue's both offer the
+// engine speed, once each.
+class GaugePickerOnASession : public LogSectionTest {};
+
+TEST_F(GaugePickerOnASession, TheSessionsRowAndTheCataloguesRowAreToldApart) {
+  writeData("settings.txt", "simulate=yes\n");
+  start();
+  model_->connect();
+  ASSERT_TRUE(pumpUntil([&] { return model_->state().status.phase.kind == LoggerEngine::Phase::Kind::live; }));
+  std::vector<std::string> added;
+  GaugePicker p(*model_, QStringLiteral("Add a gauge to Engine"), [&](const std::string& key) { added.push_back(key); },
+                [] {});
+  p.show();
+  p.filterField().setText(QStringLiteral("rpm"));
+  QStringList texts;
+  for (int i = 0; i < p.list().count(); ++i) texts << p.list().item(i)->text();
+  EXPECT_EQ(QSet<QString>(texts.begin(), texts.end()).size(), texts.size()) << texts.join(" | ").toStdString();
+  QStringList engineSpeed;
+  for (const QString& text : texts) {
+    if (text.contains(QStringLiteral("(rpm)"))) engineSpeed << text;
+  }
+  ASSERT_EQ(engineSpeed.size(), 2) << texts.join(" | ").toStdString();
+  EXPECT_TRUE(engineSpeed[0].endsWith(QStringLiteral("   (rpm)   from this session"))) << engineSpeed[0].toStdString();
+  EXPECT_TRUE(engineSpeed[1].endsWith(QStringLiteral("   (rpm)   from the catalogue"))) << engineSpeed[1].toStdString();
+  saveScreenshot(p.grab().toImage());
+
+  // Either row adds the engine speed, and stays the one selected while it shows.
+  for (const QString& text : engineSpeed) {
+    p.list().setCurrentItem(p.list().findItems(text, Qt::MatchExactly).front());
+    p.filterField().setText(QStringLiteral("rpm)"));
+    EXPECT_EQ(p.list().currentItem()->text(), text);
+    p.addButton().click();
+    p.filterField().setText(QStringLiteral("rpm"));
+  }
+  EXPECT_EQ(added, (std::vector<std::string>{"rpm", "rpm"}));
 }
 
 }  // namespace

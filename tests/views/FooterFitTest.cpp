@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <QMenuBar>
+
+#include "support/ScopedFileSizeLimit.h"
+#include "support/app/Screenshot.h"
+#include "support/app/WindowTest.h"
+#include "views/BigButton.h"
+#include "views/Footer.h"
+#include "views/LogRootView.h"
+
+namespace vantrel::test {
+namespace {
+
+// The footer in the whole window over the simulated car, at the smallest window the program
+// allows (with no window manager, the size of the first start), a common laptop size and a full-HD
+// screen, with the cheat sheet shut and open.
+class FooterFit : public WindowTest {
+ protected:
+  struct Size {
+    QSize content;
+    const char* name;
+  };
+  static constexpr Size sizes[] = {{{1100, 700}, "1100x700"}, {{1280, 800}, "1280x800"}, {{1920, 1080}, "1920x1080"}};
+
+  void SetUp() override {
+    writeSettings("simulate=yes\n");
+    open();
+    grabAt({1280, 800 + window_->menuBar()->sizeHint().height()});
+    ASSERT_TRUE(pumpUntil([this] { return live(); })) << models_->log.state().status.message;
+  }
+
+  Footer& footer() { return dynamic_cast<LogRootView&>(shell().content()).footer(); }
+  std::string footerText() { return models_->log.footerText().text; }
+
+  // Grabs the window at every size with the cheat sheet shut and open, and checks the footer in
+  // each: `state` names the grabs.
+  void checkEverySize(const char* state) {
+    for (const Size& size : sizes) {
+      for (const bool help : {false, true}) {
+        suite().setShowHelp(help);
+        const QImage image = grabAt(size.content + QSize(0, window_->menuBar()->sizeHint().height()));
+        ASSERT_EQ(window_->centralWidget()->size(), size.content);
+        const std::string at = std::string(state) + " at " + size.name + (help ? " with the cheat sheet" : "");
+        checkFooter(at);
+        saveScreenshot(image, QString::fromUtf8(state) + "_" + size.name + (help ? "_help" : ""));
+      }
+    }
+    suite().setShowHelp(false);
+  }
+
+  // Every button inside the bar, apart from the next and showing its caption whole; the text to
+  // their right with room for its first words, which it shows.
+  void checkFooter(const std::string& at) {
+    Footer& bar = footer();
+    const int barRight = bar.width() - 12;
+    EXPECT_EQ(bar.mapTo(window_.get(), QPoint(bar.width(), 0)).x(), inWindow(shell().content()).right() + 1) << at;
+    int left = 12;
+    for (int i = 0; i < Footer::buttonCount; ++i) {
+      const BigButton& button = bar.button(i);
+      const QRect frame = button.geometry();
+      EXPECT_GE(frame.left(), left) << at << ", button " << i;
+      EXPECT_GT(frame.width(), 0) << at << ", button " << i;
+      EXPECT_TRUE(button.isVisible()) << at << ", button " << i;
+      const QString caption = button.fields().caption;
+      EXPECT_EQ(BigButton::fitCaption(caption, 16, frame.width() - 12).text, caption) << at << ", button " << i;
+      left = frame.right() + 1 + 10;
+    }
+    const QRect text = bar.textArea().geometry();
+    EXPECT_GE(text.left(), left) << at;
+    EXPECT_EQ(text.right(), barRight - 1) << at;
+    EXPECT_GE(text.width(), 240) << at;
+    const std::string whole = footerText();
+    const QString start = QString::fromStdString(whole.substr(0, whole.find(' ', 16)));
+    EXPECT_TRUE(bar.shownText().startsWith(start)) << at << ": " << bar.shownText().toStdString();
+    EXPECT_EQ(bar.textArea().toolTip(), QString::fromStdString(whole)) << at;
+  }
+};
+
+TEST_F(FooterFit, Idle) {
+  ASSERT_TRUE(footerText().starts_with("F5 rec"));
+  checkEverySize("idle");
+}
+
+TEST_F(FooterFit, Recording) {
+  models_->log.state().engine->setRecord(true);
+  ASSERT_TRUE(pumpUntil([this] { return models_->log.state().status.rows > 10; }));
+  ASSERT_TRUE(footerText().starts_with("recording "));
+  checkEverySize("recording");
+}
+
+TEST_F(FooterFit, AfterARecordFault) {
+  {
+    const ScopedFileSizeLimit limit(20000);
+    models_->log.state().engine->setRecord(true);
+    ASSERT_TRUE(pumpUntil([this] { return models_->log.state().status.recordFault.has_value(); }));
+  }
+  ASSERT_TRUE(footerText().starts_with("NOT RECORDING - writing ")) << footerText();
+  // The fault is also a line of the trace, where it can be read whole.
+  const std::vector<std::string>& trace = models_->log.state().trace;
+  const std::string line = footerText().substr(0, footerText().find('\n'));
+  ASSERT_TRUE(pumpUntil([&] { return std::find(trace.begin(), trace.end(), line) != trace.end(); })) << line;
+  checkEverySize("fault");
+}
+
+}  // namespace
+}  // namespace vantrel::test
