@@ -25,6 +25,8 @@ class TurnProbe {
   double longestCpuMs() const { return longestCpu_ * 1e3; }
   double longestWallMs() const { return longestWall_ * 1e3; }
   int turns() const { return turns_; }
+  /// Which turn was the longest by processor time, counting from 1.
+  int longestAt() const { return longestAt_; }
 
  private:
   static double wallNow() {
@@ -35,6 +37,7 @@ class TurnProbe {
     const double cpu = threadCpuTime();
     const double wall = wallNow();
     if (turns_ > 0) {
+      if (cpu - lastCpu_ > longestCpu_) longestAt_ = turns_;
       longestCpu_ = std::max(longestCpu_, cpu - lastCpu_);
       longestWall_ = std::max(longestWall_, wall - lastWall_);
     }
@@ -49,6 +52,7 @@ class TurnProbe {
   double longestCpu_ = 0;
   double longestWall_ = 0;
   int turns_ = 0;
+  int longestAt_ = 0;
 };
 
 }  // namespace vantrel::test
