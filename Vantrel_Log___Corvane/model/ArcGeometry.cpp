@@ -13,7 +13,6 @@ namespace {
 constexpr double sideMargin = 28;  // from each side of the band to the arc's end
 constexpr double narrowestChord = 10;
 constexpr double widestHalfAngle = 0.999;  // as a sine: keeps the arc a little under a half circle
-constexpr double segmentGap = 0.22;        // of each segment's step, left open before the next
 constexpr double shallowestDepth = 9;      // the leftmost segment's depth
 constexpr double depthGrowth = 20;         // added across the arc: the rightmost is 29 deep
 constexpr int labelSteps = 8;

@@ -36,6 +36,7 @@ struct ArcGeometry {
   static constexpr double scaleTop = 8000;  ///< the engine speed that lights every segment
   static constexpr double arcTop = 34;      ///< the arc's highest point below the band's top
   static constexpr double arcRise = 62;     ///< from the arc's ends up to its top
+  static constexpr double segmentGap = 0.22;  ///< of each segment's step, left open before the next
 
   double chord = 0;   ///< d: from one end of the arc to the other, never under 10
   double radius = 0;  ///< R: the circle through the ends whose chord rises 62

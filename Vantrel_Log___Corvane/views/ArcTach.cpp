@@ -1,6 +1,9 @@
 #include "views/ArcTach.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QPolygonF>
+#include <utility>
 #include <QPainterPath>
 
 #include "model/ArcGeometry.h"
@@ -48,14 +51,44 @@ ArcTach::ArcTach(QWidget* parent) : QWidget(parent), cel_(new CheckEngineLight(t
 
 void ArcTach::setFields(Fields fields) {
   if (fields == fields_) return;
-  fields_ = std::move(fields);
+  const Fields before = std::exchange(fields_, std::move(fields));
   cel_->setStatus(fields_.cel);
   cel_->setToolTip(QString::fromStdString(fields_.celHelp));
   oil_->setLit(fields_.oil);
   oil_->setToolTip(QString::fromStdString(fields_.oilHelp));
   cel_->setVisible(fields_.showSides);
   oil_->setVisible(fields_.showSides);
-  update();
+  Fields sameSpeed = fields_;
+  sameSpeed.rpm = before.rpm;
+  if (sameSpeed == before) {
+    update(changedBySpeed(before.rpm, fields_.rpm));
+  } else {
+    update();
+  }
+}
+
+QRegion ArcTach::changedBySpeed(std::optional<double> before, std::optional<double> now) const {
+  const ArcGeometry a = ArcGeometry::of(width(), before);
+  const ArcGeometry b = ArcGeometry::of(width(), now);
+  // Where a text of `font` drawn with its centre or top-left at `at` may fall, before and after.
+  constexpr int antialiasing = 2;
+  const auto textArea = [](const QFont& font, QPointF at, bool centred, const std::string& one, const std::string& other) {
+    const QFontMetricsF metrics(font);
+    const double wide = std::max(metrics.horizontalAdvance(QString::fromStdString(one)),
+                                 metrics.horizontalAdvance(QString::fromStdString(other)));
+    const QPointF topLeft = centred ? at - QPointF(wide / 2, metrics.height() / 2) : at;
+    return QRectF(topLeft, QSizeF(wide, metrics.height())).toAlignedRect().adjusted(-antialiasing, -antialiasing,
+                                                                                   antialiasing, antialiasing);
+  };
+  QRegion changed = textArea(monospacedFont(readoutPixels, QFont::Bold), {b.centre.x, readoutLine}, true, a.readout,
+                             b.readout);
+  if (a.subtitle != b.subtitle) changed += textArea(systemFont(titlePixels, true), subtitleAt, false, a.subtitle, b.subtitle);
+  for (int i = std::min(a.litCount, b.litCount); i < std::max(a.litCount, b.litCount); ++i) {
+    QPolygonF corners;
+    for (const ArcGeometry::Point& p : b.segments[static_cast<std::size_t>(i)].corners) corners << toPoint(p);
+    changed += corners.boundingRect().toAlignedRect().adjusted(-antialiasing, -antialiasing, antialiasing, antialiasing);
+  }
+  return changed;
 }
 
 void ArcTach::resizeEvent(QResizeEvent*) { placeLamps(); }
@@ -69,13 +102,57 @@ void ArcTach::placeLamps() {
 
 void ArcTach::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  paint(painter, width(), fields_);
+  const ArcGeometry g = ArcGeometry::of(width(), fields_.rpm);
+  const qreal ratio = devicePixelRatioF();
+  if (unlit_.isNull() || unlit_.deviceIndependentSize() != QSizeF(size()) || unlit_.devicePixelRatio() != ratio ||
+      layersShowSides_ != fields_.showSides) {
+    unlit_ = layer(std::nullopt);
+    lit_ = layer(ArcGeometry::scaleTop);
+    layersShowSides_ = fields_.showSides;
+  }
+  painter.drawPixmap(0, 0, unlit_);
+  if (g.litCount > 0) {
+    painter.save();
+    painter.setClipRegion(litWedge(g));
+    painter.drawPixmap(0, 0, lit_);
+    painter.restore();
+  }
+  paintReadouts(painter, g, fields_);
+}
+
+QPixmap ArcTach::layer(std::optional<double> rpm) const {
+  const qreal ratio = devicePixelRatioF();
+  QPixmap pixmap(size() * ratio);
+  pixmap.setDevicePixelRatio(ratio);
+  QPainter painter(&pixmap);
+  paintScale(painter, ArcGeometry::of(width(), rpm), fields_.showSides);
+  return pixmap;
+}
+
+QRegion ArcTach::litWedge(const ArcGeometry& g) {
+  // From the arc's centre out past the band, between a ray a little before the first segment and a
+  // ray through the middle of the gap after the last lit one; the far side follows the circle so the
+  // wedge stays whole however wide the arc.
+  const double step = g.sweep / ArcGeometry::segmentCount;
+  const double from = g.startAngle - step;
+  const double to = g.startAngle + step * (g.litCount - ArcGeometry::segmentGap / 2);
+  const double far = g.radius + ArcTach::bandHeight;
+  constexpr int farPoints = 16;
+  QPolygon wedge;
+  wedge << QPointF(g.centre.x, g.centre.y).toPoint();
+  for (int i = 0; i <= farPoints; ++i) wedge << toPoint(g.at(far, from + (to - from) * i / farPoints)).toPoint();
+  return QRegion(wedge);
 }
 
 void ArcTach::paint(QPainter& painter, double width, const Fields& fields) {
   const ArcGeometry g = ArcGeometry::of(width, fields.rpm);
+  paintScale(painter, g, fields.showSides);
+  paintReadouts(painter, g, fields);
+}
+
+void ArcTach::paintScale(QPainter& painter, const ArcGeometry& g, bool showSides) {
   painter.save();
-  painter.fillRect(QRectF(0, 0, width, bandHeight), toQColor(Theme::bg));
+  painter.fillRect(QRectF(0, 0, g.centre.x * 2, bandHeight), toQColor(Theme::bg));
   painter.setRenderHint(QPainter::Antialiasing);
   paintSegments(painter, g);
 
@@ -83,19 +160,28 @@ void ArcTach::paint(QPainter& painter, double width, const Fields& fields) {
   for (const ArcGeometry::Label& label : g.labels) {
     drawTextCentred(painter, toPoint(label.centre), QString::fromStdString(label.text), labelFont, Theme::dim);
   }
-
   const QFont titleFont = systemFont(titlePixels, true);
   drawTextAt(painter, titleAt, QStringLiteral("ENGINE SPEED   /   RPM"), titleFont, Theme::cyan);
+  if (showSides) {
+    const double cx = g.centre.x;
+    drawTextCentred(painter, {cx - sideReadout, sideLabelLine}, QStringLiteral("GEAR"), titleFont, Theme::dim);
+    drawTextCentred(painter, {cx + sideReadout, sideLabelLine}, QStringLiteral("SI-DRIVE"), titleFont, Theme::dim);
+  }
+  painter.restore();
+}
+
+void ArcTach::paintReadouts(QPainter& painter, const ArcGeometry& g, const Fields& fields) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QFont titleFont = systemFont(titlePixels, true);
   drawTextAt(painter, subtitleAt, QString::fromStdString(g.subtitle), titleFont, Theme::dim);
   const double cx = g.centre.x;
   drawTextCentred(painter, {cx, readoutLine}, QString::fromStdString(g.readout), monospacedFont(readoutPixels, QFont::Bold),
-              Theme::cyan);
+                  Theme::cyan);
   if (fields.showSides) {
     const QFont valueFont = monospacedFont(sideValuePixels, QFont::Bold);
-    drawTextCentred(painter, {cx - sideReadout, sideLabelLine}, QStringLiteral("GEAR"), titleFont, Theme::dim);
     drawTextCentred(painter, {cx - sideReadout, sideValueLine}, QString::fromStdString(fields.gear), valueFont,
                     Theme::text);
-    drawTextCentred(painter, {cx + sideReadout, sideLabelLine}, QStringLiteral("SI-DRIVE"), titleFont, Theme::dim);
     drawTextCentred(painter, {cx + sideReadout, sideValueLine}, QString::fromStdString(fields.mode), valueFont,
                     Theme::text);
   }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include <QPixmap>
+#include <QRegion>
 #include <QWidget>
 
 #include "link/DTC.h"
@@ -12,6 +14,7 @@ class QPainter;
 
 namespace vantrel {
 
+struct ArcGeometry;
 class CheckEngineLight;
 class OilPressureLight;
 
@@ -19,6 +22,10 @@ class OilPressureLight;
 /// from the left as the engine speed climbs to 8,000, scale labels every 1,000, the title and the
 /// engine speed in large digits; at its sides the gear and SI-DRIVE read-outs and the check-engine
 /// and oil-pressure lamps. It only draws its fields.
+/// What never moves (the background, the scale labels, the captions and the arc itself, once unlit
+/// and once lit) is drawn once into two layers; a repaint lays down the unlit arc, the lit one as
+/// far as the engine speed reaches, and the read-outs. A new engine speed repaints only the
+/// read-out and the segments that changed.
 class ArcTach final : public QWidget {
   Q_OBJECT
 
@@ -48,7 +55,8 @@ class ArcTach final : public QWidget {
   /// are widgets of their own and are not drawn.
   static void paint(QPainter& painter, double width, const Fields& fields);
 
-  /// Shows new fields; repaints only when they differ from the shown ones.
+  /// Shows new fields; repaints only when they differ from the shown ones, and only what a new
+  /// engine speed changed when nothing else did.
   void setFields(Fields fields);
   const Fields& fields() const { return fields_; }
 
@@ -64,8 +72,21 @@ class ArcTach final : public QWidget {
 
  private:
   void placeLamps();
+  /// The background, arc, labels and captions: everything but the read-outs.
+  static void paintScale(QPainter& painter, const ArcGeometry& g, bool showSides);
+  /// The subtitle, the engine speed and the side values.
+  static void paintReadouts(QPainter& painter, const ArcGeometry& g, const Fields& fields);
+  /// The scale at the widget's size with the arc lit up to `rpm`.
+  QPixmap layer(std::optional<double> rpm) const;
+  /// Where the lit layer shows: the wedge of the lit segments, cut in the gap after the last.
+  static QRegion litWedge(const ArcGeometry& g);
+  /// What a change of engine speed alone repaints.
+  QRegion changedBySpeed(std::optional<double> before, std::optional<double> now) const;
 
   Fields fields_;
+  QPixmap unlit_;
+  QPixmap lit_;
+  bool layersShowSides_ = false;
   CheckEngineLight* cel_;
   OilPressureLight* oil_;
 };

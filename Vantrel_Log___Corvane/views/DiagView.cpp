@@ -3,18 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QAbstractItemDelegate>
-#include <QAbstractListModel>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPainter>
-#include <QStaticText>
-#include <QStyleOptionViewItem>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -35,6 +29,7 @@
 #include "views/SectionTitle.h"
 #include "views/SystemFont.h"
 #include "views/ToggleSwitch.h"
+#include "views/TraceBox.h"
 
 namespace vantrel {
 
@@ -93,88 +88,6 @@ void fill(QComboBox& picker, const char* noDevice, const std::vector<std::string
 
 }  // namespace
 
-// The trace lines as a list model over the model's own list, so nothing is copied per line.
-class DiagView::TraceLines final : public QAbstractListModel {
- public:
-  explicit TraceLines(const std::vector<std::string>& lines, QObject* parent)
-      : QAbstractListModel(parent), lines_(lines) {}
-
-  int rowCount(const QModelIndex& parent) const override {
-    return parent.isValid() ? 0 : static_cast<int>(shown_);
-  }
-
-  QVariant data(const QModelIndex& index, int role) const override {
-    const auto row = static_cast<std::size_t>(index.row());
-    if (row >= shown_ || row >= lines_.size()) return {};
-    const std::string& line = lines_[row];
-    if (role == Qt::DisplayRole) return QString::fromStdString(line);
-    if (role == Qt::ForegroundRole) return toQColor(line.starts_with('>') ? Theme::cyan : Theme::text);
-    return {};
-  }
-
-  /// Follows the model's list; whether the number of lines changed.
-  bool update() {
-    if (lines_.size() != shown_) {
-      beginResetModel();
-      shown_ = lines_.size();
-      last_ = shown_ == 0 ? std::string() : lines_.back();
-      endResetModel();
-      return true;
-    }
-    if (shown_ != 0 && lines_.back() != last_) {
-      // A full list dropped its oldest line: every row shows another line in the same place.
-      last_ = lines_.back();
-      emit dataChanged(index(0), index(static_cast<int>(shown_) - 1));
-    }
-    return false;
-  }
-
- private:
-  const std::vector<std::string>& lines_;
-  std::size_t shown_ = 0;
-  std::string last_;
-};
-
-namespace {
-
-// Paints each trace line as static text laid out once. Once the list is full, every new line moves
-// all the others up a row, so the whole list is painted again: laying out every visible line anew
-// (as the standard delegate does) would cost each line several milliseconds.
-class TraceLinePainter final : public QAbstractItemDelegate {
- public:
-  using QAbstractItemDelegate::QAbstractItemDelegate;
-
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    if (option.state & QStyle::State_Selected) painter->fillRect(option.rect, option.palette.highlight());
-    painter->setFont(option.font);
-    painter->setPen(index.data(Qt::ForegroundRole).value<QColor>());
-    painter->drawStaticText(option.rect.topLeft(), laidOut(index.data().toString(), option.font));
-  }
-
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const QSizeF size = laidOut(index.data().toString(), option.font).size();
-    return {static_cast<int>(std::ceil(size.width())), QFontMetrics(option.font).height()};
-  }
-
- private:
-  const QStaticText& laidOut(const QString& line, const QFont& font) const {
-    auto found = lines_.find(line);
-    if (found == lines_.end()) {
-      // The model keeps 400 lines; forgetting all now and then keeps the cache as small.
-      if (lines_.size() > 2 * static_cast<qsizetype>(AppModel::traceLines)) lines_.clear();
-      QStaticText text(line);
-      text.setTextFormat(Qt::PlainText);
-      text.prepare(QTransform(), font);
-      found = lines_.insert(line, text);
-    }
-    return *found;
-  }
-
-  mutable QHash<QString, QStaticText> lines_;
-};
-
-}  // namespace
-
 std::string DiagView::widebandNote(std::string_view key) {
   if (key == canKey) {
     std::string note =
@@ -197,7 +110,7 @@ std::string DiagView::kindNote(const WidebandKind& kind) {
 }
 
 DiagView::DiagView(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), traceLines_(new TraceLines(model.state().trace, this)) {
+    : QWidget(parent), model_(model) {
   fillBackground(*this, Theme::bg);
   auto* columns = new QHBoxLayout(this);
   columns->setContentsMargins(0, 0, 0, 0);
@@ -235,7 +148,6 @@ DiagView::DiagView(AppModel& model, QWidget* parent)
   refreshRomFindings();
   refreshVerify();
   refreshFiles();
-  traceLines_->update();
 }
 
 QWidget* DiagView::makeSectionColumn() {
@@ -707,19 +619,8 @@ QWidget* DiagView::makeTraceColumn() {
   stack->setSpacing(px(traceSpacing));
   stack->addWidget(new SectionTitle(QStringLiteral("WIRE TRACE   /   HANDSHAKE AND VERIFY"), Theme::dim));
 
-  traceList_ = new QListView;
-  traceList_->setModel(traceLines_);
-  traceList_->setItemDelegate(new TraceLinePainter(traceList_));
-  traceList_->setUniformItemSizes(true);
-  traceList_->setSpacing(0);
-  traceList_->setFont(monospacedFont(11));
-  traceList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  traceList_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  traceList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  traceList_->setFrameShape(QFrame::NoFrame);
-  traceList_->setStyleSheet(QStringLiteral("QListView { background: %1; border: 1px solid %2; padding: 10px; }")
-                                .arg(toQColor(Theme::panel).name(), toQColor(Theme::line).name()));
-  stack->addWidget(traceList_, 1);
+  traceBox_ = new TraceBox(model_.state().trace);
+  stack->addWidget(traceBox_, 1);
   return column;
 }
 
@@ -771,8 +672,6 @@ void DiagView::refreshDevices() {
   widebandNote_->setVisible(!widebandNote_->text().isEmpty());
 }
 
-void DiagView::refreshTrace() {
-  if (traceLines_->update()) traceList_->scrollToBottom();
-}
+void DiagView::refreshTrace() { traceBox_->follow(); }
 
 }  // namespace vantrel

@@ -17,7 +17,6 @@ class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -27,6 +26,7 @@ class AppModel;
 class BigButton;
 class SectionTitle;
 class ToggleSwitch;
+class TraceBox;
 struct WidebandKind;
 namespace RamHunt {
 struct Candidate;
@@ -176,15 +176,13 @@ class DiagView final : public QWidget {
   std::vector<QLabel*> dashboardLinks() const;
   std::vector<QLabel*> configNotes() const;
 
-  /// The wire trace's list of lines, oldest at the top.
-  QListView& traceList() const { return *traceList_; }
+  /// The wire trace's box of lines, oldest at the top.
+  TraceBox& traceList() const { return *traceBox_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
-  class TraceLines;
-
   QWidget* makeSectionColumn();
   QWidget* makeTraceColumn();
   /// Adds a heading and its card to the section column; returns the card's stack.
@@ -262,8 +260,7 @@ class DiagView final : public QWidget {
   QLabel* dashboardText_ = nullptr;
   QWidget* linksBox_ = nullptr;
   QWidget* notesBox_ = nullptr;
-  TraceLines* traceLines_ = nullptr;
-  QListView* traceList_ = nullptr;
+  TraceBox* traceBox_ = nullptr;
 };
 
 }  // namespace vantrel

@@ -2,7 +2,7 @@
 // folder: the folder is read away from the main thread, so opening the panel costs only building
 // and painting it. And while a session talks, the wire trace takes up to 25 lines a second: at
 // its full 400 lines each new line must cost the panel under 1 ms, from the model's append to
-// the repainted trace box. Both painted offscreen at 1920 × 1080, on a live car with every CAR
+// the repainted trace box, and no more than five plain fills of the box ("fills"). Both painted offscreen at 1920 × 1080, on a live car with every CAR
 // row filled. Read the CPU column on a busy machine: the wall clock there also counts waiting.
 #include <benchmark/benchmark.h>
 
@@ -14,11 +14,13 @@
 
 #include "BenchFolder.h"
 #include "app/BenchApplication.h"
+#include "app/PlainFill.h"
 #include "definitions/Profile.h"
 #include "model/AppModel.h"
 #include "support/app/AppModelProbe.h"
 #include "support/app/FakeAppServices.h"
 #include "views/DiagView.h"
+#include "views/TraceBox.h"
 
 namespace vantrel::bench {
 namespace {
@@ -118,12 +120,14 @@ void addATraceLineAt400(benchmark::State& state) {
   QWidget& box = *trace.viewport();
   QImage canvas(box.size(), QImage::Format_ARGB32_Premultiplied);
   int line = 0;
-  for (auto _ : state) {
+  measureAgainstPlainFill(state, box.size(), [&] {
     model.appendTrace("> 80 10 F0 05 A8 00 FF 8D 40 " + std::to_string(line++));
     QCoreApplication::sendPostedEvents();
     box.render(&canvas);
-  }
+  });
   benchmark::DoNotOptimize(canvas.constBits());
+  state.counters["boxWidth"] = box.width();
+  state.counters["boxHeight"] = box.height();
   state.counters["lines"] = static_cast<double>(trace.model()->rowCount());
 }
 BENCHMARK(addATraceLineAt400)->Unit(benchmark::kMicrosecond);

@@ -3,7 +3,8 @@
 // thread's time, so the window keeps up with a live car. Painted offscreen into an image, as the
 // screen's backing store would be. The figure that counts is "mainCpu", the processor time of the
 // main thread alone; "processCpu" beside it adds the session's own threads (the logger, the
-// simulated car and meters) and Qt's painting helpers, which run beside the main thread.
+// simulated car and meters) and Qt's painting helpers, which run beside the main thread; "fills"
+// reads "mainCpu" as plain fills of the same area, measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,8 +16,8 @@
 
 #include "BenchFolder.h"
 #include "app/BenchApplication.h"
+#include "app/PlainFill.h"
 #include "model/AppModel.h"
-#include "platform/ThreadCpuTime.h"
 #include "support/app/FakeAppServices.h"
 #include "views/ArcTach.h"
 #include "views/LogRootView.h"
@@ -90,17 +91,17 @@ double processCpuTime() {
 }
 
 // Runs `tickAndPaint` once per iteration and reports the processor time of the main thread (the one
-// the benchmark runs on, as the window's does) and of the whole process per iteration.
+// the benchmark runs on, as the window's does) and of the whole process per iteration, and the
+// cost of a plain fill of `area` in the same run.
 template <class Work>
-void measureMainThread(benchmark::State& state, Work tickAndPaint) {
-  const double mainStart = threadCpuTime();
-  const double processStart = processCpuTime();
-  for (auto _ : state) tickAndPaint();
-  const auto perIteration = [](double seconds) {
-    return benchmark::Counter(seconds, benchmark::Counter::kAvgIterations);
-  };
-  state.counters["mainCpu"] = perIteration(threadCpuTime() - mainStart);
-  state.counters["processCpu"] = perIteration(processCpuTime() - processStart);
+void measureMainThread(benchmark::State& state, QSize area, Work tickAndPaint) {
+  double processSpent = 0;
+  measureAgainstPlainFill(state, area, [&] {
+    const double start = processCpuTime();
+    tickAndPaint();
+    processSpent += processCpuTime() - start;
+  });
+  state.counters["processCpu"] = benchmark::Counter(processSpent, benchmark::Counter::kAvgIterations);
 }
 
 // The target: a tick and a full repaint of the MAIN board in the window of 1280 × 800.
@@ -112,7 +113,7 @@ void tickAndRepaintTheBoard(benchmark::State& state) {
   }
   MainBoard& board = section.root().board();
   QImage canvas(board.size(), QImage::Format_ARGB32_Premultiplied);
-  measureMainThread(state, [&] {
+  measureMainThread(state, board.size(), [&] {
     section.tick();
     board.render(&canvas);
   });
@@ -129,7 +130,7 @@ void tickAndRepaintTheLogSection(benchmark::State& state) {
     return;
   }
   QImage canvas(window, QImage::Format_ARGB32_Premultiplied);
-  measureMainThread(state, [&] {
+  measureMainThread(state, window, [&] {
     section.tick();
     section.root().render(&canvas);
   });

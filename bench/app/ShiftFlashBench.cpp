@@ -1,7 +1,7 @@
 // While the shift light is on the whole Log section blinks: every 0.133 s the red flash comes or
 // goes and everything under it is painted again. At 1920 × 1080, with the MAIN board full of live
-// values, such a repaint must stay under 8 ms. Painted offscreen into an image, as the screen's
-// backing store would be.
+// values, such a repaint must stay under 8 ms ("fills" reads it as plain fills of the screen).
+// Painted offscreen into an image, as the screen's backing store would be.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -10,6 +10,7 @@
 
 #include "app/BenchApplication.h"
 #include "app/BenchHome.h"
+#include "app/PlainFill.h"
 #include "model/AppModel.h"
 #include "support/app/AppModelProbe.h"
 #include "support/app/FakeAppServices.h"
@@ -45,7 +46,7 @@ void repaintTheFlashingLogSection(benchmark::State& state) {
     return;
   }
   QImage canvas(screen, QImage::Format_ARGB32_Premultiplied);
-  for (auto _ : state) root.render(&canvas);
+  measureAgainstPlainFill(state, screen, [&] { root.render(&canvas); });
   benchmark::DoNotOptimize(canvas.constBits());
   state.counters["tiles"] = static_cast<double>(root.board().tileCount());
 }

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <optional>
+#include <vector>
+
 #include "model/ArcGeometry.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
@@ -96,6 +102,101 @@ TEST(ArcTach, ANarrowBandStillDrawsItsShortArc) {
   saveScreenshot(image);
   EXPECT_EQ(image.width(), 60);
   EXPECT_GT(pixelsNear(image, QRect(20, 28, 20, 12), cyan, 200), 0);
+}
+
+// What `ArcTach::paint` draws straight into an image, with the lamps' places blanked: they are
+// widgets of their own.
+QImage drawnAfresh(int width, const ArcTach::Fields& f, const std::vector<QRect>& lamps) {
+  QImage image(width, ArcTach::bandHeight, QImage::Format_RGB32);
+  QPainter painter(&image);
+  ArcTach::paint(painter, width, f);
+  for (const QRect& lamp : lamps) painter.fillRect(lamp, Qt::black);
+  return image;
+}
+
+QImage shown(ArcTach& tach, const std::vector<QRect>& lamps) {
+  QImage image = tach.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QPainter painter(&image);
+  for (const QRect& lamp : lamps) painter.fillRect(lamp, Qt::black);
+  return image;
+}
+
+// The band lays down its unlit and lit layers and the read-outs; whatever the engine speed, and as
+// it changes on one band, the picture is the one drawn afresh.
+TEST(ArcTach, TheLayersDrawWhatPaintingAfreshDraws) {
+  const std::optional<double> speeds[] = {std::nullopt, 0.0, 124.0, 125.0, 950.0, 4000.0, 4100.0, 3990.0,
+                                          7999.0, 8000.0, 9000.0, 3000.0, std::nullopt};
+  for (const int width : {1280, 1920, 420}) {
+    for (const bool sides : {true, false}) {
+      ArcTach tach;
+      tach.resize(width, ArcTach::bandHeight);
+      tach.grab();  // lays the lamps out at this width
+      const std::vector<QRect> lamps = {tach.checkEngineLight().geometry(), tach.oilPressureLight().geometry()};
+      for (const std::optional<double>& rpm : speeds) {
+        tach.setFields(fields(rpm, sides));
+        const QImage a = shown(tach, lamps);
+        const QImage b = drawnAfresh(width, fields(rpm, sides), lamps);
+        ASSERT_EQ(a.size(), b.size());
+        int differ = 0;
+        for (int y = 0; y < a.height(); ++y) {
+          for (int x = 0; x < a.width(); ++x) differ += a.pixel(x, y) != b.pixel(x, y);
+        }
+        // On a band too narrow for any window the gaps between segments are under two pixels, and
+        // the lit layer's cut takes a few edge pixels of the next segment's outline.
+        EXPECT_LE(differ, width < 600 ? 24 : 0)
+            << width << " wide, sides " << sides << ", rpm " << rpm.value_or(-1);
+      }
+    }
+  }
+}
+
+// Records the areas each paint of a widget covers.
+class PaintedAreas : public QObject {
+ public:
+  explicit PaintedAreas(QWidget& widget) { widget.installEventFilter(this); }
+  QRegion painted;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+};
+
+struct RepaintCase {
+  const char* name;
+  ArcTach::Fields from;
+  ArcTach::Fields to;
+  QPoint repainted;        ///< a point the change repaints
+  QPoint left;             ///< a point it leaves alone, or (-1, -1) when it repaints the whole band
+};
+
+TEST(ArcTach, ANewEngineSpeedAloneRepaintsOnlyTheReadoutAndTheChangedSegments) {
+  ArcTach::Fields otherGear = fields(4000);
+  otherGear.gear = "4";
+  const RepaintCase cases[] = {
+      {"a little faster", fields(4000), fields(4010), {640, 94}, {100, 60}},
+      {"a segment more", fields(4000), fields(4130), segmentMiddle(1280, 32).toPoint(), {100, 60}},
+      {"a segment less", fields(4000), fields(3870), segmentMiddle(1280, 30).toPoint(), {1180, 60}},
+      {"the engine speed lost", fields(4000), fields(std::nullopt), {30, 30}, {1180, 60}},
+      {"another gear", fields(4000), otherGear, {100, 60}, {-1, -1}},
+  };
+  for (const RepaintCase& c : cases) {
+    ArcTach tach;
+    tach.resize(1280, ArcTach::bandHeight);
+    tach.setFields(c.from);
+    tach.show();
+    QCoreApplication::processEvents();
+    PaintedAreas areas(tach);
+    tach.setFields(c.to);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(areas.painted.contains(c.repainted)) << c.name;
+    if (c.left.x() >= 0) {
+      EXPECT_FALSE(areas.painted.contains(c.left)) << c.name;
+    } else {
+      EXPECT_EQ(areas.painted.boundingRect(), tach.rect()) << c.name;
+    }
+  }
 }
 
 }  // namespace

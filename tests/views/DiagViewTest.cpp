@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -8,18 +11,25 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <optional>
+#include <thread>
 
 #include "engine/RamHunt.h"
 #include "link/Verify.h"
 #include "meters/WidebandKind.h"
 #include "meters/WidebandScan.h"
+#include "model/QtMainExecutor.h"
 #include "support/FakeOpenport.h"
 #include "support/FakeUSBNodes.h"
 #include "support/app/ColorText.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
+#include "support/app/TurnProbe.h"
 #include "support/app/WindowTest.h"
 #include "views/BigButton.h"
 #include "views/DiagView.h"
@@ -28,6 +38,7 @@
 #include "views/QtTheme.h"
 #include "views/SectionTitle.h"
 #include "views/ToggleSwitch.h"
+#include "views/TraceBox.h"
 
 namespace vantrel::test {
 namespace {
@@ -295,6 +306,27 @@ TEST_F(DiagViewTest, TheTraceShowsCommandsInCyanAndRepliesInTheTextColour) {
   EXPECT_EQ(lines.index(0, 0).data().toString(), QStringLiteral("> 80 10 F0 01 BF 40"));
   EXPECT_EQ(lines.index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Shade::cyan));
   EXPECT_EQ(lines.index(1, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Shade::text));
+  // As painted: the command's row has cyan strokes, the reply's none.
+  TraceBox& box = diag.traceList();
+  const QImage image = box.viewport()->grab().toImage();
+  const QRect command = box.visualRect(lines.index(0, 0)).adjusted(0, 0, 200, 0);
+  const QRect reply = box.visualRect(lines.index(1, 0)).adjusted(0, 0, 200, 0);
+  EXPECT_GT(pixelsNear(image, command, QColor(Shade::cyan).name(), 24), 0);
+  EXPECT_EQ(pixelsNear(image, reply, QColor(Shade::cyan).name(), 24), 0);
+  EXPECT_GT(pixelsNear(image, reply, QColor(Shade::text).name(), 24), 0);
+}
+
+TEST_F(DiagViewTest, TheTraceBoxOpensAtItsNewestLine) {
+  start();
+  for (int i = 0; i < 400; ++i) model_->appendTrace("< line " + std::to_string(i));
+  DiagView& diag = view(1280, 600);
+  TraceBox& box = diag.traceList();
+  const QScrollBar& bar = *box.verticalScrollBar();
+  EXPECT_GT(bar.maximum(), 0);
+  EXPECT_EQ(bar.value(), bar.maximum());
+  const QRect shown = box.viewport()->rect();
+  EXPECT_TRUE(shown.contains(box.visualRect(box.model()->index(399, 0)))) << "the newest line";
+  EXPECT_FALSE(shown.intersects(box.visualRect(box.model()->index(0, 0)))) << "the oldest line";
 }
 
 TEST_F(DiagViewTest, TheTraceScrollsToTheNewestWhileGrowingAndKeeps400) {
@@ -316,6 +348,133 @@ TEST_F(DiagViewTest, TheTraceScrollsToTheNewestWhileGrowingAndKeeps400) {
   EXPECT_EQ(lines.index(399, 0).data().toString(), QStringLiteral("< line 419"));
   EXPECT_EQ(bar.value(), bar.maximum());
   saveScreenshot(diag.grab().toImage());
+}
+
+// A box over a list of its own, shown at the bottom of its lines.
+struct ShownBox {
+  std::vector<std::string> lines;
+  TraceBox box{lines};
+
+  explicit ShownBox(std::vector<std::string> from) : lines(std::move(from)) {
+    box.follow();
+    box.resize(420, 240);
+    box.show();
+    QCoreApplication::processEvents();
+  }
+  QImage picture() { return box.grab().toImage(); }
+};
+
+std::vector<std::string> numbered(int count, int from = 0) {
+  std::vector<std::string> lines;
+  for (int i = from; i < from + count; ++i) lines.push_back((i % 3 == 0 ? "> 80 10 F0 " : "< 80 F0 10 ") + std::to_string(i));
+  return lines;
+}
+
+// Adds `count` new lines as the model does: the list keeps the newest 400.
+void append(std::vector<std::string>& lines, int count) {
+  const int next = std::stoi(lines.back().substr(11)) + 1;
+  for (const std::string& line : numbered(count, next)) lines.push_back(line);
+  if (lines.size() > 400) lines.erase(lines.begin(), lines.end() - 400);
+}
+
+struct LayerCase {
+  const char* name;
+  std::vector<std::string> lines;
+  std::function<void(ShownBox&)> change;
+  int mostPainted;  ///< places painted afresh for the change
+};
+
+// The layer moves what it drew and paints only the changed places; the box then looks exactly as
+// one over the same lines that paints every place afresh.
+TEST_F(DiagViewTest, TheTraceBoxMovesItsRowsAndLooksAsIfPaintedAfresh) {
+  const auto select = [](TraceBox& box, int row) {
+    box.selectionModel()->select(box.model()->index(row, 0), QItemSelectionModel::Select);
+  };
+  const LayerCase cases[] = {
+      {"a line while the list grows", numbered(100), [](ShownBox& b) { append(b.lines, 1); }, 2},
+      {"a line on a full list", numbered(400), [](ShownBox& b) { append(b.lines, 1); }, 2},
+      {"three lines between two paints", numbered(400), [](ShownBox& b) { append(b.lines, 3); }, 4},
+      {"a line on a full list of alike lines", std::vector<std::string>(400, "> ati"),
+       [](ShownBox& b) {
+         b.lines.erase(b.lines.begin());
+         b.lines.push_back("> ati");
+       },
+       0},
+      {"a selected row while a line comes", numbered(400),
+       [&](ShownBox& b) {
+         select(b.box, 395);
+         append(b.lines, 1);
+       },
+       3},
+      {"scrolled up three rows", numbered(400),
+       [](ShownBox& b) { b.box.verticalScrollBar()->setValue(b.box.verticalScrollBar()->value() - 3); }, 3},
+      {"scrolled down again", numbered(400),
+       [](ShownBox& b) {
+         QScrollBar& bar = *b.box.verticalScrollBar();
+         bar.setValue(bar.value() - 5);
+         b.picture();
+         bar.setValue(bar.value() + 2);
+       },
+       2},
+      {"a jump to the top", numbered(400), [](ShownBox& b) { b.box.verticalScrollBar()->setValue(0); }, 1000},
+  };
+  for (const LayerCase& c : cases) {
+    ShownBox moved(c.lines);
+    moved.picture();
+    c.change(moved);
+    moved.box.follow();
+    const QImage after = moved.picture();
+    EXPECT_LE(moved.box.placesPainted(), c.mostPainted) << c.name;
+
+    ShownBox fresh(moved.lines);
+    fresh.box.verticalScrollBar()->setValue(moved.box.verticalScrollBar()->value());
+    fresh.box.selectionModel()->select(moved.box.selectionModel()->selection(), QItemSelectionModel::Select);
+    EXPECT_EQ(after, fresh.picture()) << c.name;
+  }
+}
+
+// While a session talks, the cable's lines arrive on its own thread and hop to the main thread
+// one by one; 1,000 of them in one second, with the panel shown at full size over a full list,
+// must leave the window answering. The probe counts the main thread's own processor time in each
+// turn of its event loop, so a busy machine that lends the thread out does not count against it.
+TEST_F(DiagViewTest, AThousandTraceLinesInOneSecondKeepEveryTurnUnder20Ms) {
+  start();
+  for (const std::string& line : numbered(400)) model_->appendTrace(line);
+  DiagView& diag = view(1920, 1080);
+  // The panel's own start-up (the definitions line read in the background) is done first.
+  diag.definitionsReading().wait();
+  ASSERT_TRUE(pumpUntil([&] { return diag.definitionsLine().isVisible(); }));
+  settle();
+  QtMainExecutor executor;
+  AppModel* const model = model_.get();
+  QEventLoop loop;
+  std::atomic<bool> quit{false};
+  TurnProbe probe;
+  std::thread cable([&] {
+    const auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < 1000; ++i) {
+      std::this_thread::sleep_until(begin + std::chrono::milliseconds(i));
+      executor.post([model, i, &loop] {
+        model->appendTrace("> 80 10 F0 05 A8 00 FF 8D " + std::to_string(i));
+        if (i == 999) loop.quit();
+      });
+    }
+  });
+  QTimer::singleShot(20000, &loop, [&] {
+    quit = true;
+    loop.quit();
+  });
+  loop.exec();
+  cable.join();
+  ASSERT_FALSE(quit) << "the lines did not all arrive";
+  EXPECT_EQ(model_->state().trace.back(), "> 80 10 F0 05 A8 00 FF 8D 999");
+  EXPECT_LT(probe.longestCpuMs(), 20) << "by the clock " << probe.longestWallMs() << " ms";
+  EXPECT_GT(probe.turns(), 100) << "the loop kept turning";
+  // The box painted the newest line, as the last row.
+  TraceBox& box = diag.traceList();
+  EXPECT_TRUE(box.viewport()->rect().contains(box.visualRect(box.model()->index(399, 0))));
+  std::cout << "longest turn " << probe.longestCpuMs() << " ms of the main thread, " << probe.longestWallMs()
+            << " ms by the clock, " << probe.turns() << " turns, the longest turn " << probe.longestAt() << "\n";
 }
 
 TEST_F(DiagViewTest, TheLogRootShowsThePanelForDiag) {
