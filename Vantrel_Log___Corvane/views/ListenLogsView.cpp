@@ -281,13 +281,7 @@ void ListenLogsView::deleteSelected() {
   Prompter& prompter = model_.prompter();
   if (!prompter.confirmYesNo("Delete " + described + "?\n\nThey go to the Trash.")) return;
   // Each file is tried; what stayed is told once, after the rest have gone.
-  std::string stayed;
-  for (const fs::path& file : files) {
-    if (const std::optional<std::string> failure = moveToTrash(file)) {
-      stayed += (stayed.empty() ? "" : "\n") + ("Could not delete " + file.filename().string() + ": " + *failure);
-    }
-  }
-  if (!stayed.empty()) prompter.alert(stayed, "");
+  if (const std::string stayed = moveEachToTrash(files); !stayed.empty()) prompter.alert(stayed, "");
   selected_.reset();
   reload();
 }

@@ -15,4 +15,14 @@ std::optional<std::string> moveToTrash(const std::filesystem::path& file) {
   return trashed.errorString().toStdString();
 }
 
+std::string moveEachToTrash(const std::vector<std::filesystem::path>& files) {
+  std::string stayed;
+  for (const std::filesystem::path& file : files) {
+    if (const std::optional<std::string> failure = moveToTrash(file)) {
+      stayed += (stayed.empty() ? "" : "\n") + ("Could not delete " + file.filename().string() + ": " + *failure);
+    }
+  }
+  return stayed;
+}
+
 }  // namespace vantrel
