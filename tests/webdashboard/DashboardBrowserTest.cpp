@@ -4,8 +4,12 @@
 #include <fstream>
 #include <sstream>
 
+#include <QByteArray>
+#include <QImage>
+
 #include <gtest/gtest.h>
 
+#include "support/app/Screenshot.h"
 #include "webdashboard/DashboardFixture.h"
 #include "webdashboard/WebDriver.h"
 
@@ -56,6 +60,53 @@ TEST_F(DashboardBrowser, ThePairedPageShowsLiveRpmRecordsAPullAndKeepsTheCookieF
   ASSERT_TRUE(browser.click("#record"));
   ASSERT_TRUE(pumpUntil([&] { return model_->recording(); }, 15));
   EXPECT_TRUE(pumpUntil([&] { return model_->state().status.rows > 2; }, 15));
+}
+
+// A phone held upright: the controls stay in reach above some forty tiles, each titled in words.
+TEST_F(DashboardBrowser, OnAPhoneScreenRecordAndResetStayInReachAndNoTileShowsARawKey) {
+  ASSERT_TRUE(connectedLive());
+  WebDriver browser([this] { pump(); });
+  ASSERT_TRUE(browser.ready()) << "no browser session";
+  ASSERT_TRUE(browser.resize(390, 844));
+  browser.open("http://127.0.0.1:" + std::to_string(port()) + "/?token=" + token);
+  // The window's size counts what the browser draws around the page: make the page itself 390 x 844.
+  const nlohmann::json inner = browser.run("return [window.innerWidth, window.innerHeight];");
+  ASSERT_TRUE(inner.is_array() && inner.size() == 2) << inner;
+  ASSERT_TRUE(browser.resize(390 + (390 - inner[0].get<int>()), 844 + (844 - inner[1].get<int>())));
+  ASSERT_EQ(browser.run("return [window.innerWidth, window.innerHeight];"), nlohmann::json({390, 844}));
+
+  nlohmann::json tiles;
+  ASSERT_TRUE(eventually([&] {
+    pump();
+    tiles = browser.run("return document.querySelectorAll('#tiles .tile').length;");
+    return tiles.is_number() && tiles.get<int>() >= 30;
+  }, 30)) << tiles;
+  // The page is far longer than the screen, so only a bar that stays keeps the buttons in reach.
+  EXPECT_GT(browser.run("return document.documentElement.scrollHeight;").get<int>(), 2 * 844);
+
+  const std::string inReach =
+      "const inside = (id) => { const r = document.getElementById(id).getBoundingClientRect();"
+      " return r.top >= 0 && r.bottom <= window.innerHeight && r.height > 0; };"
+      "return inside('record') && inside('reset');";
+  EXPECT_EQ(browser.run(inReach), true) << "at the top";
+  const QByteArray top = QByteArray::fromBase64(QByteArray::fromStdString(browser.screenshotBase64()));
+  saveScreenshot(QImage::fromData(top, "PNG"), "top");
+  browser.run("window.scrollTo(0, document.documentElement.scrollHeight / 2); return 0;");
+  EXPECT_EQ(browser.run(inReach), true) << "half way down";
+  browser.run("window.scrollTo(0, document.documentElement.scrollHeight); return 0;");
+  EXPECT_EQ(browser.run(inReach), true) << "at the end";
+  const QByteArray end = QByteArray::fromBase64(QByteArray::fromStdString(browser.screenshotBase64()));
+  saveScreenshot(QImage::fromData(end, "PNG"), "end");
+
+  // Every tile's title is words from the description, never the key it stands for.
+  const nlohmann::json untitled = browser.run(
+      "return Object.keys(tiles).filter((key) => {"
+      " const label = tiles[key].querySelector('.label').textContent.trim();"
+      " return label === '' || label.toLowerCase() === key.toLowerCase() || label.includes('_'); });");
+  EXPECT_EQ(untitled, nlohmann::json::array()) << untitled;
+  EXPECT_EQ(browser.run("return tiles['run_s'].querySelector('.label').textContent;"), "Engine run time (s)");
+  // Nothing covers the bar's buttons: a click at the end of the page reaches them.
+  EXPECT_TRUE(browser.click("#reset"));
 }
 
 }  // namespace

@@ -71,6 +71,15 @@ bool WebDriver::click(const std::string& selector) {
   return command("POST", "/session/" + session_ + "/element/" + element + "/click", Json::object()).has_value();
 }
 
+bool WebDriver::resize(int width, int height) {
+  return command("POST", "/session/" + session_ + "/window/rect", {{"width", width}, {"height", height}}).has_value();
+}
+
+std::string WebDriver::screenshotBase64() {
+  const std::optional<Json> shot = command("GET", "/session/" + session_ + "/screenshot");
+  return shot && shot->is_string() ? shot->get<std::string>() : std::string();
+}
+
 std::optional<Json> WebDriver::command(const std::string& method, const std::string& path, const Json& body,
                                        double timeout) {
   const std::string content = body.is_null() ? "" : body.dump();

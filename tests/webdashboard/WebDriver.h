@@ -37,6 +37,10 @@ class WebDriver {
   nlohmann::json run(const std::string& body);
   /// Clicks the element that `selector` (CSS) finds; false when there is none.
   bool click(const std::string& selector);
+  /// Sets the browser window's size in CSS pixels; false when the driver refused.
+  bool resize(int width, int height);
+  /// What the window shows, as PNG bytes in base64; empty when the driver gave none.
+  std::string screenshotBase64();
 
  private:
   /// One command: its answer's "value", or none when the driver did not answer in time or failed.
