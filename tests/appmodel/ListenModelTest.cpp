@@ -337,9 +337,14 @@ TEST_F(ListenModelTest, OnTheSimulatorWithTheLoggerConnectedListenHearsTheEngine
   EXPECT_GT(*listen.rpm(), 400);  // the simulated car idles at about 850 rpm, or revs higher
   EXPECT_EQ(listen.statusLine().find("silent"), std::string::npos) << listen.statusLine();
   // The logger goes on reading the ECU while LISTEN taps its cable.
-  ASSERT_TRUE(model_->state().sample);
-  const double sampledAt = model_->state().sample->time;
-  EXPECT_TRUE(pumpUntil([&] { return model_->state().sample && model_->state().sample->time > sampledAt; }));
+  const LoggerEngine& engine = *model_->state().engine;
+  const auto sampledAt = [&] {
+    const std::optional<Sample> latest = engine.snapshot().latest;
+    return latest ? latest->time : -1.0;
+  };
+  const double before = sampledAt();
+  EXPECT_GE(before, 0);
+  EXPECT_TRUE(eventually([&] { return sampledAt() > before; }));
   listen.toggleListen();
   EXPECT_EQ(listen.phase(), Phase::off);
 }
