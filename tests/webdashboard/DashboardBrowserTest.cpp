@@ -5,11 +5,11 @@
 #include <sstream>
 
 #include <QByteArray>
-#include <QImage>
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
-#include "support/app/Screenshot.h"
 #include "webdashboard/DashboardFixture.h"
 #include "webdashboard/WebDriver.h"
 
@@ -21,6 +21,19 @@ std::string shippedPage() {
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+/// Saves what the browser shows as "<suite>_<test>_<step>.png" in $VANTREL_SCREENSHOT_DIR when that
+/// is set, beside the widget tests' grabs, for a reviewer to look at.
+void saveBrowserShot(WebDriver& browser, const QString& step) {
+  const QString folder = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR");
+  if (folder.isEmpty()) return;
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  const QString name = QString::fromUtf8(test->test_suite_name()) + "_" + QString::fromUtf8(test->name()) + "_" + step;
+  QDir().mkpath(folder);
+  QFile file(QDir(folder).filePath(name + ".png"));
+  const QByteArray png = QByteArray::fromBase64(QByteArray::fromStdString(browser.screenshotBase64()));
+  EXPECT_TRUE(!png.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(png) == png.size()) << name.toStdString();
 }
 
 class DashboardBrowser : public DashboardFixture, public testing::Test {
@@ -89,14 +102,12 @@ TEST_F(DashboardBrowser, OnAPhoneScreenRecordAndResetStayInReachAndNoTileShowsAR
       " return r.top >= 0 && r.bottom <= window.innerHeight && r.height > 0; };"
       "return inside('record') && inside('reset');";
   EXPECT_EQ(browser.run(inReach), true) << "at the top";
-  const QByteArray top = QByteArray::fromBase64(QByteArray::fromStdString(browser.screenshotBase64()));
-  saveScreenshot(QImage::fromData(top, "PNG"), "top");
+  saveBrowserShot(browser, "top");
   browser.run("window.scrollTo(0, document.documentElement.scrollHeight / 2); return 0;");
   EXPECT_EQ(browser.run(inReach), true) << "half way down";
   browser.run("window.scrollTo(0, document.documentElement.scrollHeight); return 0;");
   EXPECT_EQ(browser.run(inReach), true) << "at the end";
-  const QByteArray end = QByteArray::fromBase64(QByteArray::fromStdString(browser.screenshotBase64()));
-  saveScreenshot(QImage::fromData(end, "PNG"), "end");
+  saveBrowserShot(browser, "end");
 
   // Every tile's title is words from the description, never the key it stands for.
   const nlohmann::json untitled = browser.run(
