@@ -1,8 +1,14 @@
 #include "dashboard/DashboardBodies.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <vector>
 
 #include "engine/LoggerEngine.h"
+#include "gps/GpsKeys.h"
+#include "meters/AuxGauge.h"
+#include "meters/EngineRunTime.h"
 #include "model/AppModel.h"
 #include "settings/ParamSet.h"
 #include "settings/ParamsStandard.h"
@@ -36,6 +42,27 @@ std::optional<std::string> encoded(const Json& table) {
 }
 
 std::string orDash(const std::optional<std::string>& text) { return text && !text->empty() ? *text : "-"; }
+
+bool isPositionKey(std::string_view key) {
+  return std::ranges::any_of(positionKeys, [&](const char* position) { return key == position; });
+}
+
+/// The channels a live frame may carry besides the parameters and the computed channels, titled as
+/// the computer titles them, so the page never has to show a bare key. The position channels only
+/// for a paired phone, as in the frames.
+Json otherChannels(const AppModel& model, bool paired) {
+  std::vector<std::string> keys = {std::string(EngineRunTime::key), "lambda", "da", "da_est"};
+  for (const GpsKeys::Column& column : GpsKeys::columns()) keys.emplace_back(column.key);
+  for (const AuxChannel& aux : AuxGauge::current()) keys.push_back(aux.key);
+  const AppModel::TitleBatch batch(model);
+  Json list = Json::array();
+  for (const std::string& key : keys) {
+    if (!paired && isPositionKey(key)) continue;
+    const ChannelTitle title = model.channelTitle(key);
+    list.push_back({{"key", key}, {"label", title.title}, {"units", title.units}});
+  }
+  return list;
+}
 
 }  // namespace
 
@@ -123,6 +150,7 @@ std::string meta(AppModel& model, bool paired) {
     derived.push_back({{"key", channel.key}, {"label", channel.name}, {"units", channel.units}});
   }
   table["derived"] = std::move(derived);
+  table["channels"] = otherChannels(model, paired);
   table["unavailable"] = Json::array();
   table["wideband"] = state.widebandPort.value_or(model.simulating() ? "simulated" : "none");
   table["wideband_kind"] = state.widebandKind;

@@ -31,7 +31,9 @@ nlohmann::json withoutPosition(nlohmann::json frame);
 std::optional<std::string> eventBytes(const nlohmann::json& frame);
 
 /// The "/api/meta" body: the link, the car's identity, the parameters polled (or that would be)
-/// with their support, the computed channels and the wideband. `paired` false gives "-" for the
+/// with their support, the computed channels, the other channels a live frame may carry ("channels":
+/// key, label and units of the engine run time, lambda, density altitude, GPS and oil-gauge
+/// channels) and the wideband. `paired` false gives "-" for the
 /// ECU id, calibration id and CVN, which would tell who is near. "{}" when it cannot be encoded.
 std::string meta(AppModel& model, bool paired);
 

@@ -538,7 +538,7 @@ std::string DashboardServer::listenFailureLine(std::uint16_t port, std::string_v
   return "VantrelLog web: cannot listen on " + std::to_string(port) + ": " + std::string(reason);
 }
 
-void DashboardServer::start(AppModel& model, const std::string& token) {
+std::optional<std::string> DashboardServer::start(AppModel& model, const std::string& token) {
   if (model_ != &model) {
     model_ = &model;
     network_->setModel(&model);
@@ -549,7 +549,7 @@ void DashboardServer::start(AppModel& model, const std::string& token) {
     QObject::connect(&model, &QObject::destroyed, watch_.get(), [this] { network_->publish({}); });
   }
   publish();
-  if (listeningPort_ != 0) return;
+  if (listeningPort_ != 0) return std::nullopt;
 
   auto acceptor = std::make_shared<tcp::acceptor>(network_->io());
   asio::error_code error;
@@ -562,10 +562,11 @@ void DashboardServer::start(AppModel& model, const std::string& token) {
     const std::string line = listenFailureLine(port_, error.message());
     syslog(LOG_WARNING, "%s", line.c_str());
     std::fprintf(stderr, "%s\n", line.c_str());
-    return;
+    return "Cannot listen on port " + std::to_string(port_) + ": " + error.message();
   }
   listeningPort_ = acceptor->local_endpoint().port();
   network_->listen(std::move(acceptor), token);
+  return std::nullopt;
 }
 
 void DashboardServer::stop() {

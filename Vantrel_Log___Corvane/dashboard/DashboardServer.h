@@ -69,7 +69,7 @@ class DashboardServer final : public WebDashboard {
   DashboardServer(const DashboardServer&) = delete;
   DashboardServer& operator=(const DashboardServer&) = delete;
 
-  void start(AppModel& model, const std::string& token) override;
+  std::optional<std::string> start(AppModel& model, const std::string& token) override;
   /// Returns once the port accepts no more connections; every stream is closed.
   void stop() override;
   void broadcast(const AppModel& model) override;

@@ -1,6 +1,7 @@
 #include "model/AppModel.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <algorithm>
 #include <system_error>
@@ -95,8 +96,12 @@ void AppModel::startDashboard() {
   if (!switchValue || LogText::asciiLowercased(*switchValue) == "off") return;
   const std::optional<std::string> token = dashboardToken();
   if (!token) return;
-  assign(&State::dashboardOn, true, Aspect::switches);
-  services_.dashboard->start(*this, *token);
+  if (std::optional<std::string> failure = serveDashboard(*token)) {
+    // A modal alert cannot come before the window: it waits for the event loop.
+    services_.executor.post([model = QPointer<AppModel>(this), failure = std::move(*failure)] {
+      if (model) model->alertDashboardOff(failure);
+    });
+  }
 }
 
 bool AppModel::simulating() const { return state_.engine ? state_.sessionSimulated : state_.simulate; }

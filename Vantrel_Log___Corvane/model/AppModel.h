@@ -368,7 +368,8 @@ class AppModel final : public QObject {
   /// Saves the "weather" switch, then the connection choices.
   void setWeatherLookup(bool on);
   /// Starts or stops the phone dashboard and saves "web_dashboard"; the pairing token is made once
-  /// and kept in "web_token".
+  /// and kept in "web_token". When the server cannot listen the switch stays off, "web_dashboard"
+  /// keeps what it held and an alert says why.
   void setDashboardOn(bool on);
   /// Puts the phone dashboard's link, with its token, on the clipboard.
   void copyDashboardLink();
@@ -527,7 +528,8 @@ class AppModel final : public QObject {
 
   /// The title and units of a channel key: the wideband, a GPS or oil-gauge channel, density
   /// altitude, lambda, a parameter (the session's, then the catalogue with the user's own), a
-  /// computed channel; else the key and " (unknown)" without units.
+  /// computed channel, the engine run time, whether density altitude is estimated, a GPS column of
+  /// a pull (its column title); else the key and " (unknown)" without units.
   ChannelTitle channelTitle(std::string_view key) const;
   /// While one lives, `channelTitle` reads the parameter lists it searches once and gives each
   /// key's title once, instead of copying the lists on every call: a view that titles a whole board
@@ -648,7 +650,13 @@ class AppModel final : public QObject {
   void openResource(const std::string& fileName);
   /// When the desktop refused to `what` ("open /path"), tells the person and the trace why.
   void tellDesktopRefusal(const std::string& what, const std::optional<std::string>& refusal);
+  /// At start: serves the phone dashboard when "web_dashboard" asks for it; a server that cannot
+  /// listen leaves the switch off and is told once the window is up.
   void startDashboard();
+  /// Starts the server with `token` and shows in the switch whether it listens; none when it does,
+  /// else why not.
+  std::optional<std::string> serveDashboard(const std::string& token);
+  void alertDashboardOff(const std::string& failure);
   std::optional<std::pair<double, double>> knownPosition();
   std::optional<double> standaloneDensityAltitude();
   void applyCodeReport(const DTC::Report& report, const std::string& ecuID);

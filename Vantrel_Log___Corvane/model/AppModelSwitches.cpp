@@ -13,6 +13,7 @@
 #include "model/AppModel.h"
 #include "model/Clipboard.h"
 #include "model/Clock.h"
+#include "model/Prompter.h"
 #include "model/MainExecutor.h"
 #include "model/MainThread.h"
 #include "platform/Error.h"
@@ -126,9 +127,23 @@ void AppModel::setDashboardOn(bool on) {
   }
   const std::optional<std::string> token = dashboardToken();
   if (!token) return;
-  assign(&State::dashboardOn, true, Aspect::switches);
+  if (const std::optional<std::string> failure = serveDashboard(*token)) {
+    alertDashboardOff(*failure);
+    return;
+  }
   settings_->set("on", "web_dashboard");
-  services_.dashboard->start(*this, *token);
+}
+
+std::optional<std::string> AppModel::serveDashboard(const std::string& token) {
+  std::optional<std::string> failure = services_.dashboard->start(*this, token);
+  assign(&State::dashboardOn, !failure, Aspect::switches);
+  return failure;
+}
+
+void AppModel::alertDashboardOff(const std::string& failure) {
+  services_.prompter.alert("The phone dashboard is off.",
+                           failure + ". Another program may hold the port, perhaps Vantrel Log running twice. "
+                                     "Once it is free, turn on Logger \u25B8 Phone Dashboard.");
 }
 
 void AppModel::copyDashboardLink() {

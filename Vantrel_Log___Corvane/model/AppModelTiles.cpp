@@ -8,6 +8,7 @@
 #include "engine/OilLight.h"
 #include "gps/GpsKeys.h"
 #include "meters/AuxGauge.h"
+#include "meters/EngineRunTime.h"
 #include "meters/WidebandKind.h"
 #include "model/AppModel.h"
 #include "model/MainThread.h"
@@ -92,6 +93,12 @@ ChannelTitle AppModel::findChannelTitle(std::string_view key, TitleMemo& memo) c
   if (auto title = parameterTitle(*memo.catalog, key)) return *title;
   for (const ComputedDef& computed : ParamsStandard::computed()) {
     if (computed.key == key) return {computed.name, computed.units};
+  }
+  // The channels every sample, or a sample with a fix, carries besides the ECU's.
+  if (key == EngineRunTime::key) return {"Engine run time", "s"};
+  if (key == "da_est") return {"Density altitude estimated", ""};
+  for (const GpsKeys::Column& column : GpsKeys::columns()) {
+    if (column.key == key) return {std::string(column.title), ""};
   }
   return {std::string(key) + " (unknown)", ""};
 }

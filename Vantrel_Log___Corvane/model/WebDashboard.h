@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +19,10 @@ class WebDashboard {
   virtual ~WebDashboard() = default;
 
   /// Starts listening, pairing phones with `token`, and serves `model`, which must stay on the main
-  /// thread. While listening already, only the model is taken: the earlier token stays. A failure
-  /// to listen is only logged.
-  virtual void start(AppModel& model, const std::string& token) = 0;
+  /// thread. While listening already, only the model is taken: the earlier token stays. Returns
+  /// none when listening; otherwise why not, for the person ("Cannot listen on port 8733: Address
+  /// already in use"), after logging it. The server then stays stopped; a later start tries again.
+  virtual std::optional<std::string> start(AppModel& model, const std::string& token) = 0;
 
   /// Stops listening and closes every open connection.
   virtual void stop() = 0;
@@ -35,7 +37,7 @@ class WebDashboard {
 /// A dashboard that never listens and has no links: the stand-in until the server exists.
 class NullWebDashboard final : public WebDashboard {
  public:
-  void start(AppModel&, const std::string&) override {}
+  std::optional<std::string> start(AppModel&, const std::string&) override { return std::nullopt; }
   void stop() override {}
   void broadcast(const AppModel&) override {}
   std::vector<std::string> phoneLinks(std::string_view) const override { return {}; }

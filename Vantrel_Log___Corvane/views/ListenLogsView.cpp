@@ -19,7 +19,6 @@
 #include "model/AppModel.h"
 #include "model/DesktopOpener.h"
 #include "model/Prompter.h"
-#include "platform/IgnoreGcc12Restrict.h"
 #include "views/BigButton.h"
 #include "views/ListColumns.h"
 #include "views/ListenNoteSheet.h"
@@ -280,15 +279,7 @@ void ListenLogsView::deleteSelected() {
   Prompter& prompter = model_.prompter();
   if (!prompter.confirmYesNo("Delete " + described + "?\n\nThey go to the Trash.")) return;
   // Each file is tried; what stayed is told once, after the rest have gone.
-  std::string stayed;
-  for (const fs::path& file : files) {
-    if (const std::optional<std::string> failure = moveToTrash(file)) {
-      VANTREL_IGNORE_GCC12_RESTRICT_BEGIN
-      stayed += (stayed.empty() ? "" : "\n") + ("Could not delete " + file.filename().string() + ": " + *failure);
-      VANTREL_IGNORE_GCC12_RESTRICT_END
-    }
-  }
-  if (!stayed.empty()) prompter.alert(stayed, "");
+  if (const std::string stayed = moveEachToTrash(files); !stayed.empty()) prompter.alert(stayed, "");
   selected_.reset();
   reload();
 }

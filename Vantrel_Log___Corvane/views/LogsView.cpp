@@ -1,6 +1,8 @@
 #include "views/LogsView.h"
 
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include <QAbstractTableModel>
@@ -15,6 +17,7 @@
 
 #include "engine/LogSet.h"
 #include "engine/LoggerEngine.h"
+#include "engine/PullNote.h"
 #include "engine/PullWriter.h"
 #include "model/AppModel.h"
 #include "model/Prompter.h"
@@ -285,6 +288,11 @@ void LogsView::deleteSelected() {
   if (const std::optional<std::string> failure = moveToTrash(summary.url)) {
     prompter.alert("Could not delete it: " + *failure, "");
     return;
+  }
+  // The note belongs to the pull alone: it goes with it, and can come back with it from the Trash.
+  std::error_code ignored;
+  if (const std::filesystem::path note = PullNote::noteFile(summary.url); std::filesystem::exists(note, ignored)) {
+    if (const std::string stayed = moveEachToTrash({note}); !stayed.empty()) prompter.alert(stayed, "");
   }
   selected_.reset();
   reload();

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include "platform/IgnoreGcc12Restrict.h"
+
 namespace vantrel {
 
 std::optional<std::string> moveToTrash(const std::filesystem::path& file) {
@@ -13,6 +15,18 @@ std::optional<std::string> moveToTrash(const std::filesystem::path& file) {
   QFile trashed(QString::fromStdString(file.string()));
   if (trashed.moveToTrash()) return std::nullopt;
   return trashed.errorString().toStdString();
+}
+
+std::string moveEachToTrash(const std::vector<std::filesystem::path>& files) {
+  std::string stayed;
+  for (const std::filesystem::path& file : files) {
+    if (const std::optional<std::string> failure = moveToTrash(file)) {
+      VANTREL_IGNORE_GCC12_RESTRICT_BEGIN
+      stayed += (stayed.empty() ? "" : "\n") + ("Could not delete " + file.filename().string() + ": " + *failure);
+      VANTREL_IGNORE_GCC12_RESTRICT_END
+    }
+  }
+  return stayed;
 }
 
 }  // namespace vantrel

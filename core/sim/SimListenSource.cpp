@@ -1,27 +1,20 @@
 #include "sim/SimListenSource.h"
 
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <utility>
 
-#include "meters/ListenDecode.h"
 #include "platform/ThreadName.h"
 #include "platform/Uptime.h"
+#include "sim/SimBroadcast.h"
 #include "sim/SimEngine.h"
 
 namespace vantrel {
 namespace {
 
-constexpr std::uint32_t companionID = 0xD1;
-constexpr auto frameInterval = std::chrono::milliseconds(10);
-
-int roundedValue(const ChannelValues& values, std::string_view key, double scale = 1) {
-  const auto found = values.find(key);
-  return found == values.end() ? 0 : static_cast<int>(std::lround(found->second * scale));
-}
+constexpr auto frameInterval = std::chrono::duration<double>(SimBroadcast::interval);
 
 }  // namespace
 
@@ -114,21 +107,16 @@ void SimListenSource::stop() {
 void SimListenSource::run(const std::shared_ptr<State>& state) {
   nameCurrentThread("listen sim");
   const double t0 = uptime();
-  int counter = 0;
+  SimBroadcast bus;
   std::unique_lock guard(state->lock);
   while (!state->stopped) {
     const FrameCallback onFrame = state->onFrame;
     guard.unlock();
-    const ChannelValues values = state->engine->values();
     const auto timeUS = static_cast<std::uint32_t>(static_cast<std::uint64_t>((uptime() - t0) * 1'000'000));
-    const int rpm = roundedValue(values, "rpm");
-    const int accelerator = roundedValue(values, "accel_pos", 2.55);
+    const auto round = bus.next(state->engine->values(), timeUS);
     if (onFrame) {
-      const auto data = ListenDecode::encodeFrame(rpm, accelerator, counter);
-      onFrame(CANFrame{timeUS, ListenDecode::rpmID, false, {data.begin(), data.end()}});
-      onFrame(CANFrame{timeUS, companionID, false, std::vector<std::uint8_t>(8, 0)});
+      for (const CANFrame& frame : round) onFrame(frame);
     }
-    ++counter;
     guard.lock();
     state->changed.wait_for(guard, frameInterval, [&] { return state->stopped; });
   }

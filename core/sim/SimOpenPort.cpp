@@ -9,6 +9,7 @@
 #include "platform/NumberText.h"
 #include "platform/TextEncoding.h"
 #include "platform/LogText.h"
+#include "platform/Uptime.h"
 #include "settings/ParamsExtended.h"
 #include "settings/ParamsStandard.h"
 
@@ -173,6 +174,7 @@ void SimOpenPort::parseCommands() {
 
 void SimOpenPort::handle(const std::string& line, const std::vector<std::string_view>& lineWords, Bytes data) {
   engine_->recordCommand(line);
+  if (!lineWords.empty()) followTap(lineWords.front());
   const std::string_view sequence = lineWords.size() >= 2 ? lineWords.back() : std::string_view();
   Bytes answer;
   if (line == "ati") {
@@ -187,7 +189,7 @@ void SimOpenPort::handle(const std::string& line, const std::vector<std::string_
   emit(std::move(answer));
   if (!line.starts_with("att6") || data.size() < 4) return;
 
-  sendMessage(sentFrame, OpenPort::fromBigEndian32(data), {});
+  sendMessage(OpenPort::iso15765Channel, sentFrame, 0, OpenPort::fromBigEndian32(data), {});
   if (auto reply = respond(std::span(data).subspan(4))) {
     queue_.asyncAfter(replyDelay(), [this, reply = std::move(*reply)] { sendISO15765(replyID, reply); });
   }
@@ -200,8 +202,32 @@ void SimOpenPort::emit(Bytes bytes) {
   });
 }
 
-void SimOpenPort::sendMessage(std::uint8_t status, std::uint32_t canID, std::span<const std::uint8_t> data) {
-  Bytes message{'a', 'r', '6', static_cast<std::uint8_t>(9 + data.size()), status, 0, 0, 0, 0};
+void SimOpenPort::followTap(std::string_view verb) {
+  static const std::string open = "ato" + std::to_string(OpenPort::rawCANChannel);
+  static const std::string close = "atc" + std::to_string(OpenPort::rawCANChannel);
+  if (verb == open) {
+    // The reply to the open goes out first; the bus's frames follow from the next round on.
+    bus_ = SimBroadcast();
+    tapOpenedAt_ = uptime();
+    broadcast_ = queue_.scheduleRepeating(SimBroadcast::interval, SimBroadcast::interval, [this] { broadcastRound(); });
+  } else if (verb == close || verb == "atz") {
+    broadcast_.cancel();
+  }
+}
+
+void SimOpenPort::broadcastRound() {
+  const auto timeUS = static_cast<std::uint32_t>(static_cast<std::uint64_t>((uptime() - tapOpenedAt_) * 1'000'000));
+  for (const CANFrame& frame : bus_.next(engine_->values(), timeUS)) {
+    sendMessage(OpenPort::rawCANChannel, frame.extended ? OpenPort::extendedStatus : 0, frame.timeUS, frame.id,
+                frame.data);
+  }
+}
+
+void SimOpenPort::sendMessage(int channel, std::uint8_t status, std::uint32_t timeUS, std::uint32_t canID,
+                              std::span<const std::uint8_t> data) {
+  Bytes message{'a', 'r', static_cast<std::uint8_t>('0' + channel), static_cast<std::uint8_t>(9 + data.size()), status};
+  const auto stamp = OpenPort::bigEndian32(timeUS);
+  message.insert(message.end(), stamp.begin(), stamp.end());
   const auto id = OpenPort::bigEndian32(canID);
   message.insert(message.end(), id.begin(), id.end());
   message.insert(message.end(), data.begin(), data.end());
@@ -210,14 +236,15 @@ void SimOpenPort::sendMessage(std::uint8_t status, std::uint32_t canID, std::spa
 
 void SimOpenPort::sendISO15765(std::uint32_t canID, const Bytes& reply) {
   if (reply.size() <= singleFrameLimit) {
-    sendMessage(OpenPort::lastPieceStatus, canID, reply);
+    sendMessage(OpenPort::iso15765Channel, OpenPort::lastPieceStatus, 0, canID, reply);
     return;
   }
-  sendMessage(OpenPort::firstPieceStatus, canID, {});
+  sendMessage(OpenPort::iso15765Channel, OpenPort::firstPieceStatus, 0, canID, {});
   for (std::size_t at = 0; at < reply.size();) {
     const std::size_t size = std::min(at == 0 ? firstPieceSize : pieceSize, reply.size() - at);
     const bool last = at + size == reply.size();
-    sendMessage(last ? OpenPort::lastPieceStatus : middlePiece, canID, std::span(reply).subspan(at, size));
+    sendMessage(OpenPort::iso15765Channel, last ? OpenPort::lastPieceStatus : middlePiece, 0, canID,
+                std::span(reply).subspan(at, size));
     at += size;
   }
 }

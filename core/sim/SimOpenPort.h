@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "link/ByteLink.h"
+#include "sim/SimBroadcast.h"
 #include "sim/SimEngine.h"
 #include "platform/SerialQueue.h"
 #include "settings/ParamDef.h"
@@ -24,6 +25,10 @@ namespace vantrel {
 /// cable commands written to it, answers them in the cable's reply grammar, and answers ISO 15765
 /// requests with the replies of a simulated ECU (SSM2 init and reads, OBD-II modes 01, 03, 04, 07,
 /// 09 and 0A) built from a `SimEngine`, framed as the cable frames them.
+///
+/// While its raw CAN channel is open (from "ato5" until "atc5" or "atz"), the cable passes on what
+/// the simulated car broadcasts on its bus by itself (`SimBroadcast`, every 10 ms), stamped with
+/// the microseconds since the channel opened, as a real car's bus does.
 ///
 /// Commands are parsed and answered on a queue of its own, "sim openport"; ECU replies follow
 /// their request after `replyDelay`. Everything it sends reaches `onBytes` on a second queue,
@@ -115,7 +120,11 @@ class SimOpenPort final : public ByteLink {
   void parseCommands();
   void handle(const std::string& line, const std::vector<std::string_view>& words, Bytes data);
   void emit(Bytes bytes);
-  void sendMessage(std::uint8_t status, std::uint32_t canID, std::span<const std::uint8_t> data);
+  void sendMessage(int channel, std::uint8_t status, std::uint32_t timeUS, std::uint32_t canID,
+                   std::span<const std::uint8_t> data);
+  /// Opens or closes the raw CAN channel as the command `verb` asks; others leave it be.
+  void followTap(std::string_view verb);
+  void broadcastRound();
   void sendISO15765(std::uint32_t canID, const Bytes& reply);
   std::uint8_t memoryByte(std::uint32_t address, const ChannelValues& values) const;
   Bytes initReply() const;  // under lock_
@@ -126,7 +135,10 @@ class SimOpenPort final : public ByteLink {
   std::atomic<double> replyDelay_{defaultReplyDelay};
   std::atomic<bool> closed_{false};
 
-  Bytes buf_;  // touched on queue_ only
+  Bytes buf_;  // touched on queue_ only, as are the three below
+  SerialQueue::Timer broadcast_;  // runs while the raw CAN channel is open
+  SimBroadcast bus_;
+  double tapOpenedAt_ = 0;  // uptime
 
   mutable std::mutex lock_;
   BytesCallback onBytes_;  // guarded by lock_, as is everything down to the queues

@@ -52,6 +52,10 @@ const std::vector<std::pair<std::string, ChannelTitle>> titleCases = {
     {"lambda", {"Wideband lambda", "lambda"}},
     {"boost", {"Manifold Rel Pressure", "psi"}},
     {"calc_load", {"Calculated Load", "g/rev"}},
+    {"run_s", {"Engine run time", "s"}},
+    {"da_est", {"Density altitude estimated", ""}},
+    {"gps_lat", {"GPS Latitude (deg)", ""}},
+    {"gps_itow", {"GPS iTOW (ms)", ""}},
     {"xyz", {"xyz (unknown)", ""}},
 };
 

@@ -319,6 +319,36 @@ TEST_F(ListenModelTest, AWidebandThatWouldNotOpenFollowsTheStatusLineAndIsTraced
 
 // Sharing the logger's cable
 
+TEST_F(ListenModelTest, OnTheSimulatorWithTheLoggerConnectedListenHearsTheEngineSpeedWithinTwoSeconds) {
+  writeData("settings.txt", "simulate=yes\n");
+  ListenModel& listen = startListen();
+  ASSERT_TRUE(connect());
+  ASSERT_TRUE(pumpUntil([&] { return model_->state().status.phase.kind == LoggerEngine::Phase::Kind::live; }, 30))
+      << model_->state().status.message;
+
+  listen.start();
+  EXPECT_TRUE(listen.tapping());
+  EXPECT_EQ(listen.sourceText(), "the logger's adapter (shared: the logger is asking the ECU itself)");
+  EXPECT_TRUE(pumpUntil([&] { return listen.counts().rpmFrames > 0; }, 2))
+      << listen.statusLine() << " after " << listen.counts().frames << " frames";
+  listen.tick();
+  EXPECT_EQ(listen.phase(), Phase::listening);
+  ASSERT_TRUE(listen.rpm());
+  EXPECT_GT(*listen.rpm(), 400);  // the simulated car idles at about 850 rpm, or revs higher
+  EXPECT_EQ(listen.statusLine().find("silent"), std::string::npos) << listen.statusLine();
+  // The logger goes on reading the ECU while LISTEN taps its cable.
+  const LoggerEngine& engine = *model_->state().engine;
+  const auto sampledAt = [&] {
+    const std::optional<Sample> latest = engine.snapshot().latest;
+    return latest ? latest->time : -1.0;
+  };
+  const double before = sampledAt();
+  EXPECT_GE(before, 0);
+  EXPECT_TRUE(eventually([&] { return sampledAt() > before; }));
+  listen.toggleListen();
+  EXPECT_EQ(listen.phase(), Phase::off);
+}
+
 TEST_F(ListenModelTest, WhileTheLoggerRunsListenSharesItsCableUntilTheLoggerLetsGo) {
   ManualClock carClock;  // the simulated car idles
   const auto car = std::make_shared<SimOpenPort>(std::make_shared<SimEngine>(carClock.clock()));

@@ -20,8 +20,9 @@ class SimListenSourceTest : public testing::Test {
  protected:
   test::ManualClock clock;
   std::shared_ptr<SimEngine> engine = std::make_shared<SimEngine>(clock.clock());
-  SimListenSource source{engine};
+  // Before the source: a round the thread is sending as a test ends still finds it.
   test::HeardCAN heard;
+  SimListenSource source{engine};
 };
 
 TEST_F(SimListenSourceTest, DescribesItself) {

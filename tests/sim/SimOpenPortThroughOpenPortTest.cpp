@@ -14,6 +14,7 @@
 #include "sim/MidPullOBD.h"
 #include "support/ByteInbox.h"
 #include "support/ErrorText.h"
+#include "support/HeardCAN.h"
 #include "support/ManualClock.h"
 #include "support/PtyBridge.h"
 
@@ -158,6 +159,49 @@ TEST_P(SimCableThroughOpenPort, OpensAndClosesTheTapThenResets) {
                                             "atz 7"}));
   // The reset closed the link.
   EXPECT_EQ(errorText([&] { cable->command("ata", {}, 0.5); }), "serial port is closed");
+}
+
+TEST_P(SimCableThroughOpenPort, TheOpenTapCarriesTheCarsEngineSpeedBroadcastUntilClosed) {
+  test::HeardCAN heard;
+  cable->setOnRawFrame(heard.frameRecorder());
+  cable->handshake();
+  cable->openISO15765(0x7E0, 0x7E8);
+  EXPECT_TRUE(heard.frames().empty());  // a bus no tap listens to passes nothing on
+
+  cable->openTap(500000);
+  ASSERT_TRUE(heard.framesAtLeast(40));
+  // ECU requests go on while the bus is heard.
+  EXPECT_EQ(ask("01 0C"), test::hexBytes("41 0C 46 43"));
+  cable->closeTap();
+  const std::size_t heardBeforeClose = heard.frames().size();
+
+  const std::vector<CANFrame> frames = heard.frames();
+  for (std::size_t at = 0; at + 1 < frames.size(); at += 2) {
+    SCOPED_TRACE(at);
+    const CANFrame& speed = frames[at];
+    const CANFrame& companion = frames[at + 1];
+    EXPECT_EQ(speed.id, 0x140u);
+    EXPECT_FALSE(speed.extended);
+    // Mid-pull: 4497 rpm (0x1191), accelerator 153 of 255, the counter's low 4 bits.
+    const std::vector<std::uint8_t> expected{153, static_cast<std::uint8_t>((at / 2) % 16), 0x91, 0x11, 0, 0, 0x0F, 0x01};
+    EXPECT_EQ(speed.data, expected);
+    EXPECT_EQ(companion.id, 0xD1u);
+    EXPECT_EQ(companion.data, std::vector<std::uint8_t>(8, 0));
+    EXPECT_EQ(companion.timeUS, speed.timeUS);
+    if (at >= 2) {
+      EXPECT_GT(speed.timeUS, frames[at - 2].timeUS);  // microseconds since the channel opened
+    }
+  }
+
+  // Nothing follows the close, not even after a while.
+  EXPECT_FALSE(heard.framesAtLeast(heardBeforeClose + 1, 0.1));
+  // A new tap starts a new count.
+  cable->openTap(500000);
+  ASSERT_TRUE(heard.framesAtLeast(heardBeforeClose + 2));
+  EXPECT_EQ(heard.frames()[heardBeforeClose].data.at(1), 0);
+  cable->reset();
+  const std::size_t heardBeforeReset = heard.frames().size();
+  EXPECT_FALSE(heard.framesAtLeast(heardBeforeReset + 1, 0.1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, SimCableThroughOpenPort,

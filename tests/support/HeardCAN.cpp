@@ -6,16 +6,20 @@
 namespace vantrel::test {
 
 void HeardCAN::attach(CANSource& source) {
-  source.setOnFrame([this](const CANFrame& frame) {
-    std::string thread = currentThreadName();
-    std::lock_guard guard(lock_);
-    frames_.push_back(frame);
-    threads_.push_back(std::move(thread));
-  });
+  source.setOnFrame(frameRecorder());
   source.setOnEvent([this](const CANSourceEvent& event) {
     std::lock_guard guard(lock_);
     events_.push_back(event);
   });
+}
+
+CANSource::FrameCallback HeardCAN::frameRecorder() {
+  return [this](const CANFrame& frame) {
+    std::string thread = currentThreadName();
+    std::lock_guard guard(lock_);
+    frames_.push_back(frame);
+    threads_.push_back(std::move(thread));
+  };
 }
 
 std::vector<CANFrame> HeardCAN::frames() const {

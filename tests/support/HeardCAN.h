@@ -15,6 +15,9 @@ class HeardCAN {
   /// Sets both callbacks of `source` to record into this object, which must outlive the source's
   /// listening.
   void attach(CANSource& source);
+  /// A frame callback that records into this object (a cable's raw frame handler, say), which must
+  /// outlive the callback's calls.
+  CANSource::FrameCallback frameRecorder();
 
   std::vector<CANFrame> frames() const;
   /// The kernel name of the thread each frame came on.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <future>
 #include <limits>
 #include <memory>
@@ -299,10 +300,12 @@ TEST_F(LogsViewTest, ThePullBeingRecordedIsMarkedAndCannotBeDeleted) {
   EXPECT_EQ(cell(list, 0, LogsView::file), "pull-20240613-090000.csv");
 }
 
-TEST_F(LogsViewTest, DeleteAsksThenMovesOnlyThatFileToTheTrash) {
+TEST_F(LogsViewTest, DeleteAsksThenMovesThatPullAndItsNoteToTheTrash) {
   const auto older = pull("pull-20240612-184501.csv", knockedPull, 20);
   const auto newest = pull("pull-20240613-090000.csv", knockedPull, 10);
   const auto note = home_.folder().write("Documents/Vantrel Log/pulls/pull-20240613-090000.note.txt", "a note");
+  const auto olderNote = home_.folder().write("Documents/Vantrel Log/pulls/pull-20240612-184501.note.txt", "older");
+  const auto stranger = home_.folder().write("Documents/Vantrel Log/pulls/pull-20240613-090000.txt", "not its note");
   const std::filesystem::path trash = LogsViewTest::trash();
   ASSERT_FALSE(std::filesystem::exists(trash.parent_path()));
   LogsView& list = open();
@@ -319,12 +322,29 @@ TEST_F(LogsViewTest, DeleteAsksThenMovesOnlyThatFileToTheTrash) {
   QTest::mouseClick(&list.deleteButton(), Qt::LeftButton);
   waitForListing(list);
   EXPECT_FALSE(std::filesystem::exists(newest));
-  EXPECT_TRUE(std::filesystem::exists(note));
+  EXPECT_FALSE(std::filesystem::exists(note));
   EXPECT_EQ(home_.folder().read(trash / "files/pull-20240613-090000.csv"), knockedPull);
   EXPECT_TRUE(std::filesystem::exists(trash / "info/pull-20240613-090000.csv.trashinfo"));
+  EXPECT_EQ(home_.folder().read(trash / "files/pull-20240613-090000.note.txt"), "a note");
+  EXPECT_TRUE(std::filesystem::exists(trash / "info/pull-20240613-090000.note.txt.trashinfo"));
+  // Nothing else goes: not another pull's note, not a file that only shares the name's start.
+  EXPECT_TRUE(std::filesystem::exists(olderNote));
+  EXPECT_TRUE(std::filesystem::exists(stranger));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(trash / "files"), std::filesystem::directory_iterator()), 2);
   EXPECT_EQ(names(list), std::vector<std::string>{"pull-20240612-184501.csv"});
   EXPECT_EQ(list.selected(), older);
   EXPECT_EQ(prompter().asked.size(), 2u);
+}
+
+TEST_F(LogsViewTest, APullWithoutANoteGoesAloneAndNothingMoreIsSaid) {
+  const auto only = pull("pull-20240613-090000.csv", knockedPull, 10);
+  LogsView& list = open();
+  prompter().yesNoAnswers = {true};
+  list.deleteSelected();
+  waitForListing(list);
+  EXPECT_FALSE(std::filesystem::exists(only));
+  EXPECT_EQ(prompter().asked.size(), 1u);  // the question only
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(trash() / "files"), std::filesystem::directory_iterator()), 1);
 }
 
 TEST_F(LogsViewTest, AFailedMoveKeepsListAndSelection) {

@@ -4,6 +4,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include "support/WebDriver.h"
@@ -17,6 +21,19 @@ std::string shipped(const char* name) {
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+/// Saves what the browser shows as "<suite>_<test>_<step>.png" in $VANTREL_SCREENSHOT_DIR when that
+/// is set, beside the widget tests' grabs, for a reviewer to look at.
+void saveBrowserShot(WebDriver& browser, const QString& step) {
+  const QString folder = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR");
+  if (folder.isEmpty()) return;
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  const QString name = QString::fromUtf8(test->test_suite_name()) + "_" + QString::fromUtf8(test->name()) + "_" + step;
+  QDir().mkpath(folder);
+  QFile file(QDir(folder).filePath(name + ".png"));
+  const QByteArray png = QByteArray::fromBase64(QByteArray::fromStdString(browser.screenshotBase64()));
+  EXPECT_TRUE(!png.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(png) == png.size()) << name.toStdString();
 }
 
 class DashboardBrowser : public DashboardFixture, public testing::Test {
@@ -69,6 +86,51 @@ TEST_F(DashboardBrowser, TheServedManualLeadsBackToTheGauges) {
     pump();
     return browser.run("return document.getElementById('rpm') !== null;") == true;
   }, 30)) << browser.run("return location.href;");
+}
+
+// A phone held upright: the controls stay in reach above some forty tiles, each titled in words.
+TEST_F(DashboardBrowser, OnAPhoneScreenRecordAndResetStayInReachAndNoTileShowsARawKey) {
+  ASSERT_TRUE(connectedLive());
+  WebDriver browser([this] { pump(); });
+  ASSERT_TRUE(browser.ready()) << "no browser session";
+  ASSERT_TRUE(browser.resize(390, 844));
+  browser.open("http://127.0.0.1:" + std::to_string(port()) + "/?token=" + token);
+  // The window's size counts what the browser draws around the page: make the page itself 390 x 844.
+  const nlohmann::json inner = browser.run("return [window.innerWidth, window.innerHeight];");
+  ASSERT_TRUE(inner.is_array() && inner.size() == 2) << inner;
+  ASSERT_TRUE(browser.resize(390 + (390 - inner[0].get<int>()), 844 + (844 - inner[1].get<int>())));
+  ASSERT_EQ(browser.run("return [window.innerWidth, window.innerHeight];"), nlohmann::json({390, 844}));
+
+  nlohmann::json tiles;
+  ASSERT_TRUE(eventually([&] {
+    pump();
+    tiles = browser.run("return document.querySelectorAll('#tiles .tile').length;");
+    return tiles.is_number() && tiles.get<int>() >= 30;
+  }, 30)) << tiles;
+  // The page is far longer than the screen, so only a bar that stays keeps the buttons in reach.
+  EXPECT_GT(browser.run("return document.documentElement.scrollHeight;").get<int>(), 2 * 844);
+
+  const std::string inReach =
+      "const inside = (id) => { const r = document.getElementById(id).getBoundingClientRect();"
+      " return r.top >= 0 && r.bottom <= window.innerHeight && r.height > 0; };"
+      "return inside('record') && inside('reset');";
+  EXPECT_EQ(browser.run(inReach), true) << "at the top";
+  saveBrowserShot(browser, "top");
+  browser.run("window.scrollTo(0, document.documentElement.scrollHeight / 2); return 0;");
+  EXPECT_EQ(browser.run(inReach), true) << "half way down";
+  browser.run("window.scrollTo(0, document.documentElement.scrollHeight); return 0;");
+  EXPECT_EQ(browser.run(inReach), true) << "at the end";
+  saveBrowserShot(browser, "end");
+
+  // Every tile's title is words from the description, never the key it stands for.
+  const nlohmann::json untitled = browser.run(
+      "return Object.keys(tiles).filter((key) => {"
+      " const label = tiles[key].querySelector('.label').textContent.trim();"
+      " return label === '' || label.toLowerCase() === key.toLowerCase() || label.includes('_'); });");
+  EXPECT_EQ(untitled, nlohmann::json::array()) << untitled;
+  EXPECT_EQ(browser.run("return tiles['run_s'].querySelector('.label').textContent;"), "Engine run time (s)");
+  // Nothing covers the bar's buttons: a click at the end of the page reaches them.
+  EXPECT_TRUE(browser.click("#reset"));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -48,7 +51,7 @@ TEST_F(DashboardLive, MetaWithoutSessionListsTheParametersAllSupportedAndHidesNo
   serve();
   const Json paired = json("/api/meta", cookie);
   ASSERT_TRUE(paired.is_object());
-  EXPECT_EQ(paired.size(), 14u);
+  EXPECT_EQ(paired.size(), 15u);
   EXPECT_EQ(paired["link"], "Openport 2.0 (Linux)");
   EXPECT_EQ(paired["ecu"], "-");
   EXPECT_EQ(paired["calid"], "-");
@@ -61,6 +64,21 @@ TEST_F(DashboardLive, MetaWithoutSessionListsTheParametersAllSupportedAndHidesNo
   ASSERT_FALSE(paired["params"].empty());
   for (const Json& param : paired["params"]) EXPECT_EQ(param["supported"], true) << param;
   EXPECT_EQ(paired["derived"].size(), 5u);
+  // Every other channel a frame may carry comes with its title.
+  const Json& channels = paired["channels"];
+  const auto titled = [&](const std::string& key) {
+    for (const Json& channel : channels) {
+      if (channel["key"] == key) return channel["label"].get<std::string>() + "|" + channel["units"].get<std::string>();
+    }
+    return std::string("missing");
+  };
+  EXPECT_EQ(titled("run_s"), "Engine run time|s");
+  EXPECT_EQ(titled("lambda"), "Wideband lambda|lambda");
+  EXPECT_EQ(titled("da"), "Density altitude|ft");
+  EXPECT_EQ(titled("gps_speed"), "GPS speed|mph");
+  EXPECT_EQ(titled("gps_lat"), "GPS Latitude (deg)|");
+  EXPECT_EQ(titled("oil_psi"), "Oil pressure|psi");
+  for (const Json& channel : channels) EXPECT_EQ(channel["label"].get<std::string>().find("(unknown)"), std::string::npos) << channel;
 }
 
 TEST_F(DashboardLive, MetaOfALiveSessionShowsTheCarOnlyToAPairedPhone) {
@@ -77,6 +95,17 @@ TEST_F(DashboardLive, MetaOfALiveSessionShowsTheCarOnlyToAPairedPhone) {
   EXPECT_EQ(unpaired["calid"], "-");
   EXPECT_EQ(unpaired["cvn"], "-");
   EXPECT_EQ(unpaired["params"], paired["params"]);
+  // The position channels are named only to the paired phone, which alone is sent them.
+  const auto keys = [](const Json& meta) {
+    std::vector<std::string> found;
+    for (const Json& channel : meta["channels"]) found.push_back(channel["key"].get<std::string>());
+    return found;
+  };
+  for (const char* position : {"gps_lat", "gps_lon", "gps_alt", "gps_head"}) {
+    EXPECT_EQ(std::ranges::count(keys(paired), position), 1) << position;
+    EXPECT_EQ(std::ranges::count(keys(unpaired), position), 0) << position;
+  }
+  EXPECT_EQ(std::ranges::count(keys(unpaired), "run_s"), 1);
   std::size_t addresses = 0;
   for (const ParamDef& param : model_->state().engine->params()) addresses += param.addresses().size();
   EXPECT_EQ(paired["addresses"], addresses);

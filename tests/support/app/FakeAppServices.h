@@ -21,6 +21,9 @@ struct FakeAppServices {
   SettableClock clock;
   ManualExecutor executor;
   std::shared_ptr<RecordingDashboard::Record> dashboard = std::make_shared<RecordingDashboard::Record>();
+  /// A phone dashboard of the test's own for the next model, which takes it; none: one that
+  /// records into `dashboard`.
+  std::unique_ptr<WebDashboard> ownDashboard;
   /// How many Bluetooth centrals the model asked for, and the latest: a scripted one that stays
   /// valid while the GPS source it serves lives.
   int gpsRequests = 0;
@@ -38,7 +41,7 @@ struct FakeAppServices {
             .clock = clock,
             .executor = executor,
             .resources = resources,
-            .dashboard = std::make_unique<RecordingDashboard>(dashboard),
+            .dashboard = ownDashboard ? std::move(ownDashboard) : std::make_unique<RecordingDashboard>(dashboard),
             .weather = weather,
             .makeCentral = [this](BluetoothCentral::Delegate& delegate) -> std::unique_ptr<BluetoothCentral> {
               ++gpsRequests;

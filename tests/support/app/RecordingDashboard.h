@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,15 @@ class RecordingDashboard final : public WebDashboard {
     int stops = 0;
     int broadcasts = 0;
     bool hasAddress = true;  ///< false: this computer has no address a phone could reach
+    std::optional<std::string> startFailure;  ///< what every start answers; none: it listens
   };
 
   explicit RecordingDashboard(std::shared_ptr<Record> record) : record_(std::move(record)) {}
 
-  void start(AppModel&, const std::string& token) override { record_->startTokens.push_back(token); }
+  std::optional<std::string> start(AppModel&, const std::string& token) override {
+    record_->startTokens.push_back(token);
+    return record_->startFailure;
+  }
   void stop() override { ++record_->stops; }
   void broadcast(const AppModel&) override { ++record_->broadcasts; }
   std::vector<std::string> phoneLinks(std::string_view token) const override {
