@@ -34,7 +34,7 @@ std::vector<Bytes> pullSeeds() {
           bytes("Time (s\x01\x00\x00\x00\x00\x00\x00\x0fne Speed (RPM),Boost (psi),Dyn Ad\x80\xdfMClt,\x22" "AP I,-3>1,1.000,\n0.10,2600,-2.4,]\x22\n0.00,2500,-3>1,1.01.,00\n00,2600,-2.4,.\n0010,0.20,2700,-1.\x9c,0.875,\n"sv)};
 }
 
-// ---- The pull viewer's reader: columns as long as the rows, finite and ordered ranges ----------
+// ---- The pull viewer's reader: no column past the rows, finite and ordered ranges -------------
 
 /// The range of a column's present values, worked out here from the values themselves.
 std::optional<PullFile::Range> rangeOf(const PullFile& pull, std::size_t column) {
@@ -57,7 +57,9 @@ void pullCSV(Input input) {
         "one array and one range per column");
   check(std::all_of(pull->time.begin(), pull->time.end(), [](double t) { return std::isfinite(t); }), "finite times");
   for (std::size_t column = 0; column < pull->columns.size(); ++column) {
-    check(pull->data[column].size() == pull->time.size(), "columns as long as the rows");
+    // A column stops at its last present value: the rows past it have none.
+    check(pull->data[column].size() <= pull->time.size(), "no column longer than the rows");
+    check(pull->data[column].empty() || !std::isnan(pull->data[column].back()), "a column ends at a value");
     const auto& range = pull->extremes[column];
     check(!range || (std::isfinite(range->min) && std::isfinite(range->max) && range->min <= range->max),
           "finite and ordered ranges");
