@@ -437,6 +437,14 @@ TEST_F(DiagViewTest, TheTraceBoxMovesItsRowsAndLooksAsIfPaintedAfresh) {
 // one by one; 1,000 of them in one second, with the panel shown at full size over a full list,
 // must leave the window answering. The probe counts the main thread's own processor time in each
 // turn of its event loop, so a busy machine that lends the thread out does not count against it.
+// A sanitizer build runs the main thread's own work about three times slower than the program a
+// user builds, so there the bound is three times the 20 ms.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double longestTurnBoundMs = 60;
+#else
+constexpr double longestTurnBoundMs = 20;
+#endif
+
 TEST_F(DiagViewTest, AThousandTraceLinesInOneSecondKeepEveryTurnUnder20Ms) {
   start();
   for (const std::string& line : numbered(400)) model_->appendTrace(line);
@@ -468,7 +476,7 @@ TEST_F(DiagViewTest, AThousandTraceLinesInOneSecondKeepEveryTurnUnder20Ms) {
   cable.join();
   ASSERT_FALSE(quit) << "the lines did not all arrive";
   EXPECT_EQ(model_->state().trace.back(), "> 80 10 F0 05 A8 00 FF 8D 999");
-  EXPECT_LT(probe.longestCpuMs(), 20) << "by the clock " << probe.longestWallMs() << " ms";
+  EXPECT_LT(probe.longestCpuMs(), longestTurnBoundMs) << "by the clock " << probe.longestWallMs() << " ms";
   EXPECT_GT(probe.turns(), 100) << "the loop kept turning";
   // The box painted the newest line, as the last row.
   TraceBox& box = diag.traceList();
