@@ -50,6 +50,12 @@ class AppModelFixture {
     return engine;
   }
 
+  /// Runs the main thread's posted work until the session is live; false when it was not within
+  /// `timeout` seconds.
+  bool goesLive(double timeout = 30) {
+    return pumpUntil([&] { return model_->state().status.phase.kind == LoggerEngine::Phase::Kind::live; }, timeout);
+  }
+
   /// Runs what the engine and the background posted to the main thread until `condition` holds;
   /// false when it did not within `timeout` seconds.
   bool pumpUntil(const std::function<bool()>& condition, double timeout = 10) {

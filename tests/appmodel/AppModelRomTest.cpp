@@ -350,7 +350,7 @@ TEST_F(AppModelRom, SavingWhileLiveReconnects) {
   writeData("settings.txt", "simulate=yes\n");
   start();
   connect();
-  ASSERT_TRUE(pumpUntil([&] { return model_->state().status.phase.kind == LoggerEngine::Phase::Kind::live; }, 30));
+  ASSERT_TRUE(goesLive());
   analyse(carImage());
   const AppModel::EngineNumber before = model_->engineNumber();
   model_->saveRomProfile();

@@ -307,7 +307,7 @@ TEST_F(KeyShortcutsOnTheModels, F5RecordsAndStopsOnlyWhileLive) {
   EXPECT_TRUE(press(key(Qt::Key_F5)));  // not live: nothing
   EXPECT_FALSE(model_->state().engine);
   connect();
-  ASSERT_TRUE(pumpUntil([&] { return model_->state().status.phase.kind == LoggerEngine::Phase::Kind::live; }, 30));
+  ASSERT_TRUE(goesLive());
   EXPECT_TRUE(press(key(Qt::Key_F5)));
   ASSERT_TRUE(pumpUntil([&] { return model_->recording(); }));
   EXPECT_TRUE(press(key(Qt::Key_F5)));

@@ -323,7 +323,7 @@ TEST_F(ListenModelTest, OnTheSimulatorWithTheLoggerConnectedListenHearsTheEngine
   writeData("settings.txt", "simulate=yes\n");
   ListenModel& listen = startListen();
   ASSERT_TRUE(connect());
-  ASSERT_TRUE(pumpUntil([&] { return model_->state().status.phase.kind == LoggerEngine::Phase::Kind::live; }, 30))
+  ASSERT_TRUE(goesLive())
       << model_->state().status.message;
 
   listen.start();
@@ -356,7 +356,7 @@ TEST_F(ListenModelTest, WhileTheLoggerRunsListenSharesItsCableUntilTheLoggerLets
   writeData("settings.txt", "openport=" + cable_.path() + "\nsensor_search=no\n");
   ListenModel& listen = startListen();
   ASSERT_TRUE(connect());
-  ASSERT_TRUE(pumpUntil([&] { return model_->state().status.phase.kind == LoggerEngine::Phase::Kind::live; }, 30))
+  ASSERT_TRUE(goesLive())
       << model_->state().status.message;
   listen.start();
   EXPECT_TRUE(listen.tapping());
