@@ -122,7 +122,8 @@ const Registration replayRegistration{{"replay-source", "replay", replayCSV, pul
 void listenCSV(Input input) {
   static const ScratchFile file("listen-20240501-125100.csv");
   const ListenLogRow row = ListenLogRow::fromCSV(file.write(input));
-  check(!row.videoOnly && row.rows >= 0 && std::isfinite(row.seconds), "a CSV's row has finite figures");
+  // Two finite times can lie further apart than any double: that length is infinite and shows as "-".
+  check(!row.videoOnly && row.rows >= 0 && !std::isnan(row.seconds), "a CSV's row has figures");
   check(row.rows <= static_cast<std::int64_t>(splitLines(text(input), true).size()), "data lines are lines of the file");
   check(row.maxRpm >= -1, "an engine speed read or none");
   check(!row.richest || std::isfinite(*row.richest), "a finite air/fuel ratio");
@@ -130,7 +131,8 @@ void listenCSV(Input input) {
 }
 
 std::vector<Bytes> listenSeeds() {
-  return {bytes("Time (s),RPM,Wideband AFR,AFR valid,Boost (psi)\r\n0.00,3000,12.1,1,2.0\r\n0.04,3100,11.9,1,2.2\r\n"
+  return {bytes("Time\n1e308\n-1e308\n"),
+          bytes("Time (s),RPM,Wideband AFR,AFR valid,Boost (psi)\r\n0.00,3000,12.1,1,2.0\r\n0.04,3100,11.9,1,2.2\r\n"
                 "0.08,3150,9.0,0,2.3\r\n0.12,nan,inf,1,\r\n"),
           bytes("RPM,Time,Wideband AFR\n6500,1,11.0\n6500.5,2,-1e308\n\n7000,3,x\n"),
           // Found by a check that knew only line feeds and returns as line breaks.
