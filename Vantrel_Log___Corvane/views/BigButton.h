@@ -73,7 +73,7 @@ class BigButton final : public HoverButton {
 
   Fields fields_;
   std::optional<Drawn> drawn_;
-  PictureCache picture_{true};
+  PictureCache picture_;
 };
 
 }  // namespace vantrel

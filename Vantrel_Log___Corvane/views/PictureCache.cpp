@@ -16,7 +16,6 @@ QPainter PictureCache::begin(const QWidget& widget) {
     picture_ = QPixmap(widget.size() * ratio);
     picture_.setDevicePixelRatio(ratio);
   }
-  if (!opaque_) picture_.fill(Qt::transparent);
   return QPainter(&picture_);
 }
 

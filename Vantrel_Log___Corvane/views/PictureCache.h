@@ -6,15 +6,12 @@
 
 namespace vantrel {
 
-/// A widget's whole picture, kept between repaints: a widget that is painted again without having
-/// changed (the window's repaint, a parent's render) lays it down in one copy. It is painted
-/// afresh after `invalidate`, and when the widget's size or pixel ratio changed.
-/// An opaque picture is painted over nothing, as a widget that fills all it covers; any other is
-/// painted over transparency and laid over what lies beneath.
+/// The whole picture of a widget that paints every pixel it covers, kept between repaints: a
+/// widget painted again without having changed (the window's repaint, a parent's render) lays it
+/// down in one copy. It is painted afresh after `invalidate`, and when the widget's size or pixel
+/// ratio changed.
 class PictureCache {
  public:
-  explicit PictureCache(bool opaque) : opaque_(opaque) {}
-
   /// The widget now draws differently: the next `draw` paints afresh.
   void invalidate() { valid_ = false; }
 
@@ -33,11 +30,10 @@ class PictureCache {
 
  private:
   bool fits(const QWidget& widget) const;
-  /// A painter over the picture, sized for `widget` and cleared when it is not opaque.
+  /// A painter over the picture, sized for `widget`.
   QPainter begin(const QWidget& widget);
   void lay(QPainter& painter) const;
 
-  bool opaque_;
   bool valid_ = false;
   QPixmap picture_;
 };

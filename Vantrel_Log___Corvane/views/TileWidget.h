@@ -62,7 +62,7 @@ class TileWidget : public QWidget {
   }
 
   Fields fields_;
-  PictureCache picture_{true};
+  PictureCache picture_;
 };
 
 }  // namespace vantrel
