@@ -101,7 +101,7 @@ class AppModel final : public QObject {
   /// The groups of tracked state that `changed` names.
   enum class Aspect : unsigned {
     connection = 1u << 0,   ///< simulate, ports, wideband kind, extended, shift speed, engine
-    status = 1u << 1,       ///< status, trace, supported channels
+    status = 1u << 1,       ///< status, supported channels
     display = 1u << 2,      ///< sample, extremes, flash phase, tick count, performance copy
     verify = 1u << 3,       ///< VERIFY rows, busy, error
     board = 1u << 4,        ///< tile order, user pages, page shown, panel, logged-column version
@@ -113,8 +113,12 @@ class AppModel final : public QObject {
     hunt = 1u << 10,        ///< RAM value hunt
     scan = 1u << 11,        ///< wideband scan
     notes = 1u << 12,       ///< configuration notes
+    trace = 1u << 13,       ///< the wire trace: a line at a time, so only its box follows it
   };
   Q_DECLARE_FLAGS(Aspects, Aspect)
+  /// Whether a change of `aspects` is more than new wire-trace lines: what the views that follow
+  /// every change but never show the trace ask, as a line can come every millisecond.
+  static bool beyondTrace(Aspects aspects) { return (aspects & ~Aspects(Aspect::trace)) != Aspects(); }
 
   /// Everything the model reaches the person and the machine through; the application gives the
   /// real ones, tests scripted fakes. The referenced services outlive the model.

@@ -307,7 +307,7 @@ void AppModel::appendTrace(std::string line) {
   std::vector<std::string>& trace = state_.trace;
   trace.push_back(std::move(line));
   if (trace.size() > traceLines) trace.erase(trace.begin(), trace.end() - static_cast<std::ptrdiff_t>(traceLines));
-  emit changed(Aspect::status);
+  emit changed(Aspect::trace);
 }
 
 void AppModel::makeTunerCopy(const std::filesystem::path& pull) {

@@ -38,8 +38,8 @@ AppMenuBar::AppMenuBar(SuiteModels& models, MainWindow& window)
   connect(&models.suite, &SuiteState::changed, this, &AppMenuBar::refresh);
   connect(&models.listen, &ListenModel::changed, this, &AppMenuBar::refresh);
   connect(&models.log, &AppModel::changed, this, [this](AppModel::Aspects aspects) {
-    // The display tick changes nothing a menu shows.
-    if (aspects != AppModel::Aspects(AppModel::Aspect::display)) refresh();
+    // The display tick and the wire trace change nothing a menu shows.
+    if (aspects != AppModel::Aspects(AppModel::Aspect::display) && AppModel::beyondTrace(aspects)) refresh();
   });
   refresh();
 }

@@ -112,8 +112,15 @@ void ArcTach::paintEvent(QPaintEvent*) {
   }
   painter.drawPixmap(0, 0, unlit_);
   if (g.litCount > 0) {
+    // Made from a polygon the wedge costs more than the copy it clips, so it is kept while the
+    // same segments are lit.
+    if (wedgeLit_ != g.litCount || wedgeWidth_ != width()) {
+      wedge_ = litWedge(g);
+      wedgeLit_ = g.litCount;
+      wedgeWidth_ = width();
+    }
     painter.save();
-    painter.setClipRegion(litWedge(g));
+    painter.setClipRegion(wedge_);
     painter.drawPixmap(0, 0, lit_);
     painter.restore();
   }

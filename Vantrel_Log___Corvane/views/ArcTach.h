@@ -87,6 +87,9 @@ class ArcTach final : public QWidget {
   QPixmap unlit_;
   QPixmap lit_;
   bool layersShowSides_ = false;
+  QRegion wedge_;  ///< the lit wedge of `wedgeLit_` segments across `wedgeWidth_`
+  int wedgeLit_ = -1;
+  int wedgeWidth_ = -1;
   CheckEngineLight* cel_;
   OilPressureLight* oil_;
 };

@@ -69,7 +69,16 @@ QSize BigButton::minimumSizeHint() const {
 
 void BigButton::paintEvent(QPaintEvent*) {
   const ButtonLook colours = look();
+  const Drawn now{colours, fields_.caption, captionPixels()};
+  if (drawn_ != now) {
+    drawn_ = now;
+    picture_.invalidate();
+  }
   QPainter painter(this);
+  picture_.draw(painter, *this, [&](QPainter& on) { paintPicture(on, colours); });
+}
+
+void BigButton::paintPicture(QPainter& painter, const ButtonLook& colours) const {
   const QRectF frame = rect();
   painter.fillRect(frame, toQColor(colours.fill));
 

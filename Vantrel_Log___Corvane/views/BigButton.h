@@ -8,6 +8,7 @@
 #include "model/ButtonLook.h"
 #include "views/FitText.h"
 #include "views/HoverButton.h"
+#include "views/PictureCache.h"
 
 namespace vantrel {
 
@@ -59,8 +60,20 @@ class BigButton final : public HoverButton {
 
  private:
   double captionPixels() const { return fields_.size * 4.0 / 3.0; }
+  void paintPicture(QPainter& painter, const ButtonLook& colours) const;
+
+  /// What the kept picture was painted from.
+  struct Drawn {
+    ButtonLook look;
+    QString caption;
+    double pixels = 0;
+
+    bool operator==(const Drawn&) const = default;
+  };
 
   Fields fields_;
+  std::optional<Drawn> drawn_;
+  PictureCache picture_;
 };
 
 }  // namespace vantrel

@@ -125,7 +125,7 @@ DiagView::DiagView(AppModel& model, QWidget* parent)
   connect(&model_, &AppModel::changed, this, [this](AppModel::Aspects aspects) {
     using Aspect = AppModel::Aspect;
     if (aspects & Aspect::connection) refreshDevices();
-    if (aspects & Aspect::status) refreshTrace();
+    if (aspects & Aspect::trace) refreshTrace();
     if (aspects & Aspect::scan) refreshScan();
     if (aspects & (Aspect::hunt | Aspect::status)) refreshHunt();
     if (aspects & (Aspect::status | Aspect::definitions | Aspect::connection)) refreshCar();
@@ -133,7 +133,7 @@ DiagView::DiagView(AppModel& model, QWidget* parent)
       refreshRomFindings();
       readDefinitionsLine();
     }
-    // Every trace line is a status change: only the button depends on the status.
+    // Of the VERIFY card only the button depends on the status.
     if (aspects & Aspect::verify) {
       refreshVerify();
     } else if (aspects & Aspect::status) {

@@ -86,7 +86,9 @@ Footer::Footer(AppModel& model, QWidget* parent) : QWidget(parent), model_(model
   for (int i = 0; i < buttonCount; ++i) {
     buttons_.push_back(new BigButton({.height = buttonHeight, .size = buttonSize}, this));
   }
-  connect(&model_, &AppModel::changed, this, &Footer::refresh);
+  connect(&model_, &AppModel::changed, this, [this](AppModel::Aspects aspects) {
+    if (AppModel::beyondTrace(aspects)) refresh();
+  });
   refresh();
 }
 

@@ -67,7 +67,9 @@ LogRootView::LogRootView(AppModel& model, QWidget* parent)
   content_ = makeContent(shown_);
   stack_->addWidget(content_, 1);
   stack_->addWidget(footer_);
-  connect(&model_, &AppModel::changed, this, &LogRootView::refresh);
+  connect(&model_, &AppModel::changed, this, [this](AppModel::Aspects aspects) {
+    if (AppModel::beyondTrace(aspects)) refresh();
+  });
   refresh();
 }
 

@@ -26,8 +26,11 @@ StatusStrip::StatusStrip(AppModel& model, QWidget* parent) : QWidget(parent), mo
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFixedHeight(bandHeight);
   setMinimumWidth(1);
-  // The line reads the connection, the session's status, the replay and the GPS: every change.
-  connect(&model_, &AppModel::changed, this, &StatusStrip::refresh);
+  // The line reads the connection, the session's status, the replay and the GPS: every change
+  // but the wire trace's.
+  connect(&model_, &AppModel::changed, this, [this](AppModel::Aspects aspects) {
+    if (AppModel::beyondTrace(aspects)) refresh();
+  });
   refresh();
 }
 

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "model/TileLook.h"
+#include "views/PictureCache.h"
 #include "views/TileParts.h"
 
 namespace vantrel {
@@ -15,7 +16,8 @@ namespace vantrel {
 /// What the number tile and the round gauge share as widgets: each shows one value of `Fields`,
 /// repaints only when it changes, paints through the tile's own static `paint` (which the drag
 /// preview uses too) and shows a tooltip over its note tag only. `Tile` gives `paint`, `lookOf`
-/// and `noteTagRect`.
+/// and `noteTagRect`. The picture is kept until the fields draw differently, so a board repainted
+/// whole paints only the tiles whose reading changed.
 template <class Tile, class Fields>
 class TileWidget : public QWidget {
  public:
@@ -26,7 +28,9 @@ class TileWidget : public QWidget {
     if (fields == fields_) return;
     const bool redraw = !drawAlike(fields, fields_);
     fields_ = std::move(fields);
-    if (redraw) update();
+    if (!redraw) return;
+    picture_.invalidate();
+    update();
   }
   const Fields& fields() const { return fields_; }
 
@@ -45,7 +49,7 @@ class TileWidget : public QWidget {
 
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    Tile::paint(painter, rect(), fields_);
+    picture_.draw(painter, *this, [this](QPainter& on) { Tile::paint(on, rect(), fields_); });
   }
 
  private:
@@ -58,6 +62,7 @@ class TileWidget : public QWidget {
   }
 
   Fields fields_;
+  PictureCache picture_;
 };
 
 }  // namespace vantrel

@@ -48,26 +48,21 @@ class TraceBox::Lines final : public QAbstractListModel {
     return {};
   }
 
-  /// Follows the list; whether the number of lines changed.
+  /// Follows the list; whether the number of lines changed. When it did not, the same rows may
+  /// show other lines, which the model does not announce: every row keeps its size, and the view
+  /// would otherwise lay all of them out again for each line.
   bool follow() {
     if (lines_.size() > shown_) {
       beginInsertRows({}, static_cast<int>(shown_), static_cast<int>(lines_.size()) - 1);
       shown_ = lines_.size();
-      last_ = lines_.back();
       endInsertRows();
       return true;
     }
     if (lines_.size() < shown_) {
       beginResetModel();
       shown_ = lines_.size();
-      last_ = shown_ == 0 ? std::string() : lines_.back();
       endResetModel();
       return true;
-    }
-    if (shown_ != 0 && lines_.back() != last_) {
-      // A full list dropped its oldest line: every row shows another line in the same place.
-      last_ = lines_.back();
-      emit dataChanged(index(0), index(static_cast<int>(shown_) - 1));
     }
     return false;
   }
@@ -75,7 +70,6 @@ class TraceBox::Lines final : public QAbstractListModel {
  private:
   const std::vector<std::string>& lines_;
   std::size_t shown_ = 0;
-  std::string last_;
 };
 
 // Sizes every row as one line of the font, and paints a row where the view asks for one outside
@@ -119,7 +113,12 @@ TraceBox::TraceBox(const std::vector<std::string>& lines, QWidget* parent)
 TraceBox::~TraceBox() = default;
 
 void TraceBox::follow() {
-  if (model_->follow()) scrollToBottom();
+  if (model_->follow()) {
+    scrollToBottom();
+  } else {
+    // A full list dropped its oldest line: every row shows another line in the same place.
+    viewport()->update();
+  }
 }
 
 void TraceBox::showEvent(QShowEvent* event) {
@@ -130,7 +129,7 @@ void TraceBox::showEvent(QShowEvent* event) {
 void TraceBox::paintEvent(QPaintEvent*) {
   refreshLayer();
   QPainter painter(viewport());
-  painter.drawPixmap(0, 0, layer_);
+  drawLayer(painter);
 }
 
 TraceBox::Frame TraceBox::frameNow() const {
@@ -178,10 +177,11 @@ int TraceBox::rowsMoved(const std::vector<Place>& wanted) const {
     return count;
   };
   // The move that leaves the fewest places to paint, the smallest of those: a list of alike lines
-  // matches several moves, which all draw alike.
+  // matches several moves, which all draw alike. A move of n rows brings in n places that were
+  // not in the layer, so once the fewest is n no longer move can do better.
   int best = 0;
   int fewest = stale(0);
-  for (int moved = 1; moved <= longestMove && fewest > 0; ++moved) {
+  for (int moved = 1; moved <= longestMove && fewest > moved; ++moved) {
     for (const int tried : {moved, -moved}) {
       const int count = stale(tried);
       if (count < fewest) {
@@ -194,19 +194,27 @@ int TraceBox::rowsMoved(const std::vector<Place>& wanted) const {
 }
 
 void TraceBox::moveLayer(int rows) {
-  const qreal pixels = rows * frame_.rowHeight * frame_.ratio;
-  if (pixels != std::round(pixels) || std::abs(rows) >= static_cast<int>(places_.size())) {
-    // Not a whole number of the layer's pixels, or nothing kept: everything is painted again.
+  if (rows == 0) return;
+  const auto count = static_cast<std::ptrdiff_t>(places_.size());
+  const qreal pixels = frame_.rowHeight * frame_.ratio;
+  if (pixels != std::round(pixels) || std::abs(rows) >= count) {
+    // Slots that do not start on whole pixels of the layer would draw a line differently from
+    // where it was drawn fresh, and nothing is kept from a longer move: all is painted again.
     for (Place& place : places_) place.known = false;
     return;
   }
-  layer_.scroll(0, -static_cast<int>(pixels), layer_.rect());
+  // Place i now shows what place i + rows showed, which stays in its slot.
+  start_ = static_cast<std::size_t>(((static_cast<std::ptrdiff_t>(start_) + rows) % count + count) % count);
   std::vector<Place> moved(places_.size());
-  for (std::size_t i = 0; i < places_.size(); ++i) {
-    const auto from = static_cast<std::ptrdiff_t>(i) + rows;
-    if (from >= 0 && from < static_cast<std::ptrdiff_t>(places_.size())) moved[i] = places_[static_cast<std::size_t>(from)];
+  for (std::ptrdiff_t i = 0; i < count; ++i) {
+    const std::ptrdiff_t from = i + rows;
+    if (from >= 0 && from < count) moved[static_cast<std::size_t>(i)] = std::move(places_[static_cast<std::size_t>(from)]);
   }
   places_ = std::move(moved);
+}
+
+int TraceBox::slotTop(std::size_t index) const {
+  return static_cast<int>((start_ + index) % places_.size()) * frame_.rowHeight;
 }
 
 void TraceBox::refreshLayer() {
@@ -214,15 +222,16 @@ void TraceBox::refreshLayer() {
   std::vector<Place> wanted = placesNow(frame);
   if (frame != frame_ || layer_.isNull()) {
     frame_ = frame;
-    layer_ = QPixmap(frame.size * frame.ratio);
+    const QSize size(frame.size.width(), static_cast<int>(wanted.size()) * frame.rowHeight);
+    layer_ = QPixmap(size * frame.ratio);
     layer_.setDevicePixelRatio(frame.ratio);
-    layer_.fill(toQColor(Theme::panel));
     places_.assign(wanted.size(), Place{});
+    start_ = 0;
   } else {
     moveLayer(rowsMoved(wanted));
   }
-  places_.resize(wanted.size());
   placesPainted_ = 0;
+  if (layer_.isNull()) return;
   QPainter painter(&layer_);
   painter.setFont(font());
   const QBrush panel(toQColor(Theme::panel));
@@ -230,7 +239,7 @@ void TraceBox::refreshLayer() {
   for (std::size_t i = 0; i < wanted.size(); ++i) {
     if (places_[i] == wanted[i]) continue;
     const Place& place = wanted[i];
-    const QRect row(0, frame.top + static_cast<int>(i) * frame.rowHeight, frame.size.width(), frame.rowHeight);
+    const QRect row(0, slotTop(i), frame.size.width(), frame.rowHeight);
     painter.fillRect(row, place.selected ? highlight : panel);
     if (place.filled) {
       paintLine(painter, {frame.left, row.top()}, QString::fromStdString(place.line), toQColor(colourOf(place.line)));
@@ -238,8 +247,26 @@ void TraceBox::refreshLayer() {
     places_[i] = std::move(wanted[i]);
     ++placesPainted_;
   }
-  // What lies above the first place (a row scrolled partly away) is the panel.
-  if (frame.top > 0) painter.fillRect(QRect(0, 0, frame.size.width(), frame.top), panel);
+}
+
+void TraceBox::drawLayer(QPainter& painter) const {
+  // What lies above the first place (a row scrolled partly away, or the inner margin) is the panel.
+  if (frame_.top > 0) painter.fillRect(QRect(0, 0, frame_.size.width(), frame_.top), toQColor(Theme::panel));
+  if (layer_.isNull()) return;
+  // The places from the ring's start to its end, then those from its top to its start. Sources
+  // are in the layer's own pixels.
+  const int count = static_cast<int>(places_.size());
+  const int fromStart = count - static_cast<int>(start_);
+  const int width = frame_.size.width();
+  const qreal ratio = frame_.ratio;
+  const auto copy = [&](int firstPlace, int firstSlot, int places) {
+    if (places <= 0) return;
+    const int height = places * frame_.rowHeight;
+    painter.drawPixmap(QRectF(0, frame_.top + firstPlace * frame_.rowHeight, width, height), layer_,
+                       QRectF(0, firstSlot * frame_.rowHeight * ratio, width * ratio, height * ratio));
+  };
+  copy(0, static_cast<int>(start_), fromStart);
+  copy(fromStart, 0, static_cast<int>(start_));
 }
 
 }  // namespace vantrel

@@ -7,6 +7,8 @@
 #include <QListView>
 #include <QPixmap>
 
+class QPainter;
+
 namespace vantrel {
 
 /// The DIAG panel's wire-trace box: one row per line of the model's trace list, oldest at the top,
@@ -16,9 +18,10 @@ namespace vantrel {
 /// row up one place and the view stays where it is.
 ///
 /// A new line costs the same however many rows the box shows. The rows are painted into a layer
-/// that remembers which line it drew in each place: a repaint moves the layer by the rows the
-/// lines moved, paints only the places whose line or selection changed, and lays the layer down
-/// in one copy.
+/// that remembers which line it drew in each place. The layer is a ring of rows: moving the rows
+/// moves only where the ring starts, a repaint paints only the places whose line or selection
+/// changed, and the ring is laid down in two copies, from its start to its end and from its top
+/// to its start.
 class TraceBox final : public QListView {
   Q_OBJECT
 
@@ -31,7 +34,7 @@ class TraceBox final : public QListView {
   ~TraceBox() override;
 
   /// Takes in the list's change: the new rows while it grows, scrolled to the newest, or the same
-  /// rows showing the next lines once it is full.
+  /// rows showing the next lines once it is full (also when the new line reads as the last did).
   void follow();
 
   /// How many places the last repaint painted afresh (the rest it moved or kept).
@@ -74,13 +77,18 @@ class TraceBox final : public QListView {
   void moveLayer(int rows);
   /// Brings the layer up to what the box shows now.
   void refreshLayer();
+  /// Where place `index` lies in the layer: its slot's top edge.
+  int slotTop(std::size_t index) const;
+  /// Lays the layer down with its places where the box shows them.
+  void drawLayer(QPainter& painter) const;
 
   const std::vector<std::string>& lines_;
   Lines* model_;
   LinePainter* painter_;
-  QPixmap layer_;
+  QPixmap layer_;  ///< one row-high slot per place, the first place in slot `start_`
   Frame frame_;
   std::vector<Place> places_;
+  std::size_t start_ = 0;
   int placesPainted_ = 0;
 };
 

@@ -19,6 +19,7 @@
 #include "support/ManualClock.h"
 #include "support/SimulatedECU.h"
 #include "support/TextLines.h"
+#include <QSignalSpy>
 
 namespace vantrel::test {
 namespace {
@@ -236,6 +237,20 @@ TEST_F(AppModelStatus, AFoundWidebandIsUsedAtOnceAFoundOilGaugeOnlySaved) {
   model_->portFound("wideband_port", "/dev/ttyUSB5");
   EXPECT_EQ(model_->settings().string("wideband_port"), std::optional<std::string>("/dev/ttyUSB5"));
   EXPECT_EQ(model_->state().widebandPort, std::optional<std::string>("/dev/ttyUSB5"));
+}
+
+// A line can come every millisecond while the cable talks: it is announced as a change of the
+// trace alone, so the views of the status are not redrawn for it.
+TEST_F(AppModelStatus, ATraceLineIsAChangeOfTheTraceAlone) {
+  startWith();
+  QSignalSpy spy(model_.get(), &AppModel::changed);
+  model_->appendTrace("> 80 10 F0 01 BF 40");
+  ASSERT_EQ(spy.count(), 1);
+  const auto aspects = spy.at(0).at(0).value<AppModel::Aspects>();
+  EXPECT_EQ(aspects, AppModel::Aspects(AppModel::Aspect::trace));
+  EXPECT_FALSE(AppModel::beyondTrace(aspects));
+  EXPECT_TRUE(AppModel::beyondTrace(AppModel::Aspect::trace | AppModel::Aspect::status));
+  EXPECT_TRUE(AppModel::beyondTrace(AppModel::Aspect::status));
 }
 
 TEST_F(AppModelStatus, TheTraceKeepsTheNewest400Lines) {

@@ -70,6 +70,32 @@ TEST(BigButton, DrawsEachLook) {
   saveScreenshot(gallery);
 }
 
+// A button keeps its picture between repaints: after each change of its fields or of the pointer
+// it looks exactly as a new button in the same state.
+TEST(BigButton, AfterEachChangeItLooksAsANewButtonInTheSameState) {
+  BigButton::Fields longer = fixed({.primary = true});
+  longer.caption = QStringLiteral("SAVE AND RECONNECT");
+  const LookCase steps[] = {
+      {"plain", fixed({}), false, "", "", ""},
+      {"hovered", fixed({}), true, "", "", ""},
+      {"armed and hovered", fixed({.armed = true}), true, "", "", ""},
+      {"armed", fixed({.armed = true}), false, "", "", ""},
+      {"disabled", fixed({.enabled = false}), false, "", "", ""},
+      {"another caption", longer, false, "", "", ""},
+      {"plain again", fixed({}), false, "", "", ""},
+  };
+  BigButton button(steps[0].fields);
+  for (const LookCase& step : steps) {
+    button.setFields(step.fields);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&button, &leave);
+    if (step.hover) hoverOver(button);
+    BigButton fresh(step.fields);
+    if (step.hover) hoverOver(fresh);
+    EXPECT_EQ(button.grab().toImage(), fresh.grab().toImage()) << step.name;
+  }
+}
+
 TEST(BigButton, HoverFollowsThePointer) {
   BigButton button(fixed({}));
   EXPECT_FALSE(button.hover());

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QEventLoop>
+#include <QHash>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -431,6 +432,74 @@ TEST_F(DiagViewTest, TheTraceBoxMovesItsRowsAndLooksAsIfPaintedAfresh) {
     fresh.box.selectionModel()->select(moved.box.selectionModel()->selection(), QItemSelectionModel::Select);
     EXPECT_EQ(after, fresh.picture()) << c.name;
   }
+}
+
+// Counts the paint events of a widget and everything in it.
+class PaintCount final : public QObject {
+ public:
+  explicit PaintCount(QWidget& root) {
+    root.installEventFilter(this);
+    for (QWidget* child : root.findChildren<QWidget*>()) child->installEventFilter(this);
+  }
+  int of(const QObject* widget) const { return counts_.value(widget); }
+  /// The widgets painted since the count began, but `except`.
+  QList<const QObject*> paintedBut(const QObject* except) const {
+    QList<const QObject*> painted = counts_.keys();
+    painted.removeAll(except);
+    return painted;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++counts_[watched];
+    return false;
+  }
+
+ private:
+  QHash<const QObject*, int> counts_;
+};
+
+// A trace line changes nothing but the wire trace: the cards beside it are neither refreshed nor
+// repainted, and stay what the session's status makes them. A line that reads as the newest did
+// still moves every row of a full list up one place.
+TEST_F(DiagViewTest, ATraceLineRepaintsTheTraceBoxAloneAndLeavesTheCardsAsTheStatusMadeThem) {
+  start();
+  for (const std::string& line : numbered(400)) model_->appendTrace(line);
+  state().status.phase.kind = LoggerEngine::Phase::Kind::live;
+  state().status.ecuID = "A62A904097";
+  changed(AppModel::Aspect::status);
+  DiagView& diag = view(1280, 900);
+  diag.definitionsReading().wait();
+  ASSERT_TRUE(pumpUntil([&] { return diag.definitionsLine().isVisible(); }));
+  // Whatever the definitions line laid out again is painted before the count begins.
+  QTest::qWait(50);
+  const std::vector<DiagView::CarLine> carLines = diag.carLines();
+  const BigButton::Fields verify = diag.verifyButton().fields();
+  ASSERT_TRUE(verify.enabled);
+  TraceBox& box = diag.traceList();
+  const QAbstractItemModel& lines = *box.model();
+
+  const PaintCount paints(diag);
+  const std::string newest = model_->state().trace.back();
+  model_->appendTrace(newest);
+  settle();
+  EXPECT_GE(paints.of(box.viewport()), 1) << "the rows moved up one place";
+  for (const QObject* other : paints.paintedBut(box.viewport())) {
+    ADD_FAILURE() << "also painted: " << other->metaObject()->className() << " " << other->objectName().toStdString()
+                  << " in " << (other->parent() ? other->parent()->metaObject()->className() : "");
+  }
+  EXPECT_EQ(lines.index(399, 0).data().toString(), QString::fromStdString(newest));
+  EXPECT_EQ(lines.index(398, 0).data().toString(), QString::fromStdString(newest));
+  EXPECT_EQ(diag.carLines(), carLines);
+  EXPECT_TRUE(diag.verifyButton().fields().enabled);
+
+  // The status still reaches the cards between the lines.
+  state().status.phase.kind = LoggerEngine::Phase::Kind::connecting;
+  changed(AppModel::Aspect::status);
+  model_->appendTrace("> 80 10 F0 01 BF 40");
+  settle();
+  EXPECT_FALSE(diag.verifyButton().fields().enabled);
+  EXPECT_FALSE(diag.huntButton().fields().enabled);
 }
 
 // While a session talks, the cable's lines arrive on its own thread and hop to the main thread

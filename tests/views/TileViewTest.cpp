@@ -326,5 +326,37 @@ TEST(TileView, ALongValueShrinksWithinTheTileAndTheUnitsGiveWayFirst) {
   EXPECT_NE(grab({.s = s}, QSize(300, 78)), grab({.s = unitless}, QSize(300, 78)));
 }
 
+// A tile keeps its picture between repaints: after each change of what it shows it looks exactly
+// as a new tile with the same fields, and a flash phase it does not show leaves it as it was.
+TEST(TileView, AfterEachChangeItLooksAsANewTileWithTheSameFields) {
+  TileState danger = boost(20);
+  danger.danger = true;
+  TileState other = boost(7);
+  other.value = "7.0";
+  other.min = "-3.1";
+  other.caption = "Intake temperature";
+  struct Step {
+    const char* name;
+    TileView::Fields fields;
+    QSize size;
+  };
+  const Step steps[] = {
+      {"first", bigBar(boost(12)), bigSize},
+      {"another reading", bigBar(other), bigSize},
+      {"a drag over it", {.s = other, .big = true, .bar = true, .hover = true}, bigSize},
+      {"a danger", bigBar(danger), bigSize},
+      {"the danger's flash phase", bigBar(danger, true), bigSize},
+      {"a flash phase it does not show", bigBar(boost(12), true), bigSize},
+      {"smaller", {.s = boost(12)}, smallSize},
+      {"back to the first", bigBar(boost(12)), bigSize},
+  };
+  TileView view(steps[0].fields);
+  for (const Step& step : steps) {
+    view.setFields(step.fields);
+    view.resize(step.size);
+    EXPECT_EQ(view.grab().toImage(), grab(step.fields, step.size)) << step.name;
+  }
+}
+
 }  // namespace
 }  // namespace vantrel::test
