@@ -17,7 +17,18 @@ case "${1:-}" in
   *) echo "usage: scripts/test.sh [--optimised]" >&2; exit 2 ;;
 esac
 
-scripts/install-packages.sh --app
+# Each step's wall and CPU time, printed last (also when a step fails), so that a run's log shows
+# where its time went.
+timings=$(mktemp)
+exec 4>&2  # the trap may run inside a step, whose standard error goes to the timings
+trap 'cat "$timings" >&4; rm -f "$timings"' EXIT
+step() {
+  local TIMEFORMAT="step $1: %0R s (CPU: %0U s user, %0S s system)"
+  shift
+  { time "$@" 2>&3; } 3>&2 2>>"$timings"
+}
+
+step packages scripts/install-packages.sh --app
 
 if [[ "${VANTREL_TSAN:-0}" == "1" ]]; then
   build=build/tsan
@@ -31,11 +42,11 @@ else
 fi
 # The benchmarks are left out: they are timed in a Release build, and the clang check compiles them.
 cmake -S . -B "$build" -G Ninja -DVANTREL_BENCH=OFF "${flags[@]}"
-cmake --build "$build"
+step build cmake --build "$build"
 if [[ "${VANTREL_TSAN:-0}" != "1" ]]; then
-  scripts/clang-check.sh
+  step clang-check scripts/clang-check.sh
 fi
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300
+step tests ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300
 if [[ "${VANTREL_TSAN:-0}" != "1" ]]; then
-  scripts/fuzz.sh --smoke
+  step fuzz scripts/fuzz.sh --smoke
 fi
