@@ -4,8 +4,8 @@
 # need: the phone dashboard's tests drive curl and a headless chromium, the screen video's tests ffprobe)
 set -euo pipefail
 
-# clang and its runtime libraries build the fuzz targets with libFuzzer.
-packages=(build-essential cmake ninja-build git pkg-config locales clang libclang-rt-14-dev
+# clang and its runtime libraries build the fuzz targets with libFuzzer; lld links faster than GNU ld.
+packages=(build-essential cmake ninja-build git pkg-config locales clang libclang-rt-14-dev lld
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libpugixml-dev libssl-dev
   libcurl4-openssl-dev libzip-dev libudev-dev libasio-dev umockdev libumockdev-dev stress-ng)
 if [[ "${1:-}" == "--app" ]]; then

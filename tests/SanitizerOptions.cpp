@@ -1,5 +1,5 @@
-// Sanitizer settings every test program carries in itself: CTest hands a discovered test only the
-// first entry of an environment list, so these cannot travel as variables.
+// Sanitizer settings every test program carries in itself, so that a program run by hand stops and
+// reports as it does under CTest.
 
 // A test that races stops at the first report, where the race is, not after the suite runs on. A
 // forked child may start threads (a video writer killed mid-file, a program run by QProcess).

@@ -212,17 +212,26 @@ TEST_F(DashboardLive, FramesComeAtMostEveryTenthOfASecond) {
   stream.send("GET /stream HTTP/1.1\r\n\r\n");
   ASSERT_TRUE(eventually([&] { return stream.readAtLeast(1, 0.05).size() > 0; }));
   // Back-to-back broadcasts within a tenth of a second send one frame. Past the tenth since what
-  // came at opening, the first of them is sent for sure.
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  stream.readAtLeast(1 << 20, 0.01);
-  const auto first = std::chrono::steady_clock::now();
-  do {
-    server_.broadcast(*model_);
-  } while (std::chrono::steady_clock::now() - first < std::chrono::milliseconds(90));
-  const std::string received = stream.readAtLeast(1 << 20, 1.0);
-  int sent = 0;
-  for (std::size_t at = 0; (at = received.find("data: ", at)) != std::string::npos; ++at) ++sent;
-  EXPECT_EQ(sent, 1);
+  // came at opening, the first of them is sent for sure. A loaded machine can stretch the burst past
+  // the tenth between two calls; such a burst proves nothing, so it is tried again.
+  using Clock = std::chrono::steady_clock;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    stream.readAtLeast(1 << 20, 0.01);
+    const auto first = Clock::now();
+    auto last = first;
+    do {
+      server_.broadcast(*model_);
+      last = Clock::now();
+    } while (last - first < std::chrono::milliseconds(90));
+    if (last - first >= std::chrono::milliseconds(100)) continue;
+    const std::string received = stream.readAtLeast(1 << 20, 1.0);
+    int sent = 0;
+    for (std::size_t at = 0; (at = received.find("data: ", at)) != std::string::npos; ++at) ++sent;
+    EXPECT_EQ(sent, 1);
+    return;
+  }
+  FAIL() << "no burst of broadcasts stayed within a tenth of a second";
 }
 
 TEST_F(DashboardLive, AnUnpairedStreamNeverCarriesThePosition) {
