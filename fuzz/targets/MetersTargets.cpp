@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "FuzzTarget.h"
+#include "link/CANFrame.h"
 #include "meters/AuxGauge.h"
-#include "meters/CANFrame.h"
 #include "meters/LM1Parser.h"
 #include "meters/SerialWideband.h"
 #include "meters/SlcanAdapter.h"
