@@ -33,7 +33,6 @@
 #include "gps/PerfMeter.h"
 #include "link/DTC.h"
 #include "link/Verify.h"
-#include "meters/AuxGauge.h"
 #include "meters/EngineRunTime.h"
 #include "meters/WidebandScan.h"
 #include "model/ChannelPickerRow.h"
@@ -46,6 +45,7 @@
 #include "model/TileState.h"
 #include "model/WebDashboard.h"
 #include "replay/ReplaySource.h"
+#include "settings/AuxGauge.h"
 #include "settings/Gears.h"
 #include "settings/Settings.h"
 

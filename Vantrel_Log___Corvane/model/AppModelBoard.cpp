@@ -6,10 +6,10 @@
 
 #include "engine/LogSet.h"
 #include "gps/GpsKeys.h"
-#include "meters/AuxGauge.h"
 #include "model/AppModel.h"
 #include "model/GaugeLocation.h"
 #include "model/Prompter.h"
+#include "settings/AuxGauge.h"
 #include "settings/ParamsStandard.h"
 
 namespace vantrel {

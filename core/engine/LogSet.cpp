@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "gps/GpsKeys.h"
-#include "meters/AuxGauge.h"
 #include "platform/LogText.h"
+#include "settings/AuxGauge.h"
 #include "settings/Channel.h"
 #include "settings/Channels.h"
 #include "settings/ConfigFile.h"

@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "engine/GaugeLag.h"
-#include "meters/AuxGauge.h"
 #include "meters/EngineRunTime.h"
 #include "platform/NumberText.h"
 #include "replay/ReplaySource.h"
+#include "settings/AuxGauge.h"
 
 namespace vantrel {
 namespace {

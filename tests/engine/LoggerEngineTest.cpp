@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "engine/DangerRule.h"
-#include "meters/AuxGauge.h"
 #include "platform/FileBytes.h"
 #include "platform/LogText.h"
+#include "settings/AuxGauge.h"
 #include "support/TempFolder.h"
 #include "support/TextLines.h"
 

@@ -9,11 +9,11 @@
 #include "engine/DangerRule.h"
 #include "engine/Extremes.h"
 #include "engine/GaugeLag.h"
-#include "meters/AuxGauge.h"
 #include "meters/EngineRunTime.h"
 #include "platform/NumberText.h"
 #include "replay/ReplayFile.h"
 #include "replay/ReplaySource.h"
+#include "settings/AuxGauge.h"
 
 namespace vantrel {
 namespace {
