@@ -9,7 +9,7 @@
 
 #include "BenchFolder.h"
 #include "SyntheticPull.h"
-#include "engine/DangerRule.h"
+#include "danger/DangerRule.h"
 #include "engine/PullWriter.h"
 #include "link/Computer.h"
 #include "platform/FileBytes.h"

@@ -17,15 +17,15 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "danger/DangerRule.h"
+#include "danger/GaugeLag.h"
 #include "definitions/Atlas.h"
 #include "definitions/Definitions.h"
 #include "definitions/Profile.h"
 #include "definitions/RomFinder.h"
 #include "definitions/RomImage.h"
 #include "engine/CelWatch.h"
-#include "engine/DangerRule.h"
 #include "engine/Extremes.h"
-#include "engine/GaugeLag.h"
 #include "engine/LoggerEngine.h"
 #include "engine/RamHunt.h"
 #include "engine/Sample.h"

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "danger/DangerRule.h"
 #include "definitions/Definitions.h"
 #include "definitions/RomFingerprint.h"
-#include "engine/DangerRule.h"
 #include "engine/Extremes.h"
 #include "engine/Sample.h"
 #include "gps/GpsFreshness.h"

@@ -7,7 +7,7 @@
 #include <limits>
 #include <set>
 
-#include "engine/GaugeLag.h"
+#include "danger/GaugeLag.h"
 #include "engine/LoggerEngine.h"
 #include "engine/PullWriter.h"
 #include "gps/AmbientWeather.h"

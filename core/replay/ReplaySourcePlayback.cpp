@@ -9,7 +9,7 @@
 #include <set>
 #include <string_view>
 
-#include "engine/GaugeLag.h"
+#include "danger/GaugeLag.h"
 #include "meters/EngineRunTime.h"
 #include "platform/NumberText.h"
 #include "replay/ReplaySource.h"

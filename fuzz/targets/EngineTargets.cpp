@@ -5,7 +5,7 @@
 
 #include "FuzzTarget.h"
 #include "ScratchFile.h"
-#include "engine/DangerRule.h"
+#include "danger/DangerRule.h"
 #include "engine/LogSet.h"
 #include "engine/PullNote.h"
 #include "platform/TextEncoding.h"

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#include "danger/DangerRule.h"
 #include "definitions/Definitions.h"
 #include "definitions/ProfileChannel.h"
 #include "engine/CelWatch.h"
-#include "engine/DangerRule.h"
 #include "engine/Extremes.h"
 #include "engine/ListenRecorder.h"
 #include "engine/LoggerEngine.h"

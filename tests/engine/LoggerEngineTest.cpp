@@ -7,7 +7,7 @@
 #include <regex>
 #include <thread>
 
-#include "engine/DangerRule.h"
+#include "danger/DangerRule.h"
 #include "platform/FileBytes.h"
 #include "platform/LogText.h"
 #include "settings/AuxGauge.h"

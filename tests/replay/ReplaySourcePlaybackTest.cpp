@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/DangerRule.h"
+#include "danger/DangerRule.h"
+#include "danger/GaugeLag.h"
 #include "engine/Extremes.h"
-#include "engine/GaugeLag.h"
 #include "meters/EngineRunTime.h"
 #include "platform/NumberText.h"
 #include "replay/ReplayFile.h"
