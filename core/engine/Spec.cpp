@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/LogSet.h"
 #include "engine/PullWriter.h"
 #include "meters/CANFormat.h"
 #include "meters/WidebandKind.h"
@@ -14,6 +13,7 @@
 #include "platform/LocalTime.h"
 #include "platform/NumberText.h"
 #include "platform/OperatingSystem.h"
+#include "replay/LogSet.h"
 #include "settings/AuxGauge.h"
 #include "settings/BrainSettings.h"
 #include "settings/Channels.h"

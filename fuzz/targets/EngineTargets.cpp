@@ -6,9 +6,9 @@
 #include "FuzzTarget.h"
 #include "ScratchFile.h"
 #include "danger/DangerRule.h"
-#include "engine/LogSet.h"
 #include "engine/PullNote.h"
 #include "platform/TextEncoding.h"
+#include "replay/LogSet.h"
 
 namespace vantrel::fuzz {
 namespace {

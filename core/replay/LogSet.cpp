@@ -1,4 +1,4 @@
-#include "engine/LogSet.h"
+#include "replay/LogSet.h"
 
 #include <algorithm>
 
