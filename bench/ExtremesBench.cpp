@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "engine/DangerRule.h"
+#include "danger/DangerRule.h"
+#include "danger/GaugeLag.h"
 #include "engine/Extremes.h"
-#include "engine/GaugeLag.h"
 
 namespace {
 

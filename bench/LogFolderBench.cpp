@@ -8,9 +8,9 @@
 #include <string>
 
 #include "BenchFolder.h"
-#include "engine/LogSet.h"
 #include "platform/NumberText.h"
 #include "replay/AccessportExport.h"
+#include "replay/LogSet.h"
 #include "replay/LogSummary.h"
 #include "settings/ParamSet.h"
 

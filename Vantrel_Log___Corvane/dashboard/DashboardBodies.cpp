@@ -7,9 +7,9 @@
 
 #include "engine/LoggerEngine.h"
 #include "gps/GpsKeys.h"
-#include "meters/AuxGauge.h"
 #include "meters/EngineRunTime.h"
 #include "model/AppModel.h"
+#include "settings/AuxGauge.h"
 #include "settings/ParamSet.h"
 #include "settings/ParamsStandard.h"
 

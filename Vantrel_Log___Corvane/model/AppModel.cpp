@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <system_error>
 
-#include "engine/LogSet.h"
 #include "engine/PullWriter.h"
 #include "gps/AmbientWeather.h"
 #include "gps/DragyGPS.h"
@@ -16,6 +15,7 @@
 #include "model/MainThread.h"
 #include "model/PostGate.h"
 #include "platform/LogText.h"
+#include "replay/LogSet.h"
 
 namespace vantrel {
 

@@ -17,15 +17,15 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "danger/DangerRule.h"
+#include "danger/GaugeLag.h"
 #include "definitions/Atlas.h"
 #include "definitions/Definitions.h"
 #include "definitions/Profile.h"
 #include "definitions/RomFinder.h"
 #include "definitions/RomImage.h"
 #include "engine/CelWatch.h"
-#include "engine/DangerRule.h"
 #include "engine/Extremes.h"
-#include "engine/GaugeLag.h"
 #include "engine/LoggerEngine.h"
 #include "engine/RamHunt.h"
 #include "engine/Sample.h"
@@ -33,7 +33,6 @@
 #include "gps/PerfMeter.h"
 #include "link/DTC.h"
 #include "link/Verify.h"
-#include "meters/AuxGauge.h"
 #include "meters/EngineRunTime.h"
 #include "meters/WidebandScan.h"
 #include "model/ChannelPickerRow.h"
@@ -46,6 +45,7 @@
 #include "model/TileState.h"
 #include "model/WebDashboard.h"
 #include "replay/ReplaySource.h"
+#include "settings/AuxGauge.h"
 #include "settings/Gears.h"
 #include "settings/Settings.h"
 

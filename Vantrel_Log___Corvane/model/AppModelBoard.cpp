@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <set>
 
-#include "engine/LogSet.h"
 #include "gps/GpsKeys.h"
-#include "meters/AuxGauge.h"
 #include "model/AppModel.h"
 #include "model/GaugeLocation.h"
 #include "model/Prompter.h"
+#include "replay/LogSet.h"
+#include "settings/AuxGauge.h"
 #include "settings/ParamsStandard.h"
 
 namespace vantrel {

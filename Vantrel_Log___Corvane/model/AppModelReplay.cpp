@@ -5,8 +5,8 @@
 #include <exception>
 #include <iterator>
 
+#include "danger/DangerKind.h"
 #include "definitions/Atlas.h"
-#include "engine/DangerKind.h"
 #include "model/AppModel.h"
 #include "model/MainThread.h"
 #include "model/ReplayFlags.h"

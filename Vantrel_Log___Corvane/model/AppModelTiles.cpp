@@ -7,12 +7,12 @@
 
 #include "engine/OilLight.h"
 #include "gps/GpsKeys.h"
-#include "meters/AuxGauge.h"
 #include "meters/EngineRunTime.h"
 #include "meters/WidebandKind.h"
 #include "model/AppModel.h"
 #include "model/MainThread.h"
 #include "platform/NumberText.h"
+#include "settings/AuxGauge.h"
 #include "settings/Channels.h"
 #include "settings/ParamSet.h"
 #include "settings/ParamsStandard.h"

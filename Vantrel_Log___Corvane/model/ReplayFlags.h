@@ -7,7 +7,7 @@
 
 #include <QObject>
 
-#include "engine/DangerKind.h"
+#include "danger/DangerKind.h"
 #include "replay/ReplaySource.h"
 
 namespace vantrel {

@@ -2,7 +2,7 @@
 
 #include <QColor>
 
-#include "engine/DangerKind.h"
+#include "danger/DangerKind.h"
 
 namespace vantrel {
 

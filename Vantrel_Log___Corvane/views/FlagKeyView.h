@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "engine/DangerKind.h"
+#include "danger/DangerKind.h"
 #include "replay/ReplaySource.h"
 
 namespace vantrel {

@@ -6,8 +6,8 @@
 
 #include <QWidget>
 
-#include "engine/LogSet.h"
 #include "model/Theme.h"
+#include "replay/LogSet.h"
 
 class QLabel;
 class QScrollArea;

@@ -15,7 +15,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "engine/LogSet.h"
 #include "engine/LoggerEngine.h"
 #include "engine/PullNote.h"
 #include "engine/PullWriter.h"
@@ -24,6 +23,7 @@
 #include "platform/LocalTime.h"
 #include "platform/LogText.h"
 #include "replay/AccessportExport.h"
+#include "replay/LogSet.h"
 #include "settings/ParamSet.h"
 #include "views/BigButton.h"
 #include "views/InBackground.h"

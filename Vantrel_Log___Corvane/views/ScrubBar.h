@@ -10,7 +10,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "engine/DangerKind.h"
+#include "danger/DangerKind.h"
 #include "replay/ReplaySource.h"
 #include "replay/ReplayTimeline.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <functional>
 
-#include "engine/GaugeLag.h"
+#include "danger/GaugeLag.h"
 
 namespace vantrel {
 namespace {

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "engine/DangerRule.h"
+#include "danger/DangerRule.h"
 #include "settings/ChannelValues.h"
 
 namespace vantrel {

@@ -8,11 +8,11 @@
 #include "link/ECUSession.h"
 #include "link/PollTiers.h"
 #include "meters/AFRSource.h"
-#include "meters/AuxGauge.h"
 #include "meters/WidebandDevice.h"
 #include "platform/DataFolder.h"
 #include "platform/ThreadName.h"
 #include "platform/TraceLog.h"
+#include "settings/AuxGauge.h"
 #include "sim/SimEngine.h"
 
 namespace vantrel {

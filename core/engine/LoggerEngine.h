@@ -17,18 +17,18 @@
 #include <thread>
 #include <vector>
 
+#include "danger/DangerRule.h"
 #include "definitions/Definitions.h"
 #include "definitions/RomFingerprint.h"
-#include "engine/DangerRule.h"
 #include "engine/Extremes.h"
 #include "engine/Sample.h"
 #include "gps/GpsFreshness.h"
+#include "link/CANFrame.h"
 #include "link/TwinCheck.h"
 #include "link/Verify.h"
-#include "meters/AuxChannel.h"
-#include "meters/CANFrame.h"
 #include "meters/WidebandKind.h"
 #include "platform/Error.h"
+#include "settings/AuxChannel.h"
 #include "settings/Channel.h"
 #include "settings/Gears.h"
 #include "settings/ParamDef.h"

@@ -7,7 +7,7 @@
 #include <limits>
 #include <set>
 
-#include "engine/GaugeLag.h"
+#include "danger/GaugeLag.h"
 #include "engine/LoggerEngine.h"
 #include "engine/PullWriter.h"
 #include "gps/AmbientWeather.h"
@@ -19,11 +19,11 @@
 #include "link/LinkError.h"
 #include "link/SanityCheck.h"
 #include "meters/AFRSource.h"
-#include "meters/AuxGauge.h"
 #include "meters/EngineRunTime.h"
 #include "meters/WidebandDevice.h"
 #include "platform/NumberText.h"
 #include "platform/Uptime.h"
+#include "settings/AuxGauge.h"
 
 namespace vantrel {
 namespace {

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "definitions/DefinitionText.h"
-#include "engine/LogSet.h"
 #include "engine/LoggerEngine.h"
 #include "engine/PullNote.h"
 #include "engine/PullWriter.h"
@@ -14,6 +13,7 @@
 #include "link/ECUSession.h"
 #include "meters/AFRSource.h"
 #include "meters/WidebandDevice.h"
+#include "replay/LogSet.h"
 
 namespace vantrel {
 namespace {

@@ -6,15 +6,15 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/LogSet.h"
 #include "engine/PullWriter.h"
-#include "meters/AuxGauge.h"
 #include "meters/CANFormat.h"
 #include "meters/WidebandKind.h"
 #include "platform/AppInfo.h"
 #include "platform/LocalTime.h"
 #include "platform/NumberText.h"
 #include "platform/OperatingSystem.h"
+#include "replay/LogSet.h"
+#include "settings/AuxGauge.h"
 #include "settings/BrainSettings.h"
 #include "settings/Channels.h"
 #include "settings/ParamSet.h"

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/DangerRule.h"
+#include "danger/DangerRule.h"
 #include "settings/Gears.h"
 #include "settings/ParamDef.h"
 

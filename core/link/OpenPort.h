@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "link/ByteLink.h"
+#include "link/CANFrame.h"
 #include "link/LinkError.h"
-#include "meters/CANFrame.h"
 #include "platform/Error.h"
 
 namespace vantrel {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "meters/CANFrame.h"
+#include "link/CANFrame.h"
 
 namespace vantrel {
 

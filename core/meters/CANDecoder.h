@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "link/CANFrame.h"
 #include "meters/CANFormat.h"
-#include "meters/CANFrame.h"
 
 namespace vantrel {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "meters/CANFrame.h"
+#include "link/CANFrame.h"
 #include "meters/CANSourceEvent.h"
 
 namespace vantrel {

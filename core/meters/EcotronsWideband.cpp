@@ -3,7 +3,7 @@
 #include <limits>
 #include <numeric>
 
-#include "meters/CANFrame.h"
+#include "link/CANFrame.h"
 #include "platform/LogText.h"
 
 namespace vantrel {

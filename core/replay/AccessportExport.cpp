@@ -5,7 +5,6 @@
 #include <set>
 #include <string_view>
 
-#include "engine/LogSet.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileBytes.h"
 #include "platform/IgnoreGcc12Restrict.h"
@@ -14,6 +13,7 @@
 #include "platform/NumberText.h"
 #include "platform/TextEncoding.h"
 #include "replay/Accessport.h"
+#include "replay/LogSet.h"
 #include "replay/LogSummary.h"
 #include "replay/ReplaySource.h"
 #include "settings/ParamSet.h"

@@ -7,7 +7,6 @@
 #include <memory>
 #include <unordered_map>
 
-#include "engine/LogSet.h"
 #include "gps/GpsKeys.h"
 #include "platform/FileBytes.h"
 #include "platform/LogText.h"
@@ -15,6 +14,7 @@
 #include "platform/SystemMemory.h"
 #include "platform/TextEncoding.h"
 #include "replay/Accessport.h"
+#include "replay/LogSet.h"
 
 namespace vantrel {
 namespace {

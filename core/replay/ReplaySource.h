@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/DangerKind.h"
-#include "engine/DangerRule.h"
+#include "danger/DangerKind.h"
+#include "danger/DangerRule.h"
 #include "platform/Error.h"
 #include "settings/ChannelValues.h"
 #include "settings/ParamDef.h"

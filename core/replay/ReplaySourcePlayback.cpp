@@ -9,11 +9,11 @@
 #include <set>
 #include <string_view>
 
-#include "engine/GaugeLag.h"
-#include "meters/AuxGauge.h"
+#include "danger/GaugeLag.h"
 #include "meters/EngineRunTime.h"
 #include "platform/NumberText.h"
 #include "replay/ReplaySource.h"
+#include "settings/AuxGauge.h"
 
 namespace vantrel {
 namespace {

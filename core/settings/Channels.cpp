@@ -3,8 +3,8 @@
 #include <array>
 #include <cmath>
 
-#include "meters/AuxGauge.h"
 #include "platform/NumberText.h"
+#include "settings/AuxGauge.h"
 #include "settings/ParamDef.h"
 #include "settings/ParamsStandard.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "meters/CANFrame.h"
+#include "link/CANFrame.h"
 #include "settings/ChannelValues.h"
 
 namespace vantrel {

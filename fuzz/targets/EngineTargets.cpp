@@ -5,10 +5,10 @@
 
 #include "FuzzTarget.h"
 #include "ScratchFile.h"
-#include "engine/DangerRule.h"
-#include "engine/LogSet.h"
+#include "danger/DangerRule.h"
 #include "engine/PullNote.h"
 #include "platform/TextEncoding.h"
+#include "replay/LogSet.h"
 
 namespace vantrel::fuzz {
 namespace {

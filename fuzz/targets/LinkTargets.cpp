@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "FuzzTarget.h"
+#include "link/CANFrame.h"
 #include "link/OpenPort.h"
 #include "link/PollTiers.h"
-#include "meters/CANFrame.h"
 #include "platform/LogText.h"
 #include "support/OpenportFrames.h"
 #include "support/QuietLink.h"

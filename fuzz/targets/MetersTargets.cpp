@@ -4,14 +4,14 @@
 #include <cmath>
 
 #include "FuzzTarget.h"
-#include "meters/AuxGauge.h"
-#include "meters/CANFrame.h"
+#include "link/CANFrame.h"
 #include "meters/LM1Parser.h"
 #include "meters/SerialWideband.h"
 #include "meters/SlcanAdapter.h"
 #include "meters/Wideband.h"
 #include "meters/WidebandKind.h"
 #include "platform/LogText.h"
+#include "settings/AuxGauge.h"
 #include "support/QuietLink.h"
 #include "support/WidebandFrames.h"
 

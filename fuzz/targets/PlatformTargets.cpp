@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "FuzzTarget.h"
-#include "engine/DangerRule.h"
+#include "danger/DangerRule.h"
 #include "platform/LogText.h"
 #include "platform/NumberText.h"
 #include "platform/TextEncoding.h"

@@ -7,7 +7,7 @@
 
 #include "FuzzTarget.h"
 #include "ScratchFile.h"
-#include "engine/DangerRule.h"
+#include "danger/DangerRule.h"
 #include "platform/Error.h"
 #include "replay/ListenLogRow.h"
 #include "replay/PullFile.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "appmodel/AppModelFixture.h"
-#include "engine/LogSet.h"
 #include "model/GaugeLocation.h"
 #include "model/LayoutFile.h"
+#include "replay/LogSet.h"
 #include "settings/ParamSet.h"
 #include "support/OilMappingRestored.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "appmodel/AppModelFixture.h"
-#include "engine/DangerKind.h"
+#include "danger/DangerKind.h"
 #include "model/ReplayFlags.h"
 #include "replay/ReplaySource.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "appmodel/AppModelFixture.h"
-#include "meters/AuxGauge.h"
+#include "settings/AuxGauge.h"
 #include "settings/ParamSet.h"
 
 namespace vantrel::test {

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#include "danger/DangerRule.h"
 #include "definitions/Definitions.h"
 #include "definitions/ProfileChannel.h"
 #include "engine/CelWatch.h"
-#include "engine/DangerRule.h"
 #include "engine/Extremes.h"
 #include "engine/ListenRecorder.h"
 #include "engine/LoggerEngine.h"
@@ -21,7 +21,6 @@
 #include "gps/PerfRun.h"
 #include "link/DTC.h"
 #include "link/TwinCheck.h"
-#include "meters/AuxGauge.h"
 #include "meters/CANDecoder.h"
 #include "meters/CANFormat.h"
 #include "meters/CANWideband.h"
@@ -33,6 +32,7 @@
 #include "meters/WidebandScan.h"
 #include "replay/LogSummary.h"
 #include "replay/ReplaySource.h"
+#include "settings/AuxGauge.h"
 #include "settings/BrainSettings.h"
 #include "settings/Gears.h"
 #include "sim/SimEngine.h"

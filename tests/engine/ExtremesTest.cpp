@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "engine/GaugeLag.h"
+#include "danger/GaugeLag.h"
 
 namespace vantrel {
 namespace {

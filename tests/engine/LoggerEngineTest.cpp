@@ -7,10 +7,10 @@
 #include <regex>
 #include <thread>
 
-#include "engine/DangerRule.h"
-#include "meters/AuxGauge.h"
+#include "danger/DangerRule.h"
 #include "platform/FileBytes.h"
 #include "platform/LogText.h"
+#include "settings/AuxGauge.h"
 #include "support/TempFolder.h"
 #include "support/TextLines.h"
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <regex>
 
-#include "engine/LogSet.h"
+#include "replay/LogSet.h"
 #include "settings/ParamSet.h"
 #include "settings/Settings.h"
 #include "support/TempFolder.h"

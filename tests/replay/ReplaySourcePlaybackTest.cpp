@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/DangerRule.h"
+#include "danger/DangerRule.h"
+#include "danger/GaugeLag.h"
 #include "engine/Extremes.h"
-#include "engine/GaugeLag.h"
-#include "meters/AuxGauge.h"
 #include "meters/EngineRunTime.h"
 #include "platform/NumberText.h"
 #include "replay/ReplayFile.h"
 #include "replay/ReplaySource.h"
+#include "settings/AuxGauge.h"
 
 namespace vantrel {
 namespace {

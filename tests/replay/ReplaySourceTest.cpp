@@ -10,8 +10,8 @@
 
 #include "engine/PullWriter.h"
 #include "link/Computer.h"
-#include "meters/AuxChannel.h"
 #include "replay/ReplayFile.h"
+#include "settings/AuxChannel.h"
 #include "settings/Channels.h"
 #include "settings/ParamSet.h"
 #include "sim/SimEngine.h"

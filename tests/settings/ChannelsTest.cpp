@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "meters/AuxGauge.h"
+#include "settings/AuxGauge.h"
 #include "settings/Channel.h"
 #include "settings/ChannelValues.h"
 #include "settings/Channels.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "link/ByteLink.h"
-#include "meters/CANFrame.h"
+#include "link/CANFrame.h"
 #include "support/FakeDevice.h"
 
 namespace vantrel::test {

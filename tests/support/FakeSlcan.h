@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "meters/CANFrame.h"
+#include "link/CANFrame.h"
 #include "support/FakeDevice.h"
 
 namespace vantrel::test {

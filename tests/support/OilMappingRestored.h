@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "meters/AuxGauge.h"
+#include "settings/AuxGauge.h"
 
 namespace vantrel::test {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "meters/CANFrame.h"
+#include "link/CANFrame.h"
 
 namespace vantrel::test::OpenportFrames {
 

@@ -5,7 +5,7 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "engine/LogSet.h"
+#include "replay/LogSet.h"
 #include "support/HeldGpsSource.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"

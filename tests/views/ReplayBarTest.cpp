@@ -18,9 +18,9 @@
 
 #include "appmodel/AppModelFixture.h"
 #include "engine/PullWriter.h"
-#include "meters/AuxGauge.h"
 #include "model/ReplayFlags.h"
 #include "platform/NumberText.h"
+#include "settings/AuxGauge.h"
 #include "settings/Channels.h"
 #include "settings/ParamSet.h"
 #include "sim/SimEngine.h"

@@ -1,4 +1,4 @@
-#include "meters/CANFrame.h"
+#include "link/CANFrame.h"
 
 #include <charconv>
 

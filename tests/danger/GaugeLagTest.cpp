@@ -1,4 +1,4 @@
-#include "engine/GaugeLag.h"
+#include "danger/GaugeLag.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "engine/DangerRule.h"
+#include "danger/DangerRule.h"
 
 namespace vantrel {
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "meters/AuxChannel.h"
+#include "settings/AuxChannel.h"
 #include "settings/ChannelValues.h"
 
 /// The Innovate MTX-D oil gauge has no protocol of its own: it puts oil pressure and temperature

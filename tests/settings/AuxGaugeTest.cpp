@@ -1,4 +1,4 @@
-#include "meters/AuxGauge.h"
+#include "settings/AuxGauge.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "engine/DangerRule.h"
+#include "danger/DangerRule.h"
 
 #include <cmath>
 
-#include "engine/GaugeLag.h"
+#include "danger/GaugeLag.h"
 #include "platform/NumberText.h"
 #include "platform/LogText.h"
 #include "settings/ConfigFile.h"

@@ -1,10 +1,8 @@
-#include "meters/CANFrame.h"
+#include "link/CANFrame.h"
 
 #include <gtest/gtest.h>
 
 #include <unordered_set>
-
-#include "meters/CANSourceEvent.h"
 
 namespace vantrel {
 namespace {
@@ -102,14 +100,6 @@ TEST(SpacedHex, JoinsUpperCaseBytesWithBlanks) {
   EXPECT_EQ(spacedHex(std::vector<std::uint8_t>{0x0A}), "0A");
   EXPECT_EQ(spacedHex(std::vector<std::uint8_t>{0x02, 0x10, 0xC0}), "02 10 C0");
   EXPECT_EQ(spacedHex(std::vector<std::uint8_t>{0x00, 0xFF}), "00 FF");
-}
-
-TEST(CANSourceEvent, ComparesByKindAndPayload) {
-  EXPECT_EQ(CANSourceEvent::ended("stopped"), CANSourceEvent::ended("stopped"));
-  EXPECT_NE(CANSourceEvent::ended("stopped"), CANSourceEvent::info("stopped"));
-  EXPECT_NE(CANSourceEvent::ended("stopped"), CANSourceEvent::ended("cable disconnected"));
-  EXPECT_EQ(CANSourceEvent::resync(3), CANSourceEvent::resync(3));
-  EXPECT_NE(CANSourceEvent::resync(3), CANSourceEvent::resync(4));
 }
 
 }  // namespace

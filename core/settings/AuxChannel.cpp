@@ -1,4 +1,4 @@
-#include "meters/AuxChannel.h"
+#include "settings/AuxChannel.h"
 
 namespace vantrel {
 namespace {

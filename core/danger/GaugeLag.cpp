@@ -1,4 +1,4 @@
-#include "engine/GaugeLag.h"
+#include "danger/GaugeLag.h"
 
 #include <cmath>
 #include <iterator>

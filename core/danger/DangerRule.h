@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/DangerKind.h"
+#include "danger/DangerKind.h"
 #include "settings/ChannelValues.h"
 
 namespace vantrel {

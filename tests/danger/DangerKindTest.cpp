@@ -1,4 +1,4 @@
-#include "engine/DangerKind.h"
+#include "danger/DangerKind.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/LogSet.h"
+#include "replay/LogSet.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "meters/AuxGauge.h"
+#include "settings/AuxGauge.h"
 #include "settings/ParamsStandard.h"
 #include "support/OilMappingRestored.h"
 #include "support/TempFolder.h"

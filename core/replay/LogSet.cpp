@@ -1,10 +1,10 @@
-#include "engine/LogSet.h"
+#include "replay/LogSet.h"
 
 #include <algorithm>
 
 #include "gps/GpsKeys.h"
-#include "meters/AuxGauge.h"
 #include "platform/LogText.h"
+#include "settings/AuxGauge.h"
 #include "settings/Channel.h"
 #include "settings/Channels.h"
 #include "settings/ConfigFile.h"

@@ -1,4 +1,4 @@
-#include "engine/DangerRule.h"
+#include "danger/DangerRule.h"
 
 #include <gtest/gtest.h>
 
