@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -205,13 +206,21 @@ TEST_F(CANWidebandTest, ReadingGoesStaleHalfASecondAfterTheLastFrame) {
     fake.sendFrames({spartan});
     return source->reading().valid;
   }));
+  // Frames sent while waiting may still be on their way, and one read after the clock moves would
+  // freshen the reading. A frame of another ratio, once read, came after all of them.
+  const CANFrame spartanRich{0, 0x400, false, {0x03, 0x84, 80, 0x03}};  // lambda 0.9
+  fake.sendFrames({spartanRich});
+  ASSERT_TRUE(eventually([&] {
+    const std::optional<double> afr = source->reading().afr;
+    return afr && std::abs(*afr - 13.23) < 1e-9;
+  }));
   clock.advance(0.499);
   EXPECT_TRUE(source->reading().valid);
   clock.advance(0.001);
   const AFRReading stale = source->reading();
   EXPECT_FALSE(stale.valid);
   EXPECT_EQ(stale.status, "ok, sensor 800 C");  // the last result stays, only not fresh
-  EXPECT_NEAR(*stale.afr, 14.7, 1e-12);
+  EXPECT_NEAR(*stale.afr, 13.23, 1e-9);
 }
 
 TEST_F(CANWidebandTest, StopEndsAWaitingReaderAtOnce) {
