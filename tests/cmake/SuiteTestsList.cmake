@@ -4,7 +4,9 @@
 # one) starts the long suites first and does not end on one of them.
 
 if(NOT EXISTS "${suite_program}")
-  add_test("${suite_program}_NOT_BUILT" "${suite_program}")
+  # A test that fails, named for the program, rather than no tests at all.
+  get_filename_component(program_name "${suite_program}" NAME)
+  add_test("${program_name}_NOT_BUILT" "${suite_program}")
   return()
 endif()
 
