@@ -507,10 +507,11 @@ TEST_F(DiagViewTest, ATraceLineRepaintsTheTraceBoxAloneAndLeavesTheCardsAsTheSta
 // must leave the window answering. The probe counts the main thread's own processor time in each
 // turn of its event loop, so a busy machine that lends the thread out does not count against it.
 // A sanitizer build runs the main thread's own work about three times slower than the program a
-// user builds, so there the bound is three times the 20 ms. A heavily loaded machine still charges
-// the thread now and then for what it does not do (page faults under memory pressure), so a second
-// second of lines is sent when the first one's longest turn is over the bound: a slow line or paint
-// fails both.
+// user builds, so there the bound is three times the 20 ms. A second second of lines is sent when
+// the first one's longest turn is over the bound: a heavily loaded machine charges the thread now
+// and then for what it does not do (page faults under memory pressure), and under ThreadSanitizer
+// one early turn of the first second takes about half a second, once. A slow line or paint fails
+// both seconds.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr double longestTurnBoundMs = 60;
 #else
@@ -530,6 +531,7 @@ TEST_F(DiagViewTest, AThousandTraceLinesInOneSecondKeepEveryTurnUnder20Ms) {
   const auto lineAt = [](int i) { return "> 80 10 F0 05 A8 00 FF 8D " + std::to_string(i); };
 
   double longestCpuMs = 0;
+  int turns = 0;
   for (int second = 0; second < 2; ++second) {
     QEventLoop loop;
     std::atomic<bool> quit{false};
@@ -552,13 +554,14 @@ TEST_F(DiagViewTest, AThousandTraceLinesInOneSecondKeepEveryTurnUnder20Ms) {
     cable.join();
     ASSERT_FALSE(quit) << "the lines did not all arrive";
     EXPECT_EQ(model_->state().trace.back(), lineAt(999));
-    EXPECT_GT(probe.turns(), 100) << "the loop kept turning";
     std::cout << "longest turn " << probe.longestCpuMs() << " ms of the main thread, " << probe.longestWallMs()
               << " ms by the clock, " << probe.turns() << " turns, the longest turn " << probe.longestAt() << "\n";
     longestCpuMs = probe.longestCpuMs();
+    turns = probe.turns();
     if (longestCpuMs < longestTurnBoundMs) break;
   }
   EXPECT_LT(longestCpuMs, longestTurnBoundMs);
+  EXPECT_GT(turns, 100) << "the loop kept turning";
   // The box painted the newest line, as the last row.
   TraceBox& box = diag.traceList();
   EXPECT_TRUE(box.viewport()->rect().contains(box.visualRect(box.model()->index(399, 0))));
