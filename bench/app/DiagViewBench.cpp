@@ -1,14 +1,16 @@
 // The DIAG panel must come on screen in under 100 ms even with 200 profiles in the definitions
 // folder: the folder is read away from the main thread, so opening the panel costs only building
-// and painting it. And while a session talks, the wire trace takes up to 25 lines a second: at
-// its full 400 lines each new line must cost the panel under 1 ms, from the model's append to
-// the repainted trace box, and no more than five plain fills of the box ("fills"). Both painted offscreen at 1920 × 1080, on a live car with every CAR
-// row filled. Read the CPU column on a busy machine: the wall clock there also counts waiting.
+// and painting it. And while a session talks, the cable traces every command: at its full 400
+// lines each new line must cost the panel under 1 ms, from the model's append to the trace box
+// repainted in the shown window, and no more than five plain fills of the box ("fills"). Both
+// painted offscreen at 1920 × 1080, on a live car with every CAR row filled. Read the CPU column
+// on a busy machine: the wall clock there also counts waiting.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
+#include <QEvent>
 #include <QImage>
 #include <QListView>
 
@@ -27,12 +29,21 @@ namespace {
 
 constexpr QSize screen{1920, 1080};
 
-bool widgetApplication(benchmark::State& state) {
-  ensureApplication();
-  if (qobject_cast<QApplication*>(QCoreApplication::instance())) return true;
-  state.SkipWithError("needs a widget application: run it on its own with --benchmark_filter");
-  return false;
-}
+/// Counts the paint events `widget` receives.
+class PaintCount final : public QObject {
+ public:
+  explicit PaintCount(QWidget& widget) { widget.installEventFilter(this); }
+  int paints() const { return paints_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints_;
+    return false;
+  }
+
+ private:
+  int paints_ = 0;
+};
 
 // HOME in a fresh folder whose data folder holds `profiles` calibration profiles.
 void makeHome(const BenchFolder& home, int profiles) {
@@ -67,7 +78,7 @@ void makeLive(AppModel& model) {
 }
 
 void showTheDiagPanelWith200Profiles(benchmark::State& state) {
-  if (!widgetApplication(state)) return;
+  if (!widgetsReady(state)) return;
   BenchFolder home;
   makeHome(home, 200);
   test::FakeAppServices fakes;
@@ -104,7 +115,7 @@ void readTheDefinitionsLineOf200Profiles(benchmark::State& state) {
 BENCHMARK(readTheDefinitionsLineOf200Profiles)->Unit(benchmark::kMillisecond);
 
 void addATraceLineAt400(benchmark::State& state) {
-  if (!widgetApplication(state)) return;
+  if (!widgetsReady(state)) return;
   BenchFolder home;
   makeHome(home, 0);
   test::FakeAppServices fakes;
@@ -115,17 +126,16 @@ void addATraceLineAt400(benchmark::State& state) {
   panel.show();
   QCoreApplication::processEvents();
   QListView& trace = panel.traceList();
-  // A full list shows every line one row higher: the whole box is painted again, with its
-  // background.
+  // A full list shows every line one row higher: the whole box is repainted, by the window
+  // itself, as on screen.
   QWidget& box = *trace.viewport();
-  QImage canvas(box.size(), QImage::Format_ARGB32_Premultiplied);
+  const PaintCount paints(box);
   int line = 0;
   measureAgainstPlainFill(state, box.size(), [&] {
     model.appendTrace("> 80 10 F0 05 A8 00 FF 8D 40 " + std::to_string(line++));
     QCoreApplication::sendPostedEvents();
-    box.render(&canvas);
   });
-  benchmark::DoNotOptimize(canvas.constBits());
+  if (paints.paints() != line) state.SkipWithError("the window did not repaint the box once per line");
   state.counters["boxWidth"] = box.width();
   state.counters["boxHeight"] = box.height();
   state.counters["lines"] = static_cast<double>(trace.model()->rowCount());
