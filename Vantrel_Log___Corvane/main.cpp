@@ -8,8 +8,8 @@
 #include "platform/AppInfo.h"
 #include "platform/ResourceFolder.h"
 #include "views/MainWindow.h"
-#include "views/QtTheme.h"
 #include "views/WidgetServices.h"
+#include "views/widgets/QtTheme.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

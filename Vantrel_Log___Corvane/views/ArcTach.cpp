@@ -8,9 +8,9 @@
 
 #include "model/ArcGeometry.h"
 #include "views/Lamp.h"
-#include "views/QtTheme.h"
-#include "views/SystemFont.h"
-#include "views/TextPainting.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
+#include "views/widgets/TextPainting.h"
 
 namespace vantrel {
 

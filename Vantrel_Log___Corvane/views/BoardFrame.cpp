@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "views/QtTheme.h"
-#include "views/SectionTitle.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SectionTitle.h"
 
 namespace vantrel {
 

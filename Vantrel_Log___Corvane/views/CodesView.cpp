@@ -9,12 +9,12 @@
 
 #include "link/DTC.h"
 #include "model/AppModel.h"
-#include "views/BigButton.h"
-#include "views/Footer.h"
-#include "views/QtTheme.h"
-#include "views/SectionTitle.h"
-#include "views/SystemFont.h"
-#include "views/TextLabel.h"
+#include "views/widgets/BigButton.h"
+#include "views/widgets/Footer.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SectionTitle.h"
+#include "views/widgets/SystemFont.h"
+#include "views/widgets/TextLabel.h"
 
 namespace vantrel {
 

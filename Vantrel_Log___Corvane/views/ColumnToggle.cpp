@@ -5,8 +5,8 @@
 #include <QPainterPath>
 
 #include "model/Theme.h"
-#include "views/QtTheme.h"
-#include "views/SystemFont.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
 
 namespace vantrel {
 

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "views/HoverButton.h"
+#include "views/widgets/HoverButton.h"
 
 namespace vantrel {
 

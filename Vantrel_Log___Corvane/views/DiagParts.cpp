@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "views/BigButton.h"
-#include "views/QtTheme.h"
-#include "views/SystemFont.h"
+#include "views/widgets/BigButton.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
 
 namespace vantrel::DiagParts {
 

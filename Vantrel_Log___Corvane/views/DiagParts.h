@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "model/Theme.h"
-#include "views/BigButton.h"
+#include "views/widgets/BigButton.h"
 
 class QHBoxLayout;
 class QLabel;

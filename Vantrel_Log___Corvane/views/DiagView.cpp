@@ -22,14 +22,14 @@
 #include "meters/WidebandScan.h"
 #include "model/AppModel.h"
 #include "model/WebDashboard.h"
-#include "views/BigButton.h"
 #include "views/DiagParts.h"
-#include "views/Footer.h"
-#include "views/QtTheme.h"
-#include "views/SectionTitle.h"
-#include "views/SystemFont.h"
-#include "views/ToggleSwitch.h"
 #include "views/TraceBox.h"
+#include "views/widgets/BigButton.h"
+#include "views/widgets/Footer.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SectionTitle.h"
+#include "views/widgets/SystemFont.h"
+#include "views/widgets/ToggleSwitch.h"
 
 namespace vantrel {
 

@@ -10,12 +10,12 @@
 #include "definitions/Definitions.h"
 #include "definitions/RomFinder.h"
 #include "model/AppModel.h"
-#include "views/BigButton.h"
 #include "views/DiagParts.h"
 #include "views/DiagView.h"
-#include "views/InBackground.h"
-#include "views/QtTheme.h"
-#include "views/SystemFont.h"
+#include "views/widgets/BigButton.h"
+#include "views/widgets/InBackground.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
 
 namespace vantrel {
 

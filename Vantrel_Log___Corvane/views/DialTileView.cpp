@@ -7,11 +7,11 @@
 #include <QPainterPath>
 
 #include "model/DialGeometry.h"
-#include "views/FitText.h"
-#include "views/QtTheme.h"
-#include "views/SystemFont.h"
-#include "views/TextPainting.h"
 #include "views/TileParts.h"
+#include "views/widgets/FitText.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
+#include "views/widgets/TextPainting.h"
 
 namespace vantrel {
 

@@ -8,9 +8,9 @@
 
 #include "model/ReplayFlags.h"
 #include "views/DangerKindColor.h"
-#include "views/FlowLayout.h"
-#include "views/QtTheme.h"
-#include "views/SystemFont.h"
+#include "views/widgets/FlowLayout.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
 
 namespace vantrel {
 

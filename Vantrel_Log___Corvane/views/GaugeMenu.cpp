@@ -7,8 +7,8 @@
 
 #include "model/AppModel.h"
 #include "views/MenuRow.h"
-#include "views/QtTheme.h"
-#include "views/SystemFont.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
 
 namespace vantrel {
 

@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
-#include "views/QtTheme.h"
-#include "views/SystemFont.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
 
 namespace vantrel {
 

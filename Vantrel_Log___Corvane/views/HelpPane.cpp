@@ -11,9 +11,9 @@
 
 #include "model/HelpTab.h"
 #include "model/SuiteState.h"
-#include "views/Divider.h"
-#include "views/QtTheme.h"
-#include "views/SystemFont.h"
+#include "views/widgets/Divider.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
 
 namespace vantrel {
 

@@ -17,7 +17,7 @@
 #include "model/Clock.h"
 #include "model/IntroTimeline.h"
 #include "model/SuiteState.h"
-#include "views/QtTheme.h"
+#include "views/widgets/QtTheme.h"
 
 namespace vantrel {
 

@@ -9,7 +9,7 @@
 #include <QPainterPathStroker>
 #include <QPolygonF>
 
-#include "views/QtTheme.h"
+#include "views/widgets/QtTheme.h"
 
 namespace vantrel {
 

@@ -6,9 +6,9 @@
 #include <QPainter>
 #include <QTableView>
 
-#include "views/QtTheme.h"
-#include "views/SystemFont.h"
-#include "views/TextLabel.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
+#include "views/widgets/TextLabel.h"
 
 namespace vantrel {
 

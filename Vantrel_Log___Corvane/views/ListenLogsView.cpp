@@ -19,15 +19,15 @@
 #include "model/AppModel.h"
 #include "model/DesktopOpener.h"
 #include "model/Prompter.h"
-#include "views/BigButton.h"
 #include "views/ListColumns.h"
 #include "views/ListenNoteSheet.h"
 #include "views/ListenRecordingViewer.h"
 #include "views/OpenWithButton.h"
-#include "views/QtTheme.h"
-#include "views/SheetLayout.h"
-#include "views/TextLabel.h"
 #include "views/Trash.h"
+#include "views/widgets/BigButton.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SheetLayout.h"
+#include "views/widgets/TextLabel.h"
 
 namespace vantrel {
 

@@ -11,7 +11,7 @@
 #include <QPointer>
 
 #include "replay/ListenLogRow.h"
-#include "views/NewestRun.h"
+#include "views/widgets/NewestRun.h"
 #include "views/ListenNoteSheet.h"
 #include "views/ListenRecordingViewer.h"
 

@@ -3,9 +3,9 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "views/QtTheme.h"
-#include "views/SheetLayout.h"
-#include "views/SystemFont.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SheetLayout.h"
+#include "views/widgets/SystemFont.h"
 
 namespace vantrel {
 

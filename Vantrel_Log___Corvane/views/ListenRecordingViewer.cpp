@@ -4,10 +4,10 @@
 #include <QVBoxLayout>
 
 #include "views/DataGrid.h"
-#include "views/InBackground.h"
-#include "views/SheetLayout.h"
-#include "views/TextLabel.h"
 #include "views/TraceChart.h"
+#include "views/widgets/InBackground.h"
+#include "views/widgets/SheetLayout.h"
+#include "views/widgets/TextLabel.h"
 
 namespace vantrel {
 

@@ -7,12 +7,12 @@
 #include <QResizeEvent>
 
 #include "views/ArcTach.h"
-#include "views/FitText.h"
-#include "views/QtTheme.h"
-#include "views/SystemFont.h"
-#include "views/TabularDigits.h"
-#include "views/TextPainting.h"
-#include "views/WrappedText.h"
+#include "views/widgets/FitText.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
+#include "views/widgets/TabularDigits.h"
+#include "views/widgets/TextPainting.h"
+#include "views/widgets/WrappedText.h"
 
 namespace vantrel {
 

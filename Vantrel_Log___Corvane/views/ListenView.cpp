@@ -12,14 +12,14 @@
 
 #include "model/AppModel.h"
 #include "model/ListenSnapshot.h"
-#include "views/BigButton.h"
-#include "views/Divider.h"
 #include "views/ListenLogsView.h"
 #include "views/ListenNoteSheet.h"
 #include "views/ListenRecordingViewer.h"
 #include "views/ListenScreen.h"
-#include "views/QtTheme.h"
-#include "views/TextLabel.h"
+#include "views/widgets/BigButton.h"
+#include "views/widgets/Divider.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/TextLabel.h"
 
 // Frames go to the video as BGRA bytes, which is how a premultiplied ARGB32 image lies in memory
 // on a little-endian machine.

@@ -11,10 +11,10 @@
 #include <QVBoxLayout>
 
 #include "model/AppModel.h"
-#include "views/BigButton.h"
 #include "views/ColumnToggle.h"
-#include "views/QtTheme.h"
-#include "views/SystemFont.h"
+#include "views/widgets/BigButton.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
 
 namespace vantrel {
 

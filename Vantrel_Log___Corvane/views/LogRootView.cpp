@@ -8,7 +8,7 @@
 #include "model/ReplayFlags.h"
 #include "views/ArcTach.h"
 #include "views/DiagView.h"
-#include "views/Footer.h"
+#include "views/widgets/Footer.h"
 #include "views/CodesView.h"
 #include "views/LogColumnsView.h"
 #include "views/LogViewer.h"
@@ -17,7 +17,7 @@
 #include "views/Masthead.h"
 #include "views/PageBoard.h"
 #include "views/PerfPage.h"
-#include "views/QtTheme.h"
+#include "views/widgets/QtTheme.h"
 #include "views/ReplayBar.h"
 #include "views/StatusStrip.h"
 

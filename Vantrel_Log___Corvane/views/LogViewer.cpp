@@ -4,14 +4,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "views/BigButton.h"
 #include "views/DataGrid.h"
-#include "views/InBackground.h"
 #include "views/OpenWithButton.h"
-#include "views/QtTheme.h"
-#include "views/SystemFont.h"
-#include "views/TextLabel.h"
 #include "views/TraceChart.h"
+#include "views/widgets/BigButton.h"
+#include "views/widgets/InBackground.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
+#include "views/widgets/TextLabel.h"
 
 namespace vantrel {
 

@@ -3,9 +3,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-#include "views/QtTheme.h"
-#include "views/SystemFont.h"
-#include "views/TextPainting.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
+#include "views/widgets/TextPainting.h"
 
 namespace vantrel {
 

@@ -25,13 +25,13 @@
 #include "replay/AccessportExport.h"
 #include "replay/LogSet.h"
 #include "settings/ParamSet.h"
-#include "views/BigButton.h"
-#include "views/InBackground.h"
 #include "views/ListColumns.h"
 #include "views/OpenWithButton.h"
-#include "views/QtTheme.h"
-#include "views/TextLabel.h"
 #include "views/Trash.h"
+#include "views/widgets/BigButton.h"
+#include "views/widgets/InBackground.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/TextLabel.h"
 
 namespace vantrel {
 

@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "replay/LogSummary.h"
-#include "views/NewestRun.h"
+#include "views/widgets/NewestRun.h"
 
 class QLabel;
 class QModelIndex;

@@ -8,9 +8,9 @@
 #include "model/BoardColumns.h"
 #include "settings/Roles.h"
 #include "views/BoardTile.h"
-#include "views/CachedScrollBar.h"
-#include "views/QtTheme.h"
-#include "views/SectionTitle.h"
+#include "views/widgets/CachedScrollBar.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SectionTitle.h"
 
 namespace vantrel {
 

@@ -8,8 +8,8 @@
 #include "model/AppModel.h"
 #include "views/Logo.h"
 #include "views/PageTabs.h"
-#include "views/QtTheme.h"
-#include "views/SystemFont.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
 
 namespace vantrel {
 

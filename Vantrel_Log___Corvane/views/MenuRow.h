@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "views/HoverButton.h"
+#include "views/widgets/HoverButton.h"
 
 namespace vantrel {
 

@@ -10,7 +10,7 @@
 
 #include "model/PromptAnswer.h"
 #include "platform/AppInfo.h"
-#include "views/SystemFont.h"
+#include "views/widgets/SystemFont.h"
 
 namespace vantrel::ModalPrompts {
 

@@ -5,8 +5,8 @@
 #include <QPainter>
 
 #include "model/AppModel.h"
-#include "views/QtTheme.h"
-#include "views/SystemFont.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
 
 namespace vantrel {
 

@@ -13,9 +13,9 @@
 #include "views/BoardTile.h"
 #include "views/DialTileView.h"
 #include "views/GaugeMenu.h"
-#include "views/QtTheme.h"
-#include "views/SectionTitle.h"
 #include "views/TileView.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SectionTitle.h"
 
 namespace vantrel {
 

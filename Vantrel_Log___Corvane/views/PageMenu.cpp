@@ -8,8 +8,8 @@
 #include "model/AppModel.h"
 #include "model/Prompter.h"
 #include "views/GaugePicker.h"
-#include "views/QtTheme.h"
-#include "views/SystemFont.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
 
 namespace vantrel {
 

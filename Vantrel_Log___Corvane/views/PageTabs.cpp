@@ -3,8 +3,8 @@
 #include <QHBoxLayout>
 
 #include "model/AppModel.h"
-#include "views/BigButton.h"
 #include "views/PageMenu.h"
+#include "views/widgets/BigButton.h"
 
 namespace vantrel {
 

@@ -3,10 +3,10 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
-#include "views/PanelFrame.h"
-#include "views/QtTheme.h"
-#include "views/SystemFont.h"
-#include "views/TextPainting.h"
+#include "views/widgets/PanelFrame.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
+#include "views/widgets/TextPainting.h"
 
 namespace vantrel {
 

@@ -16,12 +16,12 @@
 #include "model/AppModel.h"
 #include "model/Prompter.h"
 #include "platform/NumberText.h"
-#include "views/BigButton.h"
-#include "views/PanelFrame.h"
-#include "views/QtTheme.h"
-#include "views/SystemFont.h"
-#include "views/TextLabel.h"
-#include "views/TextPainting.h"
+#include "views/widgets/BigButton.h"
+#include "views/widgets/PanelFrame.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
+#include "views/widgets/TextLabel.h"
+#include "views/widgets/TextPainting.h"
 
 namespace vantrel {
 

@@ -14,11 +14,11 @@
 #include "model/AppModel.h"
 #include "model/Clock.h"
 #include "model/ReplayFlags.h"
-#include "views/BigButton.h"
 #include "views/FlagKeyView.h"
-#include "views/QtTheme.h"
 #include "views/ScrubBar.h"
-#include "views/SystemFont.h"
+#include "views/widgets/BigButton.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
 
 namespace vantrel {
 

@@ -11,9 +11,9 @@
 #include <QToolTip>
 
 #include "views/DangerKindColor.h"
-#include "views/QtTheme.h"
 #include "views/ScrubInput.h"
-#include "views/SystemFont.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
 
 namespace vantrel {
 

@@ -6,16 +6,16 @@
 #include <QVBoxLayout>
 
 #include "model/ListenModel.h"
-#include "views/Divider.h"
 #include "views/HelpButton.h"
 #include "views/HelpPane.h"
 #include "views/ListenView.h"
 #include "views/LogRootView.h"
 #include "views/MainWindow.h"
-#include "views/QtTheme.h"
 #include "views/SectionPicker.h"
-#include "views/SystemFont.h"
 #include "views/TuneLockedView.h"
+#include "views/widgets/Divider.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
 
 namespace vantrel {
 

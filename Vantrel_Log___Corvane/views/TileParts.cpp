@@ -8,9 +8,9 @@
 #include <QToolTip>
 #include <QWidget>
 
-#include "views/PanelFrame.h"
-#include "views/QtTheme.h"
-#include "views/SystemFont.h"
+#include "views/widgets/PanelFrame.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
 
 namespace vantrel::TileParts {
 

@@ -6,10 +6,10 @@
 #include <QPainter>
 
 #include "model/GaugeFraction.h"
-#include "views/FitText.h"
-#include "views/QtTheme.h"
-#include "views/SystemFont.h"
 #include "views/TileParts.h"
+#include "views/widgets/FitText.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
 
 namespace vantrel {
 

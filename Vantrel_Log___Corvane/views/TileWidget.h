@@ -8,8 +8,8 @@
 #include <QWidget>
 
 #include "model/TileLook.h"
-#include "views/PictureCache.h"
 #include "views/TileParts.h"
+#include "views/widgets/PictureCache.h"
 
 namespace vantrel {
 

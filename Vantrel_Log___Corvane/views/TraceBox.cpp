@@ -10,8 +10,8 @@
 #include <QStaticText>
 
 #include "model/Theme.h"
-#include "views/QtTheme.h"
-#include "views/SystemFont.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
 
 namespace vantrel {
 

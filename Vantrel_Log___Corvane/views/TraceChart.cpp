@@ -10,8 +10,8 @@
 
 #include "platform/NumberText.h"
 #include "settings/Channels.h"
-#include "views/QtTheme.h"
-#include "views/SystemFont.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
 
 namespace vantrel {
 

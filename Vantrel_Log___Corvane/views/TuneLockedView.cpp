@@ -8,8 +8,8 @@
 
 #include "model/EditionNote.h"
 #include "model/SuiteState.h"
-#include "views/QtTheme.h"
-#include "views/SystemFont.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
 
 namespace vantrel {
 

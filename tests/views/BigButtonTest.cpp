@@ -9,8 +9,8 @@
 
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
-#include "views/BigButton.h"
-#include "views/SectionTitle.h"
+#include "views/widgets/BigButton.h"
+#include "views/widgets/SectionTitle.h"
 
 namespace vantrel::test {
 namespace {

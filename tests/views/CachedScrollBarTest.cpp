@@ -3,7 +3,7 @@
 #include <QPalette>
 #include <QScrollBar>
 
-#include "views/CachedScrollBar.h"
+#include "views/widgets/CachedScrollBar.h"
 
 namespace vantrel::test {
 namespace {

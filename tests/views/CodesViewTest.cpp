@@ -12,9 +12,9 @@
 #include "model/AppModel.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
-#include "views/BigButton.h"
 #include "views/CodesView.h"
 #include "views/LogRootView.h"
+#include "views/widgets/BigButton.h"
 
 namespace vantrel::test {
 namespace {

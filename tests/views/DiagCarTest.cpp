@@ -15,10 +15,10 @@
 #include "definitions/RomRaiderLogger.h"
 #include "support/TempFolder.h"
 #include "support/app/Screenshot.h"
-#include "views/BigButton.h"
 #include "views/DiagView.h"
 #include "views/LogSectionFixture.h"
-#include "views/SectionTitle.h"
+#include "views/widgets/BigButton.h"
+#include "views/widgets/SectionTitle.h"
 
 namespace vantrel::test {
 namespace {

@@ -32,14 +32,14 @@
 #include "support/app/Screenshot.h"
 #include "support/app/TurnProbe.h"
 #include "support/app/WindowTest.h"
-#include "views/BigButton.h"
 #include "views/DiagView.h"
 #include "views/LogRootView.h"
 #include "views/LogSectionFixture.h"
-#include "views/QtTheme.h"
-#include "views/SectionTitle.h"
-#include "views/ToggleSwitch.h"
 #include "views/TraceBox.h"
+#include "views/widgets/BigButton.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SectionTitle.h"
+#include "views/widgets/ToggleSwitch.h"
 
 namespace vantrel::test {
 namespace {

@@ -10,8 +10,8 @@
 #include "support/app/Screenshot.h"
 #include "support/app/Shades.h"
 #include "views/FlagKeyView.h"
-#include "views/FlowLayout.h"
-#include "views/QtTheme.h"
+#include "views/widgets/FlowLayout.h"
+#include "views/widgets/QtTheme.h"
 
 namespace vantrel::test {
 namespace {

@@ -5,9 +5,9 @@
 #include "support/ScopedFileSizeLimit.h"
 #include "support/app/Screenshot.h"
 #include "support/app/WindowTest.h"
-#include "views/BigButton.h"
-#include "views/Footer.h"
 #include "views/LogRootView.h"
+#include "views/widgets/BigButton.h"
+#include "views/widgets/Footer.h"
 
 namespace vantrel::test {
 namespace {

@@ -5,11 +5,11 @@
 #include "support/HeldGpsSource.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
-#include "views/BigButton.h"
-#include "views/Footer.h"
 #include "views/LogSectionFixture.h"
-#include "views/SystemFont.h"
-#include "views/WrappedText.h"
+#include "views/widgets/BigButton.h"
+#include "views/widgets/Footer.h"
+#include "views/widgets/SystemFont.h"
+#include "views/widgets/WrappedText.h"
 
 namespace vantrel::test {
 namespace {

@@ -10,9 +10,9 @@
 #include "support/app/FakeAppServices.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
-#include "views/BigButton.h"
 #include "views/GaugePicker.h"
 #include "views/LogSectionFixture.h"
+#include "views/widgets/BigButton.h"
 
 namespace vantrel::test {
 namespace {

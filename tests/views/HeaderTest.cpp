@@ -14,7 +14,7 @@
 #include "support/app/Screenshot.h"
 #include "support/app/Shades.h"
 #include "views/ArcTach.h"
-#include "views/BigButton.h"
+#include "views/widgets/BigButton.h"
 #include "views/Lamp.h"
 #include "views/LogRootView.h"
 #include "views/Logo.h"

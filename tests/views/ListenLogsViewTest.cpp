@@ -25,13 +25,13 @@
 #include "support/app/DoubleClick.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
-#include "views/BigButton.h"
 #include "views/DataGrid.h"
 #include "views/ListenLogsView.h"
 #include "views/ListenNoteSheet.h"
 #include "views/ListenRecordingViewer.h"
 #include "views/OpenWithButton.h"
 #include "views/TraceChart.h"
+#include "views/widgets/BigButton.h"
 
 namespace vantrel::test {
 namespace {

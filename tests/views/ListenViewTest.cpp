@@ -14,12 +14,12 @@
 #include "support/app/Shades.h"
 #include "support/app/VideoProbe.h"
 #include "support/app/WindowTest.h"
-#include "views/BigButton.h"
 #include "views/ListenLogsView.h"
 #include "views/ListenNoteSheet.h"
 #include "views/ListenRecordingViewer.h"
 #include "views/ListenScreen.h"
 #include "views/ListenView.h"
+#include "views/widgets/BigButton.h"
 
 namespace vantrel::test {
 namespace {

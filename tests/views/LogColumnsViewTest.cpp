@@ -9,11 +9,11 @@
 #include "support/HeldGpsSource.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
-#include "views/BigButton.h"
 #include "views/ColumnToggle.h"
 #include "views/LogColumnsView.h"
 #include "views/LogSectionFixture.h"
-#include "views/QtTheme.h"
+#include "views/widgets/BigButton.h"
+#include "views/widgets/QtTheme.h"
 
 namespace vantrel::test {
 namespace {

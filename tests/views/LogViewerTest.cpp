@@ -18,12 +18,12 @@
 #include "support/app/FakeAppServices.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
-#include "views/BigButton.h"
 #include "views/DataGrid.h"
 #include "views/LogRootView.h"
 #include "views/LogViewer.h"
 #include "views/OpenWithButton.h"
 #include "views/TraceChart.h"
+#include "views/widgets/BigButton.h"
 
 namespace vantrel::test {
 namespace {

@@ -24,10 +24,10 @@
 #include "support/app/DoubleClick.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
-#include "views/BigButton.h"
 #include "views/LogRootView.h"
 #include "views/LogsView.h"
 #include "views/OpenWithButton.h"
+#include "views/widgets/BigButton.h"
 
 namespace vantrel::test {
 namespace {

@@ -17,8 +17,8 @@
 #include "views/LogRootView.h"
 #include "views/MainBoard.h"
 #include "views/MainWindow.h"
-#include "views/SectionTitle.h"
 #include "views/SuiteShell.h"
+#include "views/widgets/SectionTitle.h"
 
 namespace vantrel::test {
 namespace {

@@ -24,9 +24,9 @@
 #include "support/app/AppModelProbe.h"
 #include "support/app/Screenshot.h"
 #include "support/app/WindowTest.h"
-#include "views/BigButton.h"
-#include "views/Footer.h"
 #include "views/SectionPicker.h"
+#include "views/widgets/BigButton.h"
+#include "views/widgets/Footer.h"
 
 namespace vantrel::test {
 namespace {

@@ -19,9 +19,9 @@
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
 #include "support/app/Shades.h"
-#include "views/BigButton.h"
 #include "views/OpenWithButton.h"
 #include "views/WidgetServices.h"
+#include "views/widgets/BigButton.h"
 
 namespace vantrel::test {
 namespace {

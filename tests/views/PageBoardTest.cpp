@@ -18,9 +18,9 @@
 #include "views/MenuRow.h"
 #include "views/PageBoard.h"
 #include "views/PageMenu.h"
-#include "views/SectionTitle.h"
 #include "views/TileView.h"
 #include "views/UserPagesFixture.h"
+#include "views/widgets/SectionTitle.h"
 
 namespace vantrel::test {
 namespace {

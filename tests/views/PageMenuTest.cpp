@@ -9,11 +9,11 @@
 #include "support/app/ImageProbe.h"
 #include "support/app/ModalAnswer.h"
 #include "support/app/Screenshot.h"
-#include "views/BigButton.h"
 #include "views/GaugePicker.h"
 #include "views/PageMenu.h"
 #include "views/UserPagesFixture.h"
 #include "views/WidgetServices.h"
+#include "views/widgets/BigButton.h"
 
 namespace vantrel::test {
 namespace {

@@ -13,9 +13,9 @@
 #include "model/AppModel.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
-#include "views/BigButton.h"
 #include "views/PerfCard.h"
 #include "views/PerfPage.h"
+#include "views/widgets/BigButton.h"
 
 namespace vantrel::test {
 namespace {

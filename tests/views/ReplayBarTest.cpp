@@ -26,13 +26,13 @@
 #include "sim/SimEngine.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
-#include "views/BigButton.h"
 #include "views/FlagKeyView.h"
 #include "views/LogRootView.h"
-#include "views/QtTheme.h"
 #include "views/ReplayBar.h"
 #include "views/ScrubBar.h"
 #include "views/ScrubInput.h"
+#include "views/widgets/BigButton.h"
+#include "views/widgets/QtTheme.h"
 
 namespace vantrel::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/app/AppTestEnvironment.h"
-#include "views/QtTheme.h"
+#include "views/widgets/QtTheme.h"
 
 int main(int argc, char** argv) {
   vantrel::test::AppTestEnvironment environment;

@@ -1,4 +1,4 @@
-#include "views/HoverButton.h"
+#include "views/widgets/HoverButton.h"
 
 #include <QEnterEvent>
 

@@ -1,11 +1,11 @@
-#include "views/SheetLayout.h"
+#include "views/widgets/SheetLayout.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "views/BigButton.h"
-#include "views/QtTheme.h"
+#include "views/widgets/BigButton.h"
+#include "views/widgets/QtTheme.h"
 
 namespace vantrel {
 

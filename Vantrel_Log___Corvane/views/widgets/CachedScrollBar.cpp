@@ -1,4 +1,4 @@
-#include "views/CachedScrollBar.h"
+#include "views/widgets/CachedScrollBar.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -1,9 +1,9 @@
-#include "views/TextLabel.h"
+#include "views/widgets/TextLabel.h"
 
 #include <QLabel>
 
-#include "views/QtTheme.h"
-#include "views/SystemFont.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
 
 namespace vantrel {
 

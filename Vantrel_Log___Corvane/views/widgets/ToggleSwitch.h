@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/HoverButton.h"
+#include "views/widgets/HoverButton.h"
 
 namespace vantrel {
 

@@ -1,9 +1,9 @@
-#include "views/ToggleSwitch.h"
+#include "views/widgets/ToggleSwitch.h"
 
 #include <QPainter>
 
 #include "model/Theme.h"
-#include "views/QtTheme.h"
+#include "views/widgets/QtTheme.h"
 
 namespace vantrel {
 

@@ -1,4 +1,4 @@
-#include "views/QtTheme.h"
+#include "views/widgets/QtTheme.h"
 
 #include <algorithm>
 

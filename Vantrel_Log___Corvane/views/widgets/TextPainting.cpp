@@ -1,9 +1,9 @@
-#include "views/TextPainting.h"
+#include "views/widgets/TextPainting.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 
-#include "views/QtTheme.h"
+#include "views/widgets/QtTheme.h"
 
 namespace vantrel {
 

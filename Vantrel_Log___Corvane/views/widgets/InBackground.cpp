@@ -1,4 +1,4 @@
-#include "views/InBackground.h"
+#include "views/widgets/InBackground.h"
 
 namespace vantrel::detail {
 

@@ -1,4 +1,4 @@
-#include "views/WrappedText.h"
+#include "views/widgets/WrappedText.h"
 
 #include <vector>
 

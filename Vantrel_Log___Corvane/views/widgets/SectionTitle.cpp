@@ -1,7 +1,7 @@
-#include "views/SectionTitle.h"
+#include "views/widgets/SectionTitle.h"
 
-#include "views/QtTheme.h"
-#include "views/SystemFont.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
 
 namespace vantrel {
 

@@ -1,8 +1,8 @@
-#include "views/PanelFrame.h"
+#include "views/widgets/PanelFrame.h"
 
 #include <QPainter>
 
-#include "views/QtTheme.h"
+#include "views/widgets/QtTheme.h"
 
 namespace vantrel {
 

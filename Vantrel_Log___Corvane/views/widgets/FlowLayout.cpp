@@ -1,4 +1,4 @@
-#include "views/FlowLayout.h"
+#include "views/widgets/FlowLayout.h"
 
 #include <algorithm>
 #include <cmath>

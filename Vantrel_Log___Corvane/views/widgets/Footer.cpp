@@ -1,4 +1,4 @@
-#include "views/Footer.h"
+#include "views/widgets/Footer.h"
 
 #include <cmath>
 
@@ -9,10 +9,10 @@
 #include "model/SqueezedRow.h"
 #include "model/Prompter.h"
 #include "settings/Channels.h"
-#include "views/BigButton.h"
-#include "views/QtTheme.h"
-#include "views/SystemFont.h"
-#include "views/WrappedText.h"
+#include "views/widgets/BigButton.h"
+#include "views/widgets/QtTheme.h"
+#include "views/widgets/SystemFont.h"
+#include "views/widgets/WrappedText.h"
 
 namespace vantrel {
 

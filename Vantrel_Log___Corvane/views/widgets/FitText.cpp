@@ -1,10 +1,10 @@
-#include "views/FitText.h"
+#include "views/widgets/FitText.h"
 
 #include <algorithm>
 
 #include <QFontMetricsF>
 
-#include "views/SystemFont.h"
+#include "views/widgets/SystemFont.h"
 
 namespace vantrel {
 

@@ -6,7 +6,7 @@
 
 #include <QObject>
 
-#include "views/InBackground.h"
+#include "views/widgets/InBackground.h"
 
 namespace vantrel {
 

@@ -1,4 +1,4 @@
-#include "views/SystemFont.h"
+#include "views/widgets/SystemFont.h"
 
 #include <QApplication>
 #include <QFontDatabase>

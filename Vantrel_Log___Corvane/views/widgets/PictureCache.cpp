@@ -1,4 +1,4 @@
-#include "views/PictureCache.h"
+#include "views/widgets/PictureCache.h"
 
 #include <QPainter>
 #include <QWidget>

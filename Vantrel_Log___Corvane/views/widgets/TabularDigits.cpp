@@ -1,4 +1,4 @@
-#include "views/TabularDigits.h"
+#include "views/widgets/TabularDigits.h"
 
 #include <algorithm>
 #include <functional>

@@ -6,9 +6,9 @@
 #include <QString>
 
 #include "model/ButtonLook.h"
-#include "views/FitText.h"
-#include "views/HoverButton.h"
-#include "views/PictureCache.h"
+#include "views/widgets/FitText.h"
+#include "views/widgets/HoverButton.h"
+#include "views/widgets/PictureCache.h"
 
 namespace vantrel {
 

@@ -1,8 +1,8 @@
-#include "views/Divider.h"
+#include "views/widgets/Divider.h"
 
 #include <QWidget>
 
-#include "views/QtTheme.h"
+#include "views/widgets/QtTheme.h"
 
 namespace vantrel {
 
