@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 
 #include "views/DataGrid.h"
-#include "views/OpenWithButton.h"
 #include "views/TraceChart.h"
+#include "views/desktop/OpenWithButton.h"
 #include "views/widgets/BigButton.h"
 #include "views/widgets/InBackground.h"
 #include "views/widgets/QtTheme.h"

@@ -29,8 +29,8 @@
 #include "views/ListenLogsView.h"
 #include "views/ListenNoteSheet.h"
 #include "views/ListenRecordingViewer.h"
-#include "views/OpenWithButton.h"
 #include "views/TraceChart.h"
+#include "views/desktop/OpenWithButton.h"
 #include "views/widgets/BigButton.h"
 
 namespace vantrel::test {

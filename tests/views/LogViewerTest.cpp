@@ -21,8 +21,8 @@
 #include "views/DataGrid.h"
 #include "views/LogRootView.h"
 #include "views/LogViewer.h"
-#include "views/OpenWithButton.h"
 #include "views/TraceChart.h"
+#include "views/desktop/OpenWithButton.h"
 #include "views/widgets/BigButton.h"
 
 namespace vantrel::test {

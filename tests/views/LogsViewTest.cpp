@@ -26,7 +26,7 @@
 #include "support/app/Screenshot.h"
 #include "views/LogRootView.h"
 #include "views/LogsView.h"
-#include "views/OpenWithButton.h"
+#include "views/desktop/OpenWithButton.h"
 #include "views/widgets/BigButton.h"
 
 namespace vantrel::test {

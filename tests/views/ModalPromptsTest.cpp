@@ -8,7 +8,7 @@
 
 #include "support/app/ModalAnswer.h"
 #include "support/app/Screenshot.h"
-#include "views/ModalPrompts.h"
+#include "views/desktop/ModalPrompts.h"
 
 namespace vantrel::test {
 namespace {

@@ -19,8 +19,8 @@
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
 #include "support/app/Shades.h"
-#include "views/OpenWithButton.h"
-#include "views/WidgetServices.h"
+#include "views/desktop/OpenWithButton.h"
+#include "views/desktop/WidgetServices.h"
 #include "views/widgets/BigButton.h"
 
 namespace vantrel::test {

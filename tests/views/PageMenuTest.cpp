@@ -12,7 +12,7 @@
 #include "views/GaugePicker.h"
 #include "views/PageMenu.h"
 #include "views/UserPagesFixture.h"
-#include "views/WidgetServices.h"
+#include "views/desktop/WidgetServices.h"
 #include "views/widgets/BigButton.h"
 
 namespace vantrel::test {

@@ -1,5 +1,5 @@
 // GIO's headers use names that Qt defines as macros ("signals"), so this file stays free of Qt.
-#include "views/DesktopApplications.h"
+#include "views/desktop/DesktopApplications.h"
 
 #include <memory>
 #include <string_view>

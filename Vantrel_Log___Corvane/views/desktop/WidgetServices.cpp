@@ -1,4 +1,4 @@
-#include "views/WidgetServices.h"
+#include "views/desktop/WidgetServices.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -6,9 +6,9 @@
 #include <QGuiApplication>
 #include <QUrl>
 
-#include "views/DesktopApplications.h"
-#include "views/ModalPrompts.h"
-#include "views/RevealFile.h"
+#include "views/desktop/DesktopApplications.h"
+#include "views/desktop/ModalPrompts.h"
+#include "views/desktop/RevealFile.h"
 
 namespace vantrel {
 

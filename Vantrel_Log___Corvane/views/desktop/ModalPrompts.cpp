@@ -1,4 +1,4 @@
-#include "views/ModalPrompts.h"
+#include "views/desktop/ModalPrompts.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

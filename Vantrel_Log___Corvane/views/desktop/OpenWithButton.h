@@ -6,7 +6,7 @@
 
 #include <QToolButton>
 
-#include "views/DesktopApplications.h"
+#include "views/desktop/DesktopApplications.h"
 
 class QLayout;
 class QMenu;

@@ -1,4 +1,4 @@
-#include "views/OpenWithButton.h"
+#include "views/desktop/OpenWithButton.h"
 
 #include <QLayout>
 #include <QMenu>

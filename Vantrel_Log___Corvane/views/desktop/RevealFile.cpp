@@ -1,11 +1,11 @@
-#include "views/RevealFile.h"
+#include "views/desktop/RevealFile.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QString>
 #include <QUrl>
 
-#include "views/DesktopApplications.h"
+#include "views/desktop/DesktopApplications.h"
 
 namespace vantrel {
 

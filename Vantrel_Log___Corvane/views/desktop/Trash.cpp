@@ -1,4 +1,4 @@
-#include "views/Trash.h"
+#include "views/desktop/Trash.h"
 
 #include <QDir>
 #include <QFile>
