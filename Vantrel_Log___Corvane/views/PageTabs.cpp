@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 
 #include "model/AppModel.h"
-#include "views/PageMenu.h"
+#include "views/boards/PageMenu.h"
 #include "views/widgets/BigButton.h"
 
 namespace vantrel {

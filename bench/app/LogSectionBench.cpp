@@ -21,9 +21,9 @@
 #include "support/app/FakeAppServices.h"
 #include "views/ArcTach.h"
 #include "views/LogRootView.h"
-#include "views/MainBoard.h"
 #include "views/Masthead.h"
 #include "views/StatusStrip.h"
+#include "views/boards/MainBoard.h"
 
 namespace vantrel::bench {
 namespace {

@@ -10,8 +10,8 @@
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
 #include "support/app/Shades.h"
-#include "views/DialTileView.h"
-#include "views/TileParts.h"
+#include "views/boards/DialTileView.h"
+#include "views/boards/TileParts.h"
 
 namespace vantrel::test {
 namespace {

@@ -5,9 +5,9 @@
 #include "model/PagesFile.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
-#include "views/GaugeMenu.h"
-#include "views/MenuRow.h"
 #include "views/UserPagesFixture.h"
+#include "views/boards/GaugeMenu.h"
+#include "views/boards/MenuRow.h"
 
 namespace vantrel::test {
 namespace {

@@ -10,8 +10,8 @@
 #include "support/app/FakeAppServices.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
-#include "views/GaugePicker.h"
 #include "views/LogSectionFixture.h"
+#include "views/boards/GaugePicker.h"
 #include "views/widgets/BigButton.h"
 
 namespace vantrel::test {

@@ -13,9 +13,9 @@
 #include "views/LogRootView.h"
 #include "views/LogsView.h"
 #include "views/LogSectionFixture.h"
-#include "views/MainBoard.h"
+#include "views/boards/MainBoard.h"
 #include "views/Masthead.h"
-#include "views/PageBoard.h"
+#include "views/boards/PageBoard.h"
 #include "views/PerfPage.h"
 #include "views/StatusStrip.h"
 

@@ -9,9 +9,9 @@
 #include "support/app/ImageProbe.h"
 #include "support/app/ModalAnswer.h"
 #include "support/app/Screenshot.h"
-#include "views/GaugePicker.h"
-#include "views/PageMenu.h"
 #include "views/UserPagesFixture.h"
+#include "views/boards/GaugePicker.h"
+#include "views/boards/PageMenu.h"
 #include "views/desktop/WidgetServices.h"
 #include "views/widgets/BigButton.h"
 

@@ -12,8 +12,8 @@
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
 #include "support/app/Shades.h"
-#include "views/TileParts.h"
-#include "views/TileView.h"
+#include "views/boards/TileParts.h"
+#include "views/boards/TileView.h"
 
 namespace vantrel::test {
 namespace {

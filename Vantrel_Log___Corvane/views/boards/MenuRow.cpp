@@ -1,4 +1,4 @@
-#include "views/MenuRow.h"
+#include "views/boards/MenuRow.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "views/TileView.h"
+#include "views/boards/TileView.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "model/GaugeFraction.h"
-#include "views/TileParts.h"
+#include "views/boards/TileParts.h"
 #include "views/widgets/FitText.h"
 #include "views/widgets/QtTheme.h"
 #include "views/widgets/SystemFont.h"

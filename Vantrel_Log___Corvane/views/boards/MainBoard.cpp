@@ -1,4 +1,4 @@
-#include "views/MainBoard.h"
+#include "views/boards/MainBoard.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "model/AppModel.h"
 #include "model/BoardColumns.h"
 #include "settings/Roles.h"
-#include "views/BoardTile.h"
+#include "views/boards/BoardTile.h"
 #include "views/widgets/CachedScrollBar.h"
 #include "views/widgets/QtTheme.h"
 #include "views/widgets/SectionTitle.h"

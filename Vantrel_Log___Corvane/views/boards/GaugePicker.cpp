@@ -1,4 +1,4 @@
-#include "views/GaugePicker.h"
+#include "views/boards/GaugePicker.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "views/PageMenu.h"
+#include "views/boards/PageMenu.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 
 #include "model/AppModel.h"
 #include "model/Prompter.h"
-#include "views/GaugePicker.h"
+#include "views/boards/GaugePicker.h"
 #include "views/widgets/QtTheme.h"
 #include "views/widgets/SystemFont.h"
 

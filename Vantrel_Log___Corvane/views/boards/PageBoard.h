@@ -8,7 +8,7 @@
 #include <QUuid>
 
 #include "model/PageSpec.h"
-#include "views/BoardFrame.h"
+#include "views/boards/BoardFrame.h"
 
 namespace vantrel {
 

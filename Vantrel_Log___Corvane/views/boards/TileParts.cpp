@@ -1,4 +1,4 @@
-#include "views/TileParts.h"
+#include "views/boards/TileParts.h"
 
 #include <algorithm>
 

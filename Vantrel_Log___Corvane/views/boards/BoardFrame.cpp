@@ -1,4 +1,4 @@
-#include "views/BoardFrame.h"
+#include "views/boards/BoardFrame.h"
 
 #include <algorithm>
 #include <cmath>

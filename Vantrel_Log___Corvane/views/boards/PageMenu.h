@@ -11,7 +11,7 @@
 #include <QUuid>
 
 #include "model/PageSpec.h"
-#include "views/GaugePicker.h"
+#include "views/boards/GaugePicker.h"
 
 class QMenu;
 

@@ -1,4 +1,4 @@
-#include "views/BoardTile.h"
+#include "views/boards/BoardTile.h"
 
 #include <cmath>
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "views/BoardFrame.h"
-#include "views/TileView.h"
+#include "views/boards/BoardFrame.h"
+#include "views/boards/TileView.h"
 
 namespace vantrel {
 

@@ -1,4 +1,4 @@
-#include "views/GaugeMenu.h"
+#include "views/boards/GaugeMenu.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "model/AppModel.h"
-#include "views/MenuRow.h"
+#include "views/boards/MenuRow.h"
 #include "views/widgets/QtTheme.h"
 #include "views/widgets/SystemFont.h"
 

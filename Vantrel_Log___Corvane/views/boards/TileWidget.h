@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "model/TileLook.h"
-#include "views/TileParts.h"
+#include "views/boards/TileParts.h"
 #include "views/widgets/PictureCache.h"
 
 namespace vantrel {

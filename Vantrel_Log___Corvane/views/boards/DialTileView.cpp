@@ -1,4 +1,4 @@
-#include "views/DialTileView.h"
+#include "views/boards/DialTileView.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include <QPainterPath>
 
 #include "model/DialGeometry.h"
-#include "views/TileParts.h"
+#include "views/boards/TileParts.h"
 #include "views/widgets/FitText.h"
 #include "views/widgets/QtTheme.h"
 #include "views/widgets/SystemFont.h"

@@ -2,7 +2,7 @@
 
 #include "model/TileLook.h"
 #include "model/TileState.h"
-#include "views/TileWidget.h"
+#include "views/boards/TileWidget.h"
 
 namespace vantrel {
 

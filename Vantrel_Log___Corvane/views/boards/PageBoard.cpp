@@ -1,4 +1,4 @@
-#include "views/PageBoard.h"
+#include "views/boards/PageBoard.h"
 
 #include <algorithm>
 
@@ -10,10 +10,10 @@
 #include "model/AppModel.h"
 #include "model/BoardColumns.h"
 #include "model/FlowRows.h"
-#include "views/BoardTile.h"
-#include "views/DialTileView.h"
-#include "views/GaugeMenu.h"
-#include "views/TileView.h"
+#include "views/boards/BoardTile.h"
+#include "views/boards/DialTileView.h"
+#include "views/boards/GaugeMenu.h"
+#include "views/boards/TileView.h"
 #include "views/widgets/QtTheme.h"
 #include "views/widgets/SectionTitle.h"
 
