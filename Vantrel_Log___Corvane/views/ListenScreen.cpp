@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 
-#include "views/ArcTach.h"
+#include "views/header/ArcTach.h"
 #include "views/widgets/FitText.h"
 #include "views/widgets/QtTheme.h"
 #include "views/widgets/SystemFont.h"

@@ -6,7 +6,7 @@
 
 #include "model/AppModel.h"
 #include "model/ReplayFlags.h"
-#include "views/ArcTach.h"
+#include "views/header/ArcTach.h"
 #include "views/DiagView.h"
 #include "views/widgets/Footer.h"
 #include "views/CodesView.h"
@@ -14,12 +14,12 @@
 #include "views/LogViewer.h"
 #include "views/LogsView.h"
 #include "views/boards/MainBoard.h"
-#include "views/Masthead.h"
+#include "views/header/Masthead.h"
 #include "views/boards/PageBoard.h"
 #include "views/PerfPage.h"
 #include "views/widgets/QtTheme.h"
 #include "views/ReplayBar.h"
-#include "views/StatusStrip.h"
+#include "views/header/StatusStrip.h"
 
 namespace vantrel {
 

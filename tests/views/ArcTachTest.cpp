@@ -10,8 +10,8 @@
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
 #include "support/app/Shades.h"
-#include "views/ArcTach.h"
-#include "views/Lamp.h"
+#include "views/header/ArcTach.h"
+#include "views/header/Lamp.h"
 
 namespace vantrel::test {
 namespace {

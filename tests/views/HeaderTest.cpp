@@ -13,16 +13,16 @@
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
 #include "support/app/Shades.h"
-#include "views/ArcTach.h"
+#include "views/header/ArcTach.h"
 #include "views/widgets/BigButton.h"
-#include "views/Lamp.h"
+#include "views/header/Lamp.h"
 #include "views/LogRootView.h"
-#include "views/Logo.h"
+#include "views/header/Logo.h"
 #include "views/boards/MainBoard.h"
 #include "views/boards/PageMenu.h"
-#include "views/Masthead.h"
-#include "views/PageTabs.h"
-#include "views/StatusStrip.h"
+#include "views/header/Masthead.h"
+#include "views/header/PageTabs.h"
+#include "views/header/StatusStrip.h"
 
 namespace vantrel::test {
 namespace {

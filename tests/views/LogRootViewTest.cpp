@@ -5,19 +5,19 @@
 
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
-#include "views/ArcTach.h"
+#include "views/header/ArcTach.h"
 #include "views/widgets/BigButton.h"
 #include "views/widgets/Footer.h"
-#include "views/Lamp.h"
+#include "views/header/Lamp.h"
 #include "views/LogColumnsView.h"
 #include "views/LogRootView.h"
 #include "views/LogsView.h"
 #include "views/LogSectionFixture.h"
 #include "views/boards/MainBoard.h"
-#include "views/Masthead.h"
+#include "views/header/Masthead.h"
 #include "views/boards/PageBoard.h"
 #include "views/PerfPage.h"
-#include "views/StatusStrip.h"
+#include "views/header/StatusStrip.h"
 
 namespace vantrel::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "views/Lamp.h"
+#include "views/header/Lamp.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "views/Masthead.h"
+#include "views/header/Masthead.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,8 +6,8 @@
 #include <QPainter>
 
 #include "model/AppModel.h"
-#include "views/Logo.h"
-#include "views/PageTabs.h"
+#include "views/header/Logo.h"
+#include "views/header/PageTabs.h"
 #include "views/widgets/QtTheme.h"
 #include "views/widgets/SystemFont.h"
 

@@ -1,4 +1,4 @@
-#include "views/PageTabs.h"
+#include "views/header/PageTabs.h"
 
 #include <QHBoxLayout>
 

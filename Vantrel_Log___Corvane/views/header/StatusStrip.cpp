@@ -1,4 +1,4 @@
-#include "views/StatusStrip.h"
+#include "views/header/StatusStrip.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "views/ArcTach.h"
+#include "views/header/ArcTach.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -7,7 +7,7 @@
 #include <QPainterPath>
 
 #include "model/ArcGeometry.h"
-#include "views/Lamp.h"
+#include "views/header/Lamp.h"
 #include "views/widgets/QtTheme.h"
 #include "views/widgets/SystemFont.h"
 #include "views/widgets/TextPainting.h"

@@ -1,4 +1,4 @@
-#include "views/Logo.h"
+#include "views/header/Logo.h"
 
 #include <QLinearGradient>
 #include <QPainter>
