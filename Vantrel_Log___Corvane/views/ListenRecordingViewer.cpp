@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "views/DataGrid.h"
-#include "views/TraceChart.h"
+#include "views/logs/DataGrid.h"
+#include "views/logs/TraceChart.h"
 #include "views/widgets/InBackground.h"
 #include "views/widgets/SheetLayout.h"
 #include "views/widgets/TextLabel.h"

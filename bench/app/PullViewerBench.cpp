@@ -14,8 +14,8 @@
 
 #include "app/BenchApplication.h"
 #include "replay/PullFile.h"
-#include "views/DataGrid.h"
-#include "views/TraceChart.h"
+#include "views/logs/DataGrid.h"
+#include "views/logs/TraceChart.h"
 
 namespace vantrel {
 namespace {

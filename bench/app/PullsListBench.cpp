@@ -20,7 +20,7 @@
 #include "model/AppModel.h"
 #include "platform/NumberText.h"
 #include "support/app/FakeAppServices.h"
-#include "views/LogsView.h"
+#include "views/logs/LogsView.h"
 
 namespace vantrel::bench {
 namespace {

@@ -15,7 +15,7 @@
 #include "support/app/PullFixtures.h"
 #include "support/app/Screenshot.h"
 #include "support/app/Shades.h"
-#include "views/DataGrid.h"
+#include "views/logs/DataGrid.h"
 
 namespace vantrel::test {
 namespace {

@@ -25,12 +25,12 @@
 #include "support/app/DoubleClick.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
-#include "views/DataGrid.h"
 #include "views/ListenLogsView.h"
 #include "views/ListenNoteSheet.h"
 #include "views/ListenRecordingViewer.h"
-#include "views/TraceChart.h"
 #include "views/desktop/OpenWithButton.h"
+#include "views/logs/DataGrid.h"
+#include "views/logs/TraceChart.h"
 #include "views/widgets/BigButton.h"
 
 namespace vantrel::test {

@@ -9,9 +9,9 @@
 #include "support/HeldGpsSource.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
-#include "views/ColumnToggle.h"
-#include "views/LogColumnsView.h"
 #include "views/LogSectionFixture.h"
+#include "views/logs/ColumnToggle.h"
+#include "views/logs/LogColumnsView.h"
 #include "views/widgets/BigButton.h"
 #include "views/widgets/QtTheme.h"
 

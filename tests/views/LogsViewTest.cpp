@@ -25,8 +25,8 @@
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
 #include "views/LogRootView.h"
-#include "views/LogsView.h"
 #include "views/desktop/OpenWithButton.h"
+#include "views/logs/LogsView.h"
 #include "views/widgets/BigButton.h"
 
 namespace vantrel::test {

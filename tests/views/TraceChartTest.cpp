@@ -13,7 +13,7 @@
 #include "support/app/PullFixtures.h"
 #include "support/app/Screenshot.h"
 #include "support/app/Shades.h"
-#include "views/TraceChart.h"
+#include "views/logs/TraceChart.h"
 
 namespace vantrel::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "views/ColumnToggle.h"
+#include "views/logs/ColumnToggle.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "views/ListColumns.h"
+#include "views/logs/ListColumns.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

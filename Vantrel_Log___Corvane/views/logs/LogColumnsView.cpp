@@ -1,4 +1,4 @@
-#include "views/LogColumnsView.h"
+#include "views/logs/LogColumnsView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "model/AppModel.h"
-#include "views/ColumnToggle.h"
+#include "views/logs/ColumnToggle.h"
 #include "views/widgets/BigButton.h"
 #include "views/widgets/QtTheme.h"
 #include "views/widgets/SystemFont.h"

@@ -1,4 +1,4 @@
-#include "views/DataGrid.h"
+#include "views/logs/DataGrid.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "views/TraceChart.h"
+#include "views/logs/TraceChart.h"
 
 #include <algorithm>
 #include <array>

@@ -1,12 +1,12 @@
-#include "views/LogViewer.h"
+#include "views/logs/LogViewer.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "views/DataGrid.h"
-#include "views/TraceChart.h"
 #include "views/desktop/OpenWithButton.h"
+#include "views/logs/DataGrid.h"
+#include "views/logs/TraceChart.h"
 #include "views/widgets/BigButton.h"
 #include "views/widgets/InBackground.h"
 #include "views/widgets/QtTheme.h"

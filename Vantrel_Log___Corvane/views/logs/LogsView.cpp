@@ -1,4 +1,4 @@
-#include "views/LogsView.h"
+#include "views/logs/LogsView.h"
 
 #include <cmath>
 #include <filesystem>
@@ -25,9 +25,9 @@
 #include "replay/AccessportExport.h"
 #include "replay/LogSet.h"
 #include "settings/ParamSet.h"
-#include "views/ListColumns.h"
 #include "views/desktop/OpenWithButton.h"
 #include "views/desktop/Trash.h"
+#include "views/logs/ListColumns.h"
 #include "views/widgets/BigButton.h"
 #include "views/widgets/InBackground.h"
 #include "views/widgets/QtTheme.h"
