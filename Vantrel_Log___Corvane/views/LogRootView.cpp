@@ -18,7 +18,7 @@
 #include "views/boards/PageBoard.h"
 #include "views/PerfPage.h"
 #include "views/widgets/QtTheme.h"
-#include "views/ReplayBar.h"
+#include "views/replay/ReplayBar.h"
 #include "views/header/StatusStrip.h"
 
 namespace vantrel {

@@ -15,7 +15,7 @@
 #include "replay/ReplaySource.h"
 #include "replay/ReplayTimeline.h"
 #include "settings/ParamSet.h"
-#include "views/ScrubBar.h"
+#include "views/replay/ScrubBar.h"
 
 namespace vantrel {
 namespace {

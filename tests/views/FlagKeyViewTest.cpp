@@ -9,7 +9,7 @@
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
 #include "support/app/Shades.h"
-#include "views/FlagKeyView.h"
+#include "views/replay/FlagKeyView.h"
 #include "views/widgets/FlowLayout.h"
 #include "views/widgets/QtTheme.h"
 

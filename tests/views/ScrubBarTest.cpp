@@ -16,8 +16,8 @@
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
 #include "support/app/Shades.h"
-#include "views/ScrubBar.h"
-#include "views/ScrubInput.h"
+#include "views/replay/ScrubBar.h"
+#include "views/replay/ScrubInput.h"
 
 // Colours and texts read as text in a failure.
 static void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "views/ScrubInput.h"
+#include "views/replay/ScrubInput.h"
 
 namespace vantrel::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "views/FlagKeyView.h"
+#include "views/replay/FlagKeyView.h"
 
 #include <cmath>
 
@@ -7,7 +7,7 @@
 #include <QPainterPath>
 
 #include "model/ReplayFlags.h"
-#include "views/DangerKindColor.h"
+#include "views/replay/DangerKindColor.h"
 #include "views/widgets/FlowLayout.h"
 #include "views/widgets/QtTheme.h"
 #include "views/widgets/SystemFont.h"

@@ -1,4 +1,4 @@
-#include "views/DangerKindColor.h"
+#include "views/replay/DangerKindColor.h"
 
 namespace vantrel {
 

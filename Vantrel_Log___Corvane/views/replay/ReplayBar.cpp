@@ -1,4 +1,4 @@
-#include "views/ReplayBar.h"
+#include "views/replay/ReplayBar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +14,8 @@
 #include "model/AppModel.h"
 #include "model/Clock.h"
 #include "model/ReplayFlags.h"
-#include "views/FlagKeyView.h"
-#include "views/ScrubBar.h"
+#include "views/replay/FlagKeyView.h"
+#include "views/replay/ScrubBar.h"
 #include "views/widgets/BigButton.h"
 #include "views/widgets/QtTheme.h"
 #include "views/widgets/SystemFont.h"

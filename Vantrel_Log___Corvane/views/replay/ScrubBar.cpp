@@ -1,4 +1,4 @@
-#include "views/ScrubBar.h"
+#include "views/replay/ScrubBar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,8 @@
 #include <QPainterPath>
 #include <QToolTip>
 
-#include "views/DangerKindColor.h"
-#include "views/ScrubInput.h"
+#include "views/replay/DangerKindColor.h"
+#include "views/replay/ScrubInput.h"
 #include "views/widgets/QtTheme.h"
 #include "views/widgets/SystemFont.h"
 

@@ -1,4 +1,4 @@
-#include "views/ScrubInput.h"
+#include "views/replay/ScrubInput.h"
 
 #include <algorithm>
 #include <cmath>
