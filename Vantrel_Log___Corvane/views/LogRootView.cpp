@@ -7,7 +7,7 @@
 #include "model/AppModel.h"
 #include "model/ReplayFlags.h"
 #include "views/header/ArcTach.h"
-#include "views/DiagView.h"
+#include "views/diag/DiagView.h"
 #include "views/widgets/Footer.h"
 #include "views/CodesView.h"
 #include "views/logs/LogColumnsView.h"

@@ -21,8 +21,8 @@
 #include "model/AppModel.h"
 #include "support/app/AppModelProbe.h"
 #include "support/app/FakeAppServices.h"
-#include "views/DiagView.h"
-#include "views/TraceBox.h"
+#include "views/diag/DiagView.h"
+#include "views/diag/TraceBox.h"
 
 namespace vantrel::bench {
 namespace {

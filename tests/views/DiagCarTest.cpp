@@ -15,8 +15,8 @@
 #include "definitions/RomRaiderLogger.h"
 #include "support/TempFolder.h"
 #include "support/app/Screenshot.h"
-#include "views/DiagView.h"
 #include "views/LogSectionFixture.h"
+#include "views/diag/DiagView.h"
 #include "views/widgets/BigButton.h"
 #include "views/widgets/SectionTitle.h"
 

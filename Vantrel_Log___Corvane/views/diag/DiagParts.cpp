@@ -1,4 +1,4 @@
-#include "views/DiagParts.h"
+#include "views/diag/DiagParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

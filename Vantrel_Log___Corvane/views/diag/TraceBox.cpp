@@ -1,4 +1,4 @@
-#include "views/TraceBox.h"
+#include "views/diag/TraceBox.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "views/DiagView.h"
+#include "views/diag/DiagView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +22,8 @@
 #include "meters/WidebandScan.h"
 #include "model/AppModel.h"
 #include "model/WebDashboard.h"
-#include "views/DiagParts.h"
-#include "views/TraceBox.h"
+#include "views/diag/DiagParts.h"
+#include "views/diag/TraceBox.h"
 #include "views/widgets/BigButton.h"
 #include "views/widgets/Footer.h"
 #include "views/widgets/QtTheme.h"
