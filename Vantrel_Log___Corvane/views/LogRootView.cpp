@@ -9,7 +9,7 @@
 #include "views/header/ArcTach.h"
 #include "views/diag/DiagView.h"
 #include "views/widgets/Footer.h"
-#include "views/CodesView.h"
+#include "views/codes/CodesView.h"
 #include "views/logs/LogColumnsView.h"
 #include "views/logs/LogViewer.h"
 #include "views/logs/LogsView.h"

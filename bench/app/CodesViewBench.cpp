@@ -14,7 +14,7 @@
 #include "model/AppModel.h"
 #include "support/app/AppModelProbe.h"
 #include "support/app/FakeAppServices.h"
-#include "views/CodesView.h"
+#include "views/codes/CodesView.h"
 
 namespace vantrel::bench {
 namespace {

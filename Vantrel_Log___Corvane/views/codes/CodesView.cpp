@@ -1,4 +1,4 @@
-#include "views/CodesView.h"
+#include "views/codes/CodesView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
