@@ -15,7 +15,7 @@
 #include "support/app/AppModelProbe.h"
 #include "support/app/FakeAppServices.h"
 #include "views/LogRootView.h"
-#include "views/PerfPage.h"
+#include "views/perf/PerfPage.h"
 
 namespace vantrel::bench {
 namespace {

@@ -16,7 +16,7 @@
 #include "views/boards/MainBoard.h"
 #include "views/header/Masthead.h"
 #include "views/boards/PageBoard.h"
-#include "views/PerfPage.h"
+#include "views/perf/PerfPage.h"
 #include "views/header/StatusStrip.h"
 
 namespace vantrel::test {

@@ -13,8 +13,8 @@
 #include "model/AppModel.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
-#include "views/PerfCard.h"
-#include "views/PerfPage.h"
+#include "views/perf/PerfCard.h"
+#include "views/perf/PerfPage.h"
 #include "views/widgets/BigButton.h"
 
 namespace vantrel::test {

@@ -1,4 +1,4 @@
-#include "views/PerfPage.h"
+#include "views/perf/PerfPage.h"
 
 #include <algorithm>
 #include <array>

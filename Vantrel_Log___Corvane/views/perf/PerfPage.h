@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "gps/PerfMeter.h"
-#include "views/PerfCard.h"
+#include "views/perf/PerfCard.h"
 
 class QLabel;
 

@@ -1,4 +1,4 @@
-#include "views/PerfCard.h"
+#include "views/perf/PerfCard.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
