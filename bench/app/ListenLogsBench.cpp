@@ -21,7 +21,7 @@
 #include "model/AppModel.h"
 #include "platform/NumberText.h"
 #include "support/app/FakeAppServices.h"
-#include "views/ListenLogsView.h"
+#include "views/listen/ListenLogsView.h"
 
 namespace vantrel::bench {
 namespace {

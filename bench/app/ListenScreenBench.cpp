@@ -11,8 +11,8 @@
 #include "model/ListenSnapshot.h"
 #include "support/app/ManualExecutor.h"
 #include "support/app/SettableClock.h"
-#include "views/ListenScreen.h"
-#include "views/ListenView.h"
+#include "views/listen/ListenScreen.h"
+#include "views/listen/ListenView.h"
 
 namespace vantrel::bench {
 namespace {

@@ -5,7 +5,7 @@
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
 #include "support/app/Shades.h"
-#include "views/ListenScreen.h"
+#include "views/listen/ListenScreen.h"
 
 namespace vantrel::test {
 namespace {

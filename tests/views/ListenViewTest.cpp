@@ -14,11 +14,11 @@
 #include "support/app/Shades.h"
 #include "support/app/VideoProbe.h"
 #include "support/app/WindowTest.h"
-#include "views/ListenLogsView.h"
-#include "views/ListenNoteSheet.h"
-#include "views/ListenRecordingViewer.h"
-#include "views/ListenScreen.h"
-#include "views/ListenView.h"
+#include "views/listen/ListenLogsView.h"
+#include "views/listen/ListenNoteSheet.h"
+#include "views/listen/ListenRecordingViewer.h"
+#include "views/listen/ListenScreen.h"
+#include "views/listen/ListenView.h"
 #include "views/widgets/BigButton.h"
 
 namespace vantrel::test {

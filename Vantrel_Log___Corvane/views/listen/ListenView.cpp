@@ -1,4 +1,4 @@
-#include "views/ListenView.h"
+#include "views/listen/ListenView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,10 +12,10 @@
 
 #include "model/AppModel.h"
 #include "model/ListenSnapshot.h"
-#include "views/ListenLogsView.h"
-#include "views/ListenNoteSheet.h"
-#include "views/ListenRecordingViewer.h"
-#include "views/ListenScreen.h"
+#include "views/listen/ListenLogsView.h"
+#include "views/listen/ListenNoteSheet.h"
+#include "views/listen/ListenRecordingViewer.h"
+#include "views/listen/ListenScreen.h"
 #include "views/widgets/BigButton.h"
 #include "views/widgets/Divider.h"
 #include "views/widgets/QtTheme.h"

@@ -1,4 +1,4 @@
-#include "views/ListenRecordingViewer.h"
+#include "views/listen/ListenRecordingViewer.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

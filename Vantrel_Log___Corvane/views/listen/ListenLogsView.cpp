@@ -1,4 +1,4 @@
-#include "views/ListenLogsView.h"
+#include "views/listen/ListenLogsView.h"
 
 #include <algorithm>
 #include <set>
@@ -19,10 +19,10 @@
 #include "model/AppModel.h"
 #include "model/DesktopOpener.h"
 #include "model/Prompter.h"
-#include "views/ListenNoteSheet.h"
-#include "views/ListenRecordingViewer.h"
 #include "views/desktop/OpenWithButton.h"
 #include "views/desktop/Trash.h"
+#include "views/listen/ListenNoteSheet.h"
+#include "views/listen/ListenRecordingViewer.h"
 #include "views/logs/ListColumns.h"
 #include "views/widgets/BigButton.h"
 #include "views/widgets/QtTheme.h"

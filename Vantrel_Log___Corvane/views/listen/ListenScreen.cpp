@@ -1,4 +1,4 @@
-#include "views/ListenScreen.h"
+#include "views/listen/ListenScreen.h"
 
 #include <algorithm>
 

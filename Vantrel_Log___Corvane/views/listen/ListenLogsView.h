@@ -12,8 +12,8 @@
 
 #include "replay/ListenLogRow.h"
 #include "views/widgets/NewestRun.h"
-#include "views/ListenNoteSheet.h"
-#include "views/ListenRecordingViewer.h"
+#include "views/listen/ListenNoteSheet.h"
+#include "views/listen/ListenRecordingViewer.h"
 
 class QHBoxLayout;
 class QLabel;

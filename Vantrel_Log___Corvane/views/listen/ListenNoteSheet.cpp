@@ -1,4 +1,4 @@
-#include "views/ListenNoteSheet.h"
+#include "views/listen/ListenNoteSheet.h"
 
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
