@@ -7,8 +7,8 @@
 #include "model/SuiteModels.h"
 #include "platform/AppInfo.h"
 #include "platform/ResourceFolder.h"
-#include "views/MainWindow.h"
 #include "views/desktop/WidgetServices.h"
+#include "views/shell/MainWindow.h"
 #include "views/widgets/QtTheme.h"
 
 int main(int argc, char** argv) {

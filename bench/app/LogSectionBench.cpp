@@ -19,11 +19,11 @@
 #include "app/PlainFill.h"
 #include "model/AppModel.h"
 #include "support/app/FakeAppServices.h"
-#include "views/LogRootView.h"
 #include "views/boards/MainBoard.h"
 #include "views/header/ArcTach.h"
 #include "views/header/Masthead.h"
 #include "views/header/StatusStrip.h"
+#include "views/shell/LogRootView.h"
 
 namespace vantrel::bench {
 namespace {

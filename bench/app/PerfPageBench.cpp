@@ -14,8 +14,8 @@
 #include "model/AppModel.h"
 #include "support/app/AppModelProbe.h"
 #include "support/app/FakeAppServices.h"
-#include "views/LogRootView.h"
 #include "views/perf/PerfPage.h"
+#include "views/shell/LogRootView.h"
 
 namespace vantrel::bench {
 namespace {

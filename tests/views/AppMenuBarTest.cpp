@@ -10,9 +10,9 @@
 #include "support/TempFolder.h"
 #include "support/app/Screenshot.h"
 #include "support/app/WindowTest.h"
-#include "views/AppMenuBar.h"
-#include "views/HelpPane.h"
-#include "views/IntroView.h"
+#include "views/shell/AppMenuBar.h"
+#include "views/shell/HelpPane.h"
+#include "views/shell/IntroView.h"
 
 namespace vantrel::test {
 namespace {

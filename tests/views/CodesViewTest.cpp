@@ -12,8 +12,8 @@
 #include "model/AppModel.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
-#include "views/LogRootView.h"
 #include "views/codes/CodesView.h"
+#include "views/shell/LogRootView.h"
 #include "views/widgets/BigButton.h"
 
 namespace vantrel::test {

@@ -5,7 +5,7 @@
 #include "support/ScopedFileSizeLimit.h"
 #include "support/app/Screenshot.h"
 #include "support/app/WindowTest.h"
-#include "views/LogRootView.h"
+#include "views/shell/LogRootView.h"
 #include "views/widgets/BigButton.h"
 #include "views/widgets/Footer.h"
 

@@ -16,7 +16,7 @@
 #include "views/header/ArcTach.h"
 #include "views/widgets/BigButton.h"
 #include "views/header/Lamp.h"
-#include "views/LogRootView.h"
+#include "views/shell/LogRootView.h"
 #include "views/header/Logo.h"
 #include "views/boards/MainBoard.h"
 #include "views/boards/PageMenu.h"

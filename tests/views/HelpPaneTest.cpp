@@ -11,7 +11,7 @@
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
 #include "support/app/WindowTest.h"
-#include "views/HelpPane.h"
+#include "views/shell/HelpPane.h"
 
 namespace vantrel::test {
 namespace {

@@ -12,7 +12,7 @@
 #include "support/app/Screenshot.h"
 #include "support/app/Shades.h"
 #include "support/app/WindowTest.h"
-#include "views/IntroView.h"
+#include "views/shell/IntroView.h"
 
 namespace vantrel::test {
 namespace {

@@ -13,8 +13,8 @@
 #include "model/SuiteModels.h"
 #include "support/TempFolder.h"
 #include "support/app/FakeAppServices.h"
-#include "views/KeyFilter.h"
-#include "views/MainWindow.h"
+#include "views/shell/KeyFilter.h"
+#include "views/shell/MainWindow.h"
 
 namespace vantrel::test {
 namespace {

@@ -10,7 +10,7 @@
 #include "views/widgets/Footer.h"
 #include "views/header/Lamp.h"
 #include "views/logs/LogColumnsView.h"
-#include "views/LogRootView.h"
+#include "views/shell/LogRootView.h"
 #include "views/logs/LogsView.h"
 #include "views/LogSectionFixture.h"
 #include "views/boards/MainBoard.h"

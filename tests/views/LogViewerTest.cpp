@@ -18,11 +18,11 @@
 #include "support/app/FakeAppServices.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
-#include "views/LogRootView.h"
 #include "views/desktop/OpenWithButton.h"
 #include "views/logs/DataGrid.h"
 #include "views/logs/LogViewer.h"
 #include "views/logs/TraceChart.h"
+#include "views/shell/LogRootView.h"
 #include "views/widgets/BigButton.h"
 
 namespace vantrel::test {

@@ -24,9 +24,9 @@
 #include "support/app/DoubleClick.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
-#include "views/LogRootView.h"
 #include "views/desktop/OpenWithButton.h"
 #include "views/logs/LogsView.h"
+#include "views/shell/LogRootView.h"
 #include "views/widgets/BigButton.h"
 
 namespace vantrel::test {

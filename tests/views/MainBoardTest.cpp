@@ -13,11 +13,11 @@
 #include "support/app/Screenshot.h"
 #include "support/app/Shades.h"
 #include "support/app/WindowTest.h"
-#include "views/LogRootView.h"
-#include "views/MainWindow.h"
-#include "views/SuiteShell.h"
 #include "views/boards/BoardTile.h"
 #include "views/boards/MainBoard.h"
+#include "views/shell/LogRootView.h"
+#include "views/shell/MainWindow.h"
+#include "views/shell/SuiteShell.h"
 #include "views/widgets/SectionTitle.h"
 
 namespace vantrel::test {

@@ -20,12 +20,12 @@
 #include "support/app/Screenshot.h"
 #include "support/app/Shades.h"
 #include "support/app/WindowTest.h"
-#include "views/HelpButton.h"
-#include "views/HelpPane.h"
-#include "views/MainWindow.h"
-#include "views/SectionPicker.h"
-#include "views/SuiteShell.h"
-#include "views/TuneLockedView.h"
+#include "views/shell/HelpButton.h"
+#include "views/shell/HelpPane.h"
+#include "views/shell/MainWindow.h"
+#include "views/shell/SectionPicker.h"
+#include "views/shell/SuiteShell.h"
+#include "views/shell/TuneLockedView.h"
 
 namespace vantrel::test {
 namespace {

@@ -24,7 +24,7 @@
 #include "support/app/AppModelProbe.h"
 #include "support/app/Screenshot.h"
 #include "support/app/WindowTest.h"
-#include "views/SectionPicker.h"
+#include "views/shell/SectionPicker.h"
 #include "views/widgets/BigButton.h"
 #include "views/widgets/Footer.h"
 

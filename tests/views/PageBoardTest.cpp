@@ -10,7 +10,6 @@
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
 #include "support/app/Shades.h"
-#include "views/LogRootView.h"
 #include "views/UserPagesFixture.h"
 #include "views/boards/BoardTile.h"
 #include "views/boards/DialTileView.h"
@@ -20,6 +19,7 @@
 #include "views/boards/PageBoard.h"
 #include "views/boards/PageMenu.h"
 #include "views/boards/TileView.h"
+#include "views/shell/LogRootView.h"
 #include "views/widgets/SectionTitle.h"
 
 namespace vantrel::test {

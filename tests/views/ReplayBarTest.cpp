@@ -26,11 +26,11 @@
 #include "sim/SimEngine.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
-#include "views/LogRootView.h"
 #include "views/replay/FlagKeyView.h"
 #include "views/replay/ReplayBar.h"
 #include "views/replay/ScrubBar.h"
 #include "views/replay/ScrubInput.h"
+#include "views/shell/LogRootView.h"
 #include "views/widgets/BigButton.h"
 #include "views/widgets/QtTheme.h"
 

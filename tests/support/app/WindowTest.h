@@ -16,8 +16,8 @@
 #include "support/TempFolder.h"
 #include "support/app/AppModelProbe.h"
 #include "support/app/FakeAppServices.h"
-#include "views/MainWindow.h"
-#include "views/SuiteShell.h"
+#include "views/shell/MainWindow.h"
+#include "views/shell/SuiteShell.h"
 
 namespace vantrel::test {
 

@@ -1,4 +1,4 @@
-#include "views/KeyFilter.h"
+#include "views/shell/KeyFilter.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -10,7 +10,7 @@
 
 #include "model/KeyShortcuts.h"
 #include "model/SuiteModels.h"
-#include "views/MainWindow.h"
+#include "views/shell/MainWindow.h"
 
 namespace vantrel {
 

@@ -1,4 +1,4 @@
-#include "views/LogRootView.h"
+#include "views/shell/LogRootView.h"
 
 #include <QPaintEvent>
 #include <QPainter>

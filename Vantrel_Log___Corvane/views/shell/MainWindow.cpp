@@ -1,13 +1,13 @@
-#include "views/MainWindow.h"
+#include "views/shell/MainWindow.h"
 
 #include <QApplication>
 #include <QStackedLayout>
 
 #include "model/SuiteModels.h"
-#include "views/AppMenuBar.h"
-#include "views/IntroView.h"
-#include "views/KeyFilter.h"
-#include "views/SuiteShell.h"
+#include "views/shell/AppMenuBar.h"
+#include "views/shell/IntroView.h"
+#include "views/shell/KeyFilter.h"
+#include "views/shell/SuiteShell.h"
 
 namespace vantrel {
 

@@ -1,4 +1,4 @@
-#include "views/HelpButton.h"
+#include "views/shell/HelpButton.h"
 
 #include <QPainter>
 

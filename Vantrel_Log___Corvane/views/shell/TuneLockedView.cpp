@@ -1,4 +1,4 @@
-#include "views/TuneLockedView.h"
+#include "views/shell/TuneLockedView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

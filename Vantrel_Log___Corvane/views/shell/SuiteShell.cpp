@@ -1,4 +1,4 @@
-#include "views/SuiteShell.h"
+#include "views/shell/SuiteShell.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,13 +6,13 @@
 #include <QVBoxLayout>
 
 #include "model/ListenModel.h"
-#include "views/HelpButton.h"
-#include "views/HelpPane.h"
-#include "views/LogRootView.h"
-#include "views/MainWindow.h"
-#include "views/SectionPicker.h"
-#include "views/TuneLockedView.h"
 #include "views/listen/ListenView.h"
+#include "views/shell/HelpButton.h"
+#include "views/shell/HelpPane.h"
+#include "views/shell/LogRootView.h"
+#include "views/shell/MainWindow.h"
+#include "views/shell/SectionPicker.h"
+#include "views/shell/TuneLockedView.h"
 #include "views/widgets/Divider.h"
 #include "views/widgets/QtTheme.h"
 #include "views/widgets/SystemFont.h"

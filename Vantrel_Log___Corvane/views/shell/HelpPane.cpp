@@ -1,4 +1,4 @@
-#include "views/HelpPane.h"
+#include "views/shell/HelpPane.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

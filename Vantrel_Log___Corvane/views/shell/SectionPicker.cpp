@@ -1,4 +1,4 @@
-#include "views/SectionPicker.h"
+#include "views/shell/SectionPicker.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

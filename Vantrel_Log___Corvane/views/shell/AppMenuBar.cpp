@@ -1,10 +1,10 @@
-#include "views/AppMenuBar.h"
+#include "views/shell/AppMenuBar.h"
 
 #include <QAction>
 #include <QMenu>
 
 #include "model/SuiteModels.h"
-#include "views/MainWindow.h"
+#include "views/shell/MainWindow.h"
 
 namespace vantrel {
 

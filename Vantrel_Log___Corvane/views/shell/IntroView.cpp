@@ -1,4 +1,4 @@
-#include "views/IntroView.h"
+#include "views/shell/IntroView.h"
 
 #include <algorithm>
 #include <tuple>
