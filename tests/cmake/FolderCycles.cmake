@@ -1,18 +1,22 @@
 # Fails when the folders under ROOT include one another in a circle, directly or through others.
 #
-#   cmake -DROOT=<folder> -P FolderCycles.cmake
+#   cmake -DROOT=<folder> [-DPREFIX=<path/>] -P FolderCycles.cmake
 #
-# Each folder of the core may use only folders below it; a circle means some piece sits in the
-# wrong room. The graph is drawn from the lines `#include "folder/File.h"` of every file under ROOT:
-# an edge from the folder a file lies in to the folder it names, when that is another folder of
-# ROOT. Every strongly connected set of more than one folder is reported with its folders and, for
-# each edge between them, one include line that makes it.
+# Each folder may use only folders below it; a circle means some piece sits in the wrong room. The
+# graph is drawn from the lines `#include "PREFIXfolder/File.h"` of every file under ROOT (PREFIX is
+# how the includes name ROOT itself, "views/" for the application's views; none for the core): an
+# edge from the folder a file lies in to the folder it names, when that is another folder of ROOT.
+# Every strongly connected set of more than one folder is reported with its folders and, for each
+# edge between them, one include line that makes it.
 cmake_minimum_required(VERSION 3.20)
 
 if(NOT DEFINED ROOT OR NOT IS_DIRECTORY "${ROOT}")
   message(FATAL_ERROR "FolderCycles: give the folder to check as -DROOT=<folder>")
 endif()
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
+if(NOT "${PREFIX}" MATCHES "^[A-Za-z0-9_/]*$")
+  message(FATAL_ERROR "FolderCycles: PREFIX is a path of folder names, such as views/")
+endif()
 
 file(GLOB entries LIST_DIRECTORIES true "${ROOT}/*")
 set(folders "")
@@ -30,9 +34,9 @@ foreach(from IN LISTS folders)
   file(GLOB_RECURSE files LIST_DIRECTORIES false "${ROOT}/${from}/*")
   list(SORT files)
   foreach(file IN LISTS files)
-    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
+    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"${PREFIX}[^\"/]+/")
     foreach(line IN LISTS lines)
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"/]+)/.*$" "\\1" to "${line}")
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"${PREFIX}([^\"/]+)/.*$" "\\1" to "${line}")
       if(to STREQUAL from OR NOT to IN_LIST folders OR to IN_LIST uses_${from})
         continue()
       endif()

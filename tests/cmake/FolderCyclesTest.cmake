@@ -17,8 +17,9 @@ function(write_file root folder file)
   file(WRITE "${root}/${folder}/${file}" "${text}")
 endfunction()
 
+# Checks ROOT; a third argument is the prefix its includes name it by.
 function(check root expect_failure)
-  execute_process(COMMAND "${CMAKE_COMMAND}" -DROOT=${root} -P "${SCRIPT}"
+  execute_process(COMMAND "${CMAKE_COMMAND}" -DROOT=${root} "-DPREFIX=${ARGV2}" -P "${SCRIPT}"
     RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
   set(out "${out}${err}")
   if(expect_failure AND result EQUAL 0)
@@ -66,6 +67,17 @@ write_file(${pair} replay Replay.h "engine/Engine.h")
 check(${pair} TRUE)
 expect_in("${output}" "folders that include one another: engine, replay")
 
+# A pair whose includes name their folders under the tree's own name, as the views' do: only
+# the includes with that prefix count.
+set(views "${tree}/views")
+write_file(${views} replay ReplayBar.h "views/widgets/Button.h" "views/track/ScrubBar.h")
+write_file(${views} track ScrubBar.h "views/replay/ReplayBar.h")
+write_file(${views} widgets Button.h "track/NotThisTree.h")
+check(${views} TRUE "views/")
+expect_in("${output}" "folders that include one another: replay, track")
+expect_in("${output}" "track -> replay   track/ScrubBar.h: #include \"views/replay/ReplayBar.h\"")
+expect_not_in("${output}" "widgets -> track")
+
 # The same folders in a strict order: each uses only folders below it, some through others.
 set(order "${tree}/order")
 write_file(${order} base Text.h)
@@ -77,4 +89,4 @@ check(${order} FALSE)
 expect_in("${output}" "No circles among the 4 folders")
 
 file(REMOVE_RECURSE "${tree}")
-message(STATUS "FolderCycles finds circles of two and three folders and passes a strict order")
+message(STATUS "FolderCycles finds circles of two and three folders, also under a prefix, and passes a strict order")
