@@ -47,9 +47,9 @@ void repaintScrubBar(benchmark::State& state, double zoom, bool newWindow) {
   const bench::BenchFolder folder;
   const auto file = folder.write("pull-20240612-184501.csv", twentyMinutes());
   auto replay = std::make_shared<ReplaySource>(file, ParamSet::all(true, {}));
-  ReplayTimeline timeline(replay->duration(), zoom, 300);
-  bool dragging = false;
-  ScrubBar scrub({.timeline = timeline, .dragging = dragging, .seek = {}, .moved = {}});
+  ScrubBar scrub;
+  ReplayTimeline& timeline = scrub.timeline();
+  timeline = ReplayTimeline(replay->duration(), zoom, 300);
   scrub.resize(1600, static_cast<int>(ScrubBar::trackHeight));
   scrub.setReplay(replay);
   scrub.setWarnings(twoHundredFlags(replay->duration()));

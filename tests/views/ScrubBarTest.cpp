@@ -65,15 +65,15 @@ class ScrubBarTest : public testing::Test {
     replay_ = std::make_shared<ReplaySource>(file, ParamSet::all(true, {}));
     host_ = std::make_unique<QWidget>();
     host_->resize(W, 120);
-    scrub_ = new ScrubBar({.timeline = timeline_,
-                           .dragging = dragging_,
-                           .seek = [this](double seconds) { seeks_.push_back(seconds); },
-                           .moved = [this] { ++moves_; }},
-                          host_.get());
+    scrub_ = new ScrubBar(host_.get());
+    QObject::connect(scrub_, &ScrubBar::seekRequested, [this](double seconds) { seeks_.push_back(seconds); });
+    QObject::connect(scrub_, &ScrubBar::movedByHand, [this] { ++moves_; });
     scrub_->setGeometry(0, 76, W, H);
     scrub_->setReplay(replay_);
-    timeline_ = ReplayTimeline(replay_->duration(), 1, 0);
+    timeline() = ReplayTimeline(replay_->duration(), 1, 0);
   }
+
+  ReplayTimeline& timeline() { return scrub_->timeline(); }
 
   QImage draw(bool save = true) {
     scrub_->update();
@@ -84,8 +84,6 @@ class ScrubBarTest : public testing::Test {
 
   TempFolder folder_;
   std::shared_ptr<ReplaySource> replay_;
-  ReplayTimeline timeline_;
-  bool dragging_ = false;
   std::vector<double> seeks_;
   int moves_ = 0;
   std::unique_ptr<QWidget> host_;
@@ -128,9 +126,9 @@ TEST_F(ScrubBarTest, ThePlayheadOrAMarkerAtTheEdgeItLiesBeyond) {
   EXPECT_EQ(colorAt(image, {101, 30}), pink);
   EXPECT_NE(colorAt(image, {102, 30}), pink);
 
-  timeline_.zoom = 4;
-  timeline_.start = 50;
-  timeline_.held = true;
+  timeline().zoom = 4;
+  timeline().start = 50;
+  timeline().held = true;
   scrub_->setPosition(10);
   image = draw();
   EXPECT_EQ(colorAt(image, {5, 22}), pink) << "before the window: at the left edge";
@@ -148,8 +146,8 @@ TEST_F(ScrubBarTest, TheOverviewStripAndCyanBorderOnlyWhenZoomed) {
   EXPECT_EQ(colorAt(image, {100, 41}), bg) << "no strip at zoom 1";
   EXPECT_TRUE(scrub_->zoomText().isEmpty());
 
-  timeline_.zoom = 4;
-  timeline_.start = 50;
+  timeline().zoom = 4;
+  timeline().start = 50;
   image = draw();
   EXPECT_TRUE(near(image, {200, 0}, zoomedBorder));
   EXPECT_EQ(colorAt(image, {100, 41}), line) << "the whole pull";
@@ -171,14 +169,14 @@ TEST_F(ScrubBarTest, TheSparklineIsPlayedInCyanAndAheadInGrey) {
 
 TEST_F(ScrubBarTest, ZoomTextShowsTheWindowAndTurnsPinkWhileHeld) {
   scrub_->setPosition(50);
-  timeline_.zoomBy(2.5, 50);
+  timeline().zoomBy(2.5, 50);
   EXPECT_EQ(scrub_->zoomText(), "2.5x   0:30 - 1:10");
   QImage image = draw(false);
   EXPECT_GT(pixelsNear(image, QRect(100, 1, 200, 16), "#46e6e0", 30), 5);
   EXPECT_EQ(scrub_->zoomHelp(), "Right-drag to slide the track; the playhead stays");
 
-  timeline_.zoomTo(16, 50);
-  timeline_.held = true;
+  timeline().zoomTo(16, 50);
+  timeline().held = true;
   EXPECT_EQ(scrub_->zoomText(), "16x   0:46 - 0:53");
   image = draw();
   EXPECT_GT(pixelsNear(image, QRect(100, 1, 200, 16), pink, 30), 5);
@@ -189,7 +187,7 @@ TEST_F(ScrubBarTest, ZoomTextShowsTheWindowAndTurnsPinkWhileHeld) {
 
 TEST_F(ScrubBarTest, AOneRowPullShowsNoFlagAndNoStrip) {
   use(pull(1, true));
-  timeline_ = ReplayTimeline(0, 4, 0);
+  timeline() = ReplayTimeline(0, 4, 0);
   scrub_->setLanes({DangerKind::knock});
   scrub_->setWarnings({flag(0, 0, "fbk")});
   const QImage image = draw();
@@ -202,13 +200,13 @@ TEST_F(ScrubBarTest, AOneRowPullShowsNoFlagAndNoStrip) {
 }
 
 TEST_F(ScrubBarTest, AWindowMadeForAnotherLengthIsFittedOnThePlayhead) {
-  timeline_ = ReplayTimeline();
-  timeline_.zoom = 2;
+  timeline() = ReplayTimeline();
+  timeline().zoom = 2;
   scrub_->setPosition(80);
   const ReplayTimeline fitted = scrub_->effectiveWindow();
   EXPECT_EQ(fitted.length, 100);
   EXPECT_EQ(fitted.start, 50);
-  EXPECT_EQ(timeline_.length, 0) << "never written back";
+  EXPECT_EQ(timeline().length, 0) << "never written back";
   scrub_->leftDown(0.5);
   EXPECT_EQ(seeks_, std::vector<double>{75});
 }
@@ -268,49 +266,49 @@ TEST_F(ScrubBarTest, AReadoutWiderThanTheTrackStartsAtItsLeftEdge) {
 }
 
 TEST_F(ScrubBarTest, TheLeftButtonSeeksAndHoldsUntilReleased) {
-  timeline_.zoomBy(4, 50);  // 37.5 to 62.5
+  timeline().zoomBy(4, 50);  // 37.5 to 62.5
   scrub_->setPosition(50);
   draw(false);
   scrub_->leftDown(0.2);
-  EXPECT_TRUE(dragging_);
-  EXPECT_TRUE(timeline_.held);
+  EXPECT_TRUE(scrub_->dragging());
+  EXPECT_TRUE(timeline().held);
   scrub_->leftDrag(1.5);
   EXPECT_EQ(seeks_, (std::vector<double>{42.5, 62.5}));
   scrub_->setPosition(90);
   scrub_->leftUp();
-  EXPECT_FALSE(dragging_);
-  EXPECT_FALSE(timeline_.held);
-  EXPECT_EQ(timeline_.start, 75) << "followed the playhead it was let go at";
+  EXPECT_FALSE(scrub_->dragging());
+  EXPECT_FALSE(timeline().held);
+  EXPECT_EQ(timeline().start, 75) << "followed the playhead it was let go at";
   EXPECT_EQ(moves_, 3);
 }
 
 TEST_F(ScrubBarTest, RightDragKeepsTheGrabbedMomentUnderThePointerUntilAnEnd) {
   scrub_->rightDown(0.5);
-  EXPECT_FALSE(dragging_) << "nothing at zoom 1";
+  EXPECT_FALSE(scrub_->dragging()) << "nothing at zoom 1";
   EXPECT_FALSE(scrub_->grabbed());
 
-  timeline_.zoom = 4;  // 25 s wide
-  timeline_.start = 50;
+  timeline().zoom = 4;  // 25 s wide
+  timeline().start = 50;
   scrub_->rightDown(0.2);
   EXPECT_EQ(scrub_->grabbed(), 55);
-  EXPECT_TRUE(dragging_);
-  EXPECT_TRUE(timeline_.held);
+  EXPECT_TRUE(scrub_->dragging());
+  EXPECT_TRUE(timeline().held);
   for (double x : {0.5, 0.9, 1.0}) {
     scrub_->rightDrag(x);
-    EXPECT_DOUBLE_EQ(timeline_.time(x), 55) << x;
+    EXPECT_DOUBLE_EQ(timeline().time(x), 55) << x;
   }
-  timeline_.start = 10;
+  timeline().start = 10;
   scrub_->rightDown(0.4);  // 20 s
   scrub_->rightDrag(1);
-  EXPECT_EQ(timeline_.start, 0) << "the pull's start stops it";
-  timeline_.start = 70;
+  EXPECT_EQ(timeline().start, 0) << "the pull's start stops it";
+  timeline().start = 70;
   scrub_->rightDown(0.8);  // 90 s
   scrub_->rightDrag(0);
-  EXPECT_EQ(timeline_.start, 75) << "and its end";
+  EXPECT_EQ(timeline().start, 75) << "and its end";
   scrub_->rightUp();
   EXPECT_FALSE(scrub_->grabbed());
-  EXPECT_FALSE(dragging_);
-  EXPECT_TRUE(timeline_.held) << "the hold stays";
+  EXPECT_FALSE(scrub_->dragging());
+  EXPECT_TRUE(timeline().held) << "the hold stays";
   EXPECT_TRUE(seeks_.empty());
 }
 
@@ -321,18 +319,18 @@ TEST_F(ScrubBarTest, TheWheelZoomsAboutThePointerWhenHeldElseAboutThePlayhead) {
                  Qt::NoScrollPhase, false);
   scrub_->input().setGeometry(scrub_->rect());
   QCoreApplication::sendEvent(&scrub_->input(), &up);
-  EXPECT_EQ(timeline_.zoom, 2);
-  EXPECT_EQ(timeline_.start, 10) << "the playhead keeps its fifth of the window";
+  EXPECT_EQ(timeline().zoom, 2);
+  EXPECT_EQ(timeline().start, 10) << "the playhead keeps its fifth of the window";
 
   // Held: the moment under the pointer stays put.
-  timeline_.held = true;
-  const double under = timeline_.time(0.75);
+  timeline().held = true;
+  const double under = timeline().time(0.75);
   scrub_->zoomBy(2, 0.75);
-  EXPECT_EQ(timeline_.zoom, 4);
-  EXPECT_DOUBLE_EQ(timeline_.time(0.75), under);
+  EXPECT_EQ(timeline().zoom, 4);
+  EXPECT_DOUBLE_EQ(timeline().time(0.75), under);
   scrub_->zoomBy(0.25, 0.75);
-  EXPECT_EQ(timeline_.zoom, 1);
-  EXPECT_FALSE(timeline_.held) << "zoom 1 lets go";
+  EXPECT_EQ(timeline().zoom, 1);
+  EXPECT_FALSE(timeline().held) << "zoom 1 lets go";
 }
 
 }  // namespace

@@ -163,10 +163,9 @@ ReplayBar::ReplayBar(AppModel& model, ReplayFlags& flags, QWidget* parent)
   speed_ = button(QStringLiteral("1x"), 70, false, [this] { model_.nextReplaySpeed(); });
   previous_ = button(QStringLiteral("\u2039"), 44, false, [this] { model_.jumpToWarning(false); },
                      QStringLiteral("The flag before the playhead"));
-  scrub_ = new ScrubBar({.timeline = timeline_,
-                         .dragging = dragging_,
-                         .seek = [this](double seconds) { seek(seconds); },
-                         .moved = [this] { refresh(); }});
+  scrub_ = new ScrubBar;
+  connect(scrub_, &ScrubBar::seekRequested, this, &ReplayBar::seek);
+  connect(scrub_, &ScrubBar::movedByHand, this, &ReplayBar::refresh);
   info_ = new InfoLine;
   next_ = button(QStringLiteral("\u203A"), 44, false, [this] { model_.jumpToWarning(true); },
                  QStringLiteral("The next flag"));
@@ -224,6 +223,10 @@ std::vector<ReplaySource::Warning> ReplayBar::visibleWarnings() const {
   return visible;
 }
 
+const ReplayTimeline& ReplayBar::timeline() const { return scrub_->timeline(); }
+
+bool ReplayBar::dragging() const { return scrub_->dragging(); }
+
 void ReplayBar::seek(double seconds) {
   if (const std::shared_ptr<ReplaySource>& replay = model_.state().replay) replay->seek(seconds);
   model_.syncReplay();
@@ -232,19 +235,22 @@ void ReplayBar::seek(double seconds) {
 void ReplayBar::fitWindow() {
   const AppModel::State& state = model_.state();
   if (!state.replay) return;
-  timeline_ = ReplayTimeline(state.replay->duration(), timeline_.zoom, state.replayPos);
+  ReplayTimeline& window = scrub_->timeline();
+  window = ReplayTimeline(state.replay->duration(), window.zoom, state.replayPos);
 }
 
 void ReplayBar::followPlayhead() {
-  timeline_.release();
-  timeline_.follow(model_.state().replayPos);
+  ReplayTimeline& window = scrub_->timeline();
+  window.release();
+  window.follow(model_.state().replayPos);
 }
 
 void ReplayBar::zoomButton(double factor) {
   const double position = model_.state().replayPos;
-  timeline_.release();
-  timeline_.zoomBy(factor, position);
-  timeline_.follow(position);
+  ReplayTimeline& window = scrub_->timeline();
+  window.release();
+  window.zoomBy(factor, position);
+  window.follow(position);
   refresh();
 }
 
@@ -253,12 +259,13 @@ void ReplayBar::positionChanged(double from, double to) {
   const double elapsed = now - lastPosAt_;
   lastPosAt_ = now;
   // While the track is dragged, neither the seeks nor playback move the window under the pointer.
-  if (dragging_) return;
+  if (scrub_->dragging()) return;
   const AppModel::State& state = model_.state();
   const double allowance = state.replayPlaying ? elapsed * state.replaySpeedX * tickSlack + tickGrace : 0;
   const bool jumped = to < from - positionTolerance || to - from > allowance + positionTolerance;
-  if (jumped) timeline_.release();
-  timeline_.follow(to);
+  ReplayTimeline& window = scrub_->timeline();
+  if (jumped) window.release();
+  window.follow(to);
 }
 
 void ReplayBar::modelChanged() {
@@ -295,8 +302,8 @@ void ReplayBar::refresh() {
   present(*speed_, QString::asprintf("%gx", state.replaySpeedX), true);
   present(*previous_, previous_->fields().caption, model_.adjacentWarning(false).has_value());
   present(*next_, next_->fields().caption, model_.adjacentWarning(true).has_value());
-  present(*zoomOut_, zoomOut_->fields().caption, timeline_.zoom > 1);
-  present(*zoomIn_, zoomIn_->fields().caption, timeline_.zoom < ReplayTimeline::maxZoom);
+  present(*zoomOut_, zoomOut_->fields().caption, timeline().zoom > 1);
+  present(*zoomIn_, zoomIn_->fields().caption, timeline().zoom < ReplayTimeline::maxZoom);
 
   scrub_->setReplay(state.replay);
   scrub_->setPosition(state.replayPos);

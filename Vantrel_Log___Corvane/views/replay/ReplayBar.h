@@ -24,9 +24,10 @@ class ScrubBar;
 /// the speed, the flag jumps, the scrub track with a line about the file under it, zoom out and in,
 /// EXIT REPLAY, and the flag key below them all.
 ///
-/// The bar owns the track's window and decides when it follows the playhead: a window slid or
-/// grabbed by hand stays put while the replay plays elsewhere, and follows again once the playhead
-/// is back in it, after a jump of the position, or after any button or key that moves the replay.
+/// The bar decides when the track's window follows the playhead: a window slid or grabbed by hand
+/// stays put while the replay plays elsewhere, and follows again once the playhead is back in it,
+/// after a jump of the position, or after any button or key that moves the replay. The bar calls
+/// the track; the track only announces what the pointer did.
 /// The replay itself belongs to the model; the bar reads its mirrors and calls its operations, and
 /// only a seek from the track writes the replay's position directly. Made afresh for each replay.
 class ReplayBar final : public QWidget {
@@ -49,8 +50,8 @@ class ReplayBar final : public QWidget {
 
   explicit ReplayBar(AppModel& model, ReplayFlags& flags, QWidget* parent = nullptr);
 
-  const ReplayTimeline& timeline() const { return timeline_; }
-  bool dragging() const { return dragging_; }
+  const ReplayTimeline& timeline() const;
+  bool dragging() const;
 
   BigButton& restartButton() { return *restart_; }
   BigButton& playButton() { return *play_; }
@@ -86,8 +87,6 @@ class ReplayBar final : public QWidget {
 
   AppModel& model_;
   ReplayFlags& flags_;
-  ReplayTimeline timeline_;
-  bool dragging_ = false;
   double lastPosAt_;
 
   // The model's mirrors as last seen, to tell what a change notice changed.

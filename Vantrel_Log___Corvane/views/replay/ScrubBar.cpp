@@ -82,8 +82,7 @@ class ScrubBar::Readout final : public QWidget {
   QString text_;
 };
 
-ScrubBar::ScrubBar(Binding binding, QWidget* parent)
-    : QWidget(parent), binding_(std::move(binding)), input_(new ScrubInput(this)) {
+ScrubBar::ScrubBar(QWidget* parent) : QWidget(parent), input_(new ScrubInput(this)) {
   setFixedHeight(static_cast<int>(trackHeight));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -132,9 +131,8 @@ void ScrubBar::setLanes(std::vector<DangerKind> lanes) {
 
 ReplayTimeline ScrubBar::effectiveWindow() const {
   const double duration = replay_ ? replay_->duration() : 0;
-  const ReplayTimeline& bound = binding_.timeline;
-  if (std::abs(bound.length - duration) < edgeTolerance) return bound;
-  return ReplayTimeline(duration, bound.zoom, position_);
+  if (std::abs(timeline_.length - duration) < edgeTolerance) return timeline_;
+  return ReplayTimeline(duration, timeline_.zoom, position_);
 }
 
 double ScrubBar::xOf(double seconds) const {
@@ -394,62 +392,59 @@ void ScrubBar::placeReadout() {
 double ScrubBar::limited(double x) const { return std::isnan(x) ? 0 : std::clamp(x, 0.0, 1.0); }
 
 void ScrubBar::changedByHand() {
-  if (binding_.moved) binding_.moved();
+  emit movedByHand();
   placeReadout();
   update();
 }
 
 void ScrubBar::leftDown(double x) {
   pressed_ = effectiveWindow();
-  binding_.dragging = true;
-  binding_.timeline.hold();
-  if (binding_.seek) binding_.seek(pressed_->time(x));
+  dragging_ = true;
+  timeline_.hold();
+  emit seekRequested(pressed_->time(x));
   changedByHand();
 }
 
 void ScrubBar::leftDrag(double x) {
-  if (binding_.seek) binding_.seek(pressedWindow().time(x));
+  emit seekRequested(pressedWindow().time(x));
   changedByHand();
 }
 
 void ScrubBar::leftUp() {
   pressed_.reset();
-  binding_.dragging = false;
-  binding_.timeline.release();
-  binding_.timeline.follow(position_);
+  dragging_ = false;
+  timeline_.release();
+  timeline_.follow(position_);
   changedByHand();
 }
 
 void ScrubBar::rightDown(double x) {
-  ReplayTimeline& timeline = binding_.timeline;
-  if (timeline.zoom <= 1) return;
-  binding_.dragging = true;
-  grabbed_ = timeline.time(x);
-  timeline.hold();
+  if (timeline_.zoom <= 1) return;
+  dragging_ = true;
+  grabbed_ = timeline_.time(x);
+  timeline_.hold();
   changedByHand();
 }
 
 void ScrubBar::rightDrag(double x) {
   if (!grabbed_) return;
-  ReplayTimeline& timeline = binding_.timeline;
   // The grabbed moment stays under the pointer until the window meets an end of the pull.
-  const double intoWindow = timeline.time(x) - timeline.start;
-  timeline.pan(*grabbed_ - intoWindow);
+  const double intoWindow = timeline_.time(x) - timeline_.start;
+  timeline_.pan(*grabbed_ - intoWindow);
   changedByHand();
 }
 
 void ScrubBar::rightUp() {
   grabbed_.reset();
-  binding_.dragging = false;
+  dragging_ = false;
   changedByHand();
 }
 
 void ScrubBar::zoomBy(double factor, double x) {
-  ReplayTimeline& timeline = binding_.timeline;
   // A slid window zooms about the moment under the pointer, a followed one about the playhead.
   // Either then follows, so a slid window that now shows the playhead is let go.
-  timeline.zoomBy(factor, timeline.held ? timeline.time(x) : position_);
-  timeline.follow(position_);
+  timeline_.zoomBy(factor, timeline_.held ? timeline_.time(x) : position_);
+  timeline_.follow(position_);
   changedByHand();
 }
 

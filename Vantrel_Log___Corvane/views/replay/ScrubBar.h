@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,24 +23,16 @@ class ScrubInput;
 /// zoomed window, the wheel and the pinch zoom, and resting the pointer over flags shows what they
 /// were in a box above the track.
 ///
-/// It owns no replay state: the replay bar hands it the replay, the playhead and the flags, and
-/// binds it to the bar's window and drag flag, which the pointer changes. The window is changed only
-/// through its own operations (hold, release, pan, zoom, follow), so the rules of when it follows the
-/// playhead live in one place.
+/// It owns no replay state: its owner hands it the replay, the playhead and the flags. It owns the
+/// window it shows and whether a button holds it, which the pointer changes and its owner moves
+/// (fit, follow, zoom) as the replay plays; it knows nothing of its owner and only announces a seek
+/// the pointer asks for and a change the pointer made. The window is changed only through its own
+/// operations (hold, release, pan, zoom, follow), so the rules of when it follows the playhead live
+/// in one place.
 class ScrubBar final : public QWidget {
   Q_OBJECT
 
  public:
-  /// The owner's state the track reads and writes, and what it calls.
-  struct Binding {
-    ReplayTimeline& timeline;
-    bool& dragging;
-    /// Moves the replay to a time in seconds.
-    std::function<void(double seconds)> seek;
-    /// The pointer changed the window or the drag flag.
-    std::function<void()> moved;
-  };
-
   /// Where a flag lies on the track, in points: at least 3 wide, never starting right of W − 3.
   struct Span {
     double x0 = 0;
@@ -51,8 +42,15 @@ class ScrubBar final : public QWidget {
   static constexpr double trackHeight = 44;
   static constexpr int readoutLines = 5;
 
-  explicit ScrubBar(Binding binding, QWidget* parent = nullptr);
+  explicit ScrubBar(QWidget* parent = nullptr);
   ~ScrubBar() override;
+
+  /// The window of the pull the track shows. Its owner may move it; the track is then repainted
+  /// with `update()`.
+  ReplayTimeline& timeline() { return timeline_; }
+  const ReplayTimeline& timeline() const { return timeline_; }
+  /// Whether a button holds the track: while it does, only the pointer moves the window.
+  bool dragging() const { return dragging_; }
 
   /// What to draw: the replay, the playhead (seconds), the flags of the kinds that are shown, and
   /// the lanes (every kind that has flags, hidden ones included, top lane first).
@@ -67,8 +65,8 @@ class ScrubBar final : public QWidget {
   std::optional<double> hover() const { return hover_; }
   std::optional<double> grabbed() const { return grabbed_; }
 
-  /// The window drawn: the bound one, or while that was made for another length, the bound zoom
-  /// centred on the playhead (never written back).
+  /// The window drawn: the track's own, or while that was made for another length, its zoom centred
+  /// on the playhead (never written back).
   ReplayTimeline effectiveWindow() const;
   /// The x of a time on the track, in points.
   double xOf(double seconds) const;
@@ -97,6 +95,12 @@ class ScrubBar final : public QWidget {
   void zoomBy(double factor, double x);
   void setHover(std::optional<double> x);
 
+ signals:
+  /// The pointer asks to move the replay to `seconds`.
+  void seekRequested(double seconds);
+  /// The pointer changed the window or the drag flag.
+  void movedByHand();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -118,11 +122,12 @@ class ScrubBar final : public QWidget {
   void paintBorder(QPainter& painter, const ReplayTimeline& window) const;
   /// Shows, fills and places the readout, or hides it.
   void placeReadout();
-  /// The owner learns of a change the pointer made, and the track is drawn again.
+  /// Announces a change the pointer made, and draws the track again.
   void changedByHand();
   double limited(double x) const;
 
-  Binding binding_;
+  ReplayTimeline timeline_;
+  bool dragging_ = false;
   std::shared_ptr<ReplaySource> replay_;
   double position_ = 0;
   std::vector<ReplaySource::Warning> warnings_;
