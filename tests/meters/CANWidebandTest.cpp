@@ -202,14 +202,16 @@ TEST_F(CANWidebandTest, ReadingGoesStaleHalfASecondAfterTheLastFrame) {
   test::ManualClock clock;
   start("spartan", 500, 0, true, clock.clock());
   ASSERT_TRUE(fake.waitForCommands(2));  // listening
+  // The first frame heard proves the rate, and the bus is opened again to take part ("C", "S6",
+  // "O"); what was queued before that open is dropped with the listening channel.
   ASSERT_TRUE(eventually([&] {
     fake.sendFrames({spartan});
-    return source->reading().valid;
+    return fake.commands().size() >= 5;
   }));
   // Frames sent while waiting may still be on their way, and one read after the clock moves would
   // freshen the reading. A frame of another ratio, once read, came after all of them.
   const CANFrame spartanRich{0, 0x400, false, {0x03, 0x84, 80, 0x03}};  // lambda 0.9
-  fake.sendFrames({spartanRich});
+  ASSERT_TRUE(fake.sendFrames({spartanRich}));
   ASSERT_TRUE(eventually([&] {
     const std::optional<double> afr = source->reading().afr;
     return afr && std::abs(*afr - 13.23) < 1e-9;
