@@ -1,8 +1,6 @@
 #include "support/LoopbackHttpServer.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -91,25 +89,13 @@ LoopbackHttpServer::LoopbackHttpServer() {
   wakeRead_ = wake[0];
   wakeWrite_ = wake[1];
 
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof address;
-  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener_, 64) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    stop();
-    throw std::runtime_error("cannot listen on 127.0.0.1");
-  }
-  port_ = ntohs(address.sin_port);
   acceptor_ = std::thread([this] { acceptLoop(); });
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() { stop(); }
 
 std::string LoopbackHttpServer::address(std::string_view target) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + std::string(target);
+  return "http://127.0.0.1:" + std::to_string(port()) + std::string(target);
 }
 
 void LoopbackHttpServer::respond(const std::string& target, Response response) {
@@ -156,7 +142,8 @@ void LoopbackHttpServer::stop() {
     connections.swap(connections_);
   }
   for (Connection& connection : connections) connection.thread.join();
-  for (int* descriptor : {&listener_, &wakeRead_, &wakeWrite_}) {
+  listener_.release();
+  for (int* descriptor : {&wakeRead_, &wakeWrite_}) {
     if (*descriptor >= 0) ::close(*descriptor);
     *descriptor = -1;
   }
@@ -164,13 +151,13 @@ void LoopbackHttpServer::stop() {
 
 void LoopbackHttpServer::acceptLoop() {
   for (;;) {
-    pollfd watched[2] = {{listener_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+    pollfd watched[2] = {{listener_.socket(), POLLIN, 0}, {wakeRead_, POLLIN, 0}};
     if (::poll(watched, 2, -1) < 0) {
       if (errno == EINTR) continue;
       return;
     }
     if (watched[1].revents != 0) return;
-    const int socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int socket = ::accept4(listener_.socket(), nullptr, nullptr, SOCK_CLOEXEC);
     if (socket < 0) continue;
     reapFinished();
     auto finished = std::make_shared<bool>(false);

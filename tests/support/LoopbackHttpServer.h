@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/HeldPort.h"
+
 namespace vantrel::test {
 
 /// A small HTTP/1.1 server on 127.0.0.1, on a port the system picks, for tests of HTTP clients.
@@ -46,7 +48,7 @@ class LoopbackHttpServer {
   LoopbackHttpServer(const LoopbackHttpServer&) = delete;
   LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
-  std::uint16_t port() const { return port_; }
+  std::uint16_t port() const { return listener_.port(); }
 
   /// "http://127.0.0.1:<port>" followed by `target`.
   std::string address(std::string_view target = "") const;
@@ -84,10 +86,9 @@ class LoopbackHttpServer {
   bool waitFor(int socket, short events);
   void reapFinished();
 
-  int listener_ = -1;
+  HeldPort listener_{64};
   int wakeRead_ = -1;  // readable once the server stops, which wakes every poll
   int wakeWrite_ = -1;
-  std::uint16_t port_ = 0;
   std::thread acceptor_;
 
   mutable std::mutex lock_;
