@@ -103,14 +103,12 @@ void ArcTach::placeLamps() {
 void ArcTach::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const ArcGeometry g = ArcGeometry::of(width(), fields_.rpm);
-  const qreal ratio = devicePixelRatioF();
-  if (unlit_.isNull() || unlit_.deviceIndependentSize() != QSizeF(size()) || unlit_.devicePixelRatio() != ratio ||
-      layersShowSides_ != fields_.showSides) {
-    unlit_ = layer(std::nullopt);
-    lit_ = layer(ArcGeometry::scaleTop);
+  if (layersShowSides_ != fields_.showSides) {
+    unlit_.invalidate();
+    lit_.invalidate();
     layersShowSides_ = fields_.showSides;
   }
-  painter.drawPixmap(0, 0, unlit_);
+  unlit_.draw(painter, *this, [&](QPainter& on) { paintLayer(on, std::nullopt); });
   if (g.litCount > 0) {
     // Made from a polygon the wedge costs more than the copy it clips, so it is kept while the
     // same segments are lit.
@@ -121,19 +119,14 @@ void ArcTach::paintEvent(QPaintEvent*) {
     }
     painter.save();
     painter.setClipRegion(wedge_);
-    painter.drawPixmap(0, 0, lit_);
+    lit_.draw(painter, *this, [&](QPainter& on) { paintLayer(on, ArcGeometry::scaleTop); });
     painter.restore();
   }
   paintReadouts(painter, g, fields_);
 }
 
-QPixmap ArcTach::layer(std::optional<double> rpm) const {
-  const qreal ratio = devicePixelRatioF();
-  QPixmap pixmap(size() * ratio);
-  pixmap.setDevicePixelRatio(ratio);
-  QPainter painter(&pixmap);
+void ArcTach::paintLayer(QPainter& painter, std::optional<double> rpm) const {
   paintScale(painter, ArcGeometry::of(width(), rpm), fields_.showSides);
-  return pixmap;
 }
 
 QRegion ArcTach::litWedge(const ArcGeometry& g) {

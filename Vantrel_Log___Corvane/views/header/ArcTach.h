@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-#include <QPixmap>
 #include <QRegion>
 #include <QWidget>
 
 #include "link/DTC.h"
+#include "views/widgets/PictureCache.h"
 
 class QPainter;
 
@@ -77,15 +77,15 @@ class ArcTach final : public QWidget {
   /// The subtitle, the engine speed and the side values.
   static void paintReadouts(QPainter& painter, const ArcGeometry& g, const Fields& fields);
   /// The scale at the widget's size with the arc lit up to `rpm`.
-  QPixmap layer(std::optional<double> rpm) const;
+  void paintLayer(QPainter& painter, std::optional<double> rpm) const;
   /// Where the lit layer shows: the wedge of the lit segments, cut in the gap after the last.
   static QRegion litWedge(const ArcGeometry& g);
   /// What a change of engine speed alone repaints.
   QRegion changedBySpeed(std::optional<double> before, std::optional<double> now) const;
 
   Fields fields_;
-  QPixmap unlit_;
-  QPixmap lit_;
+  PictureCache unlit_;
+  PictureCache lit_;
   bool layersShowSides_ = false;
   QRegion wedge_;  ///< the lit wedge of `wedgeLit_` segments across `wedgeWidth_`
   int wedgeLit_ = -1;
