@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -20,6 +21,8 @@
 #include "model/ListenControls.h"
 #include "model/MenuCommands.h"
 #include "platform/ResourceFolder.h"
+#include "replay/LogSet.h"
+#include "settings/ParamSet.h"
 #include "support/WebDriver.h"
 #include "support/app/AppModelProbe.h"
 #include "support/app/Screenshot.h"
@@ -73,6 +76,41 @@ std::string visibleText(const std::string& html) {
     }
   }
   return collapsed(text);
+}
+
+/// The manual's table of channel keys: each row's key and the title beside it, as a reader sees them.
+std::map<std::string, std::string> channelKeyTable(const std::string& html) {
+  std::map<std::string, std::string> table;
+  const std::size_t from = html.find("id=\"channelkeys\"");
+  if (from == std::string::npos) return table;
+  const std::string section = html.substr(from, html.find("</table>", from) - from);
+  const std::regex row(R"(<tr><td><code>([^<]*)</code></td><td>([^<]*)</td></tr>)");
+  for (auto it = std::sregex_iterator(section.begin(), section.end(), row); it != std::sregex_iterator(); ++it) {
+    table[visibleText((*it)[1].str())] = visibleText((*it)[2].str());
+  }
+  return table;
+}
+
+/// Every channel a data-folder file may name, with the title a pull gives its column: the catalogue
+/// of log columns over the standard and the car-specific parameter tables.
+std::map<std::string, std::string> channelCatalogue() {
+  std::map<std::string, std::string> titles;
+  for (const bool extended : {true, false}) {
+    for (const LogSet::Row& row : LogSet::catalog(ParamSet::all(extended, {}))) titles.emplace(row.key, row.label);
+  }
+  return titles;
+}
+
+/// The table row the manual should hold for a channel, to paste when the catalogue has changed.
+std::string manualRow(const std::string& key, const std::string& title) {
+  std::string escaped;
+  for (const char c : title) {
+    if (c == '&') escaped += "&amp;";
+    else if (c == '<') escaped += "&lt;";
+    else if (c == '>') escaped += "&gt;";
+    else escaped += c;
+  }
+  return "<tr><td><code>" + key + "</code></td><td>" + escaped + "</td></tr>";
 }
 
 /// The part of the manual from the element with the id `id` up to the next chapter heading.
@@ -244,6 +282,25 @@ TEST_F(ManualTest, ListsEveryKeyOfTheCheatSheetUnderKeys) {
   EXPECT_GE(keys, 15);
 }
 
+TEST_F(ManualTest, ListsEveryChannelKeyWithTheTitleAPullGivesIt) {
+  const std::map<std::string, std::string> manual = channelKeyTable(manualSource());
+  const std::map<std::string, std::string> catalogue = channelCatalogue();
+  ASSERT_GE(catalogue.size(), 40u);
+  for (const auto& [key, title] : catalogue) {
+    const auto found = manual.find(key);
+    EXPECT_TRUE(found != manual.end() && found->second == title)
+        << "the manual's channel keys should hold " << manualRow(key, title);
+  }
+  for (const auto& [key, title] : manual) {
+    EXPECT_TRUE(catalogue.contains(key)) << "the manual lists \"" << key << "\", which no file accepts";
+  }
+  // A page may show any channel the gauge picker offers.
+  open();
+  for (const ChannelPickerRow& row : models_->log.channelPickerList()) {
+    EXPECT_TRUE(manual.contains(row.key)) << "the gauge picker's \"" << row.key << "\" is not among the channel keys";
+  }
+}
+
 TEST(ManualLinks, EveryLinkStaysInTheManualOrBesideItWhenOpenedAsAFile) {
   const std::string html = manualSource();
   const std::vector<std::string> ids = attributeValues(html, "id");
@@ -332,6 +389,24 @@ TEST_F(ManualBrowser, ReadsAtPhoneWidthWithoutASidewaysScroll) {
   grab(390, 844, "settings", "phone_settings");
   EXPECT_FALSE(overflowsSideways());
   grab(390, 844, "keys", "phone_keys");
+  grab(390, 844, "channelkeys", "phone_channel_keys");
+  EXPECT_FALSE(overflowsSideways());
+}
+
+TEST_F(ManualBrowser, KeyCaptionsKeepTheirBlanksAndCodeWordsStayWhole) {
+  // The menus name an item's key after three blanks; a reader must see all three.
+  const nlohmann::json caption = browser_->run(
+      "return Array.from(document.querySelectorAll('code'), c => c.innerText)"
+      ".find(t => t.startsWith('Record Pull')) || '';");
+  EXPECT_EQ(caption, std::string("Record Pull   F5"));
+  // A code word split at its hyphen ("--no-" / "intro") reads as two words: one without blanks
+  // never wraps.
+  const nlohmann::json breakable = browser_->run(
+      "return Array.from(document.querySelectorAll('code'))"
+      ".filter(c => !/\\s/.test(c.textContent))"
+      ".filter(c => !['pre', 'nowrap'].includes(getComputedStyle(c).whiteSpace))"
+      ".map(c => c.textContent);");
+  EXPECT_EQ(breakable, nlohmann::json::array());
 }
 
 TEST_F(ManualBrowser, ReadsAtDesktopWidthInOneMeasuredColumn) {
@@ -343,6 +418,8 @@ TEST_F(ManualBrowser, ReadsAtDesktopWidthInOneMeasuredColumn) {
   EXPECT_LT(width.get<double>(), 1000);
   EXPECT_GT(width.get<double>(), 600);
   grab(1280, 900, "trouble", "desktop_trouble");
+  grab(1280, 900, "files", "desktop_files");
+  grab(1280, 900, "words", "desktop_words");
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ constexpr double lineHeight = ColumnToggle::rowHeight + 2 * LogColumnsView::line
 
 const char* const explanation =
     "Ticked channels go into every pull you record from now on. Time is always the first column, and changes "
-    "apply to the next recording rather than one already running.\nIn the order the file writes them: engine, "
-    "then computed, then wideband, then GPS at the bottom.";
+    "apply to the next recording rather than one already running.\nListed by source: engine, then computed, then "
+    "wideband, then GPS at the bottom. The file orders its columns by title.";
 
 QLabel* label(const QString& text, double pixels, bool bold, Color color, QWidget* parent) {
   auto* made = new QLabel(text, parent);
