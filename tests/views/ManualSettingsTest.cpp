@@ -146,7 +146,8 @@ TEST(ManualSettings, TheChapterNamesOnlyKeysTheProgramReads) {
   for (const std::string& term : read.unread) ADD_FAILURE() << "an entry without a readable default: " << term;
   const auto all = SettingKeys::all();
   std::map<std::string, int> seen;
-  for (const auto& [name, value] : read.keys) {
+  for (const auto& entry : read.keys) {
+    const std::string& name = entry.first;
     ++seen[name];
     EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const SettingKey& key) { return key.name() == name; }))
         << name << " is in the manual's settings chapter, but the program does not read it";
