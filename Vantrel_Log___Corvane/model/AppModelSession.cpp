@@ -300,7 +300,9 @@ void AppModel::markCobbWhenHeard(const LoggerEngine::Status& status) {
 
 void AppModel::portFound(const SettingKey& key, const std::string& value) {
   settings_->set(value, key);
-  if (key == SettingKeys::widebandPort) assign(&State::widebandPort, std::optional<std::string>(value), Aspect::connection);
+  if (key == SettingKeys::widebandPort) {
+    assign(&State::widebandPort, std::optional<std::string>(value), Aspect::connection);
+  }
 }
 
 void AppModel::appendTrace(std::string line) {

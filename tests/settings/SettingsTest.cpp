@@ -87,8 +87,10 @@ TEST(Settings, TheProgramsKeysReadWithTheirOwnDefaults) {
     SettingKey key;
     bool on;
   };
-  for (const auto& c : std::vector<SwitchCase>{{SettingKeys::extended, false}, {SettingKeys::simulate, true},
-                                               {SettingKeys::exportAccessport, true}, {SettingKeys::autoRecord, false}}) {
+  for (const auto& c : std::vector<SwitchCase>{{SettingKeys::extended, false},
+                                               {SettingKeys::simulate, true},
+                                               {SettingKeys::exportAccessport, true},
+                                               {SettingKeys::autoRecord, false}}) {
     EXPECT_EQ(settings.bool_(c.key), c.on) << c.key.name();
   }
   struct TextCase {

@@ -77,7 +77,9 @@ Entries entries(const std::string& chapter) {
       found.unread.push_back(text);
       continue;
     }
-    for (std::size_t i = 0; i < keys.size(); ++i) found.keys.emplace_back(keys[i], defaults[defaults.size() == 1 ? 0 : i]);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      found.keys.emplace_back(keys[i], defaults[defaults.size() == 1 ? 0 : i]);
+    }
   }
   return found;
 }
