@@ -16,6 +16,7 @@
 #include "model/PostGate.h"
 #include "platform/LogText.h"
 #include "replay/LogSet.h"
+#include "settings/SettingKeys.h"
 
 namespace vantrel {
 
@@ -49,7 +50,7 @@ AppModel::AppModel(Services services, QObject* parent)
   loadAuxGauge();
   loadLayout();
 
-  if (settings_->string("gps") == "on" && !state_.simulate) toggleGps();
+  if (settings_->text(SettingKeys::gps) == "on" && !state_.simulate) toggleGps();
   readPage();
   startDashboard();
 
@@ -66,34 +67,34 @@ AppModel::AppModel(Services services, QObject* parent)
 AppModel::~AppModel() { gate_->close(); }
 
 void AppModel::readConnectionChoices() {
-  state_.simulate = settings_->bool_("simulate", false);
+  state_.simulate = settings_->bool_(SettingKeys::simulate);
 
-  const std::optional<std::string> openport = settings_->string("openport");
-  state_.openportPath = openport == "auto" ? std::nullopt : openport;
+  const std::string openport = settings_->text(SettingKeys::openport);
+  state_.openportPath = openport == "auto" ? std::nullopt : std::optional(openport);
 
-  std::optional<std::string> port = settings_->string("wideband_port");
-  if (!port) port = settings_->string("lm1_port");
-  if (!port) port = settings_->string("lm1");
+  std::optional<std::string> port = settings_->string(SettingKeys::widebandPort);
+  if (!port) port = settings_->string(SettingKeys::lm1Port);
+  if (!port) port = settings_->string(SettingKeys::lm1);
   state_.widebandPort = port == "none" || port == "" ? std::nullopt : port;
 
-  const std::string kind =
-      LogText::asciiLowercased(LogText::trimmedBlanks(settings_->string("wideband").value_or("innovate")));
+  const std::string kind = LogText::asciiLowercased(LogText::trimmedBlanks(settings_->text(SettingKeys::wideband)));
   const auto& kinds = widebandKinds();
-  state_.widebandKind = std::find(kinds.begin(), kinds.end(), kind) != kinds.end() ? kind : "innovate";
+  state_.widebandKind = std::find(kinds.begin(), kinds.end(), kind) != kinds.end()
+                            ? kind
+                            : std::string(SettingKeys::wideband.defaultText());
 
-  state_.extended = settings_->bool_("extended", true);
-  state_.shiftRpm = settings_->int_("shift_rpm", 7200);
+  state_.extended = settings_->bool_(SettingKeys::extended);
+  state_.shiftRpm = settings_->int_(SettingKeys::shiftRpm);
 }
 
 void AppModel::readPage() {
-  std::int64_t page = settings_->int_("page", 0);
+  std::int64_t page = settings_->int_(SettingKeys::page);
   if (page > static_cast<std::int64_t>(state_.pages.size()) + 1) page = 0;
   assign(&State::page, page, Aspect::board);
 }
 
 void AppModel::startDashboard() {
-  const std::optional<std::string> switchValue = settings_->string("web_dashboard");
-  if (!switchValue || LogText::asciiLowercased(*switchValue) == "off") return;
+  if (LogText::asciiLowercased(settings_->text(SettingKeys::webDashboard)) == "off") return;
   const std::optional<std::string> token = dashboardToken();
   if (!token) return;
   if (std::optional<std::string> failure = serveDashboard(*token)) {
@@ -147,8 +148,8 @@ std::vector<std::string> AppModel::loadPollTiers() { return PollTiers::load(data
 
 std::shared_ptr<PerfMeter> AppModel::makePerfMeter(std::optional<std::string> kind) const {
   return std::make_shared<PerfMeter>(dataFolder_, std::move(kind),
-                                     static_cast<double>(settings_->int_("perf_min_throttle", 75)),
-                                     static_cast<double>(settings_->int_("perf_rollout_ft", 0)));
+                                     static_cast<double>(settings_->int_(SettingKeys::perfMinThrottle)),
+                                     static_cast<double>(settings_->int_(SettingKeys::perfRolloutFt)));
 }
 
 void AppModel::openBundledText(std::string_view name) { openResource(std::string(name) + ".txt"); }

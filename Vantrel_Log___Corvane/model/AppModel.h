@@ -288,7 +288,7 @@ class AppModel final : public QObject {
   /// The inputs of the car-specific channel pick for the next session.
   Definitions makeDefinitions();
   /// The comma-separated list of `key`: each piece trimmed, empty pieces dropped, order kept.
-  std::vector<std::string> settingsList(std::string_view key) const;
+  std::vector<std::string> settingsList(const SettingKey& key) const;
   /// Writes the connection choices to "settings.txt": "simulate", "openport", "wideband",
   /// "wideband_port" and "extended" end the file in this order; "lm1" goes.
   void saveConnectionSettings();
@@ -314,7 +314,7 @@ class AppModel final : public QObject {
   /// supported channels and marks an ECU as COBB-flashed when an Accessport was heard on the bus.
   void handleStatus(const LoggerEngine::Status& status, EngineNumber from);
   /// The sensor search found a meter: stores its port under `key`, and for "wideband_port" uses it.
-  void portFound(const std::string& key, const std::string& value);
+  void portFound(const SettingKey& key, const std::string& value);
   /// Appends a trace line, keeping the newest `traceLines`.
   void appendTrace(std::string line);
   /// Starts the Accessport-layout copy of a saved pull for the tuner, once per pull, unless it is a

@@ -11,6 +11,7 @@
 #include "replay/LogSet.h"
 #include "settings/AuxGauge.h"
 #include "settings/ParamsStandard.h"
+#include "settings/SettingKeys.h"
 
 namespace vantrel {
 
@@ -76,7 +77,7 @@ void AppModel::selectPage(std::int64_t n) {
   if (n < 0 || n > static_cast<std::int64_t>(state_.pages.size()) + 1) return;
   assign(&State::page, n, Aspect::board);
   assign(&State::panel, Panel(), Aspect::board);
-  settings_->set(std::to_string(n), "page");
+  settings_->set(std::to_string(n), SettingKeys::page);
 }
 
 void AppModel::setPanel(Panel panel) { assign(&State::panel, std::move(panel), Aspect::board); }
@@ -172,7 +173,7 @@ void AppModel::resetLogColumns() {
 
 void AppModel::setShiftRpm(std::int64_t rpm) {
   assign(&State::shiftRpm, std::clamp<std::int64_t>(rpm, 1000, 9000), Aspect::connection);
-  settings_->set(std::to_string(state_.shiftRpm), "shift_rpm");
+  settings_->set(std::to_string(state_.shiftRpm), SettingKeys::shiftRpm);
 }
 
 }  // namespace vantrel

@@ -20,6 +20,7 @@
 #include "model/PostGate.h"
 #include "platform/GlobalPool.h"
 #include "platform/LogText.h"
+#include "settings/SettingKeys.h"
 
 namespace vantrel {
 
@@ -227,11 +228,11 @@ void AppModel::toggleCobbMark(bool mark) {
     assign(&State::definitionsStatus, std::string("CONNECT first: the mark is kept per ECU id."), Aspect::definitions);
     return;
   }
-  std::vector<std::string> ids = settingsList("cobb_ecu_id");
+  std::vector<std::string> ids = settingsList(SettingKeys::cobbECUID);
   std::erase_if(ids, [&id](const std::string& listed) { return LogText::equalIgnoringCase(listed, id); });
   if (mark) ids.push_back(id);
   settings_->set(ids.empty() ? std::nullopt : std::optional<std::string>(DefinitionText::joined(ids, ",")),
-                 "cobb_ecu_id");
+                 SettingKeys::cobbECUID);
   saveConnectionSettings();
   assign(&State::definitionsStatus,
          "ECU " + id +

@@ -18,6 +18,7 @@
 #include "platform/NumberText.h"
 #include "replay/AccessportExport.h"
 #include "settings/ParamSet.h"
+#include "settings/SettingKeys.h"
 
 namespace vantrel {
 
@@ -116,34 +117,34 @@ LoggerEngine::Config AppModel::makeConfig() {
   config.openportPath = state_.openportPath;
   config.widebandPort = state_.simulate && !state_.widebandPort ? std::optional<std::string>("sim") : state_.widebandPort;
   config.widebandKind = state_.widebandKind;
-  config.widebandBaud = static_cast<int>(settings_->int_("wideband_baud", 0));
-  config.canFormat = settings_->string("wideband_can_format").value_or("auto");
-  config.canKbps = static_cast<int>(settings_->int_("wideband_can_kbps", 0));
-  config.canID = parseIntegerSetting(settings_->string("wideband_can_id").value_or("")).value_or(0);
+  config.widebandBaud = static_cast<int>(settings_->int_(SettingKeys::widebandBaud));
+  config.canFormat = settings_->text(SettingKeys::widebandCANFormat);
+  config.canKbps = static_cast<int>(settings_->int_(SettingKeys::widebandCANKbps));
+  config.canID = parseIntegerSetting(settings_->text(SettingKeys::widebandCANID)).value_or(0);
   config.extended = state_.extended;
   config.gears = loadGears();
   config.rules = loadDanger();
   AuxGauge::Loaded aux = loadAuxGauge();
   config.aux = std::move(aux.channels);
   config.auxOffset = aux.wordOffset;
-  config.weather = settings_->bool_("weather", true) ? weather_ : nullptr;
+  config.weather = settings_->bool_(SettingKeys::weather) ? weather_ : nullptr;
   config.runtime = ParamSet::custom(*settings_);
   config.perf = perfForSession();
   config.logSet = logSet_;
-  config.pollHz = static_cast<double>(settings_->int_("poll_hz", 25));
-  config.pollSlowEvery = static_cast<int>(settings_->int_("poll_slow_every", 4));
-  config.acceptedECUIDs = settingsList("extended_ecu_id");
+  config.pollHz = static_cast<double>(settings_->int_(SettingKeys::pollHz));
+  config.pollSlowEvery = static_cast<int>(settings_->int_(SettingKeys::pollSlowEvery));
+  config.acceptedECUIDs = settingsList(SettingKeys::extendedECUID);
   config.definitions = makeDefinitions();
-  config.simECUID = settings_->string("sim_ecu_id");
-  config.simCalID = settings_->string("sim_cal_id");
-  if (const std::optional<std::string> auxPort = settings_->string("aux_port")) {
+  config.simECUID = settings_->string(SettingKeys::simECUID);
+  config.simCalID = settings_->string(SettingKeys::simCalID);
+  if (const std::optional<std::string> auxPort = settings_->string(SettingKeys::auxPort)) {
     const std::string port(trimmedValue(*auxPort));
     config.noAuxGauge = LogText::equalIgnoringCase(port, "none");
     if (!port.empty() && !config.noAuxGauge) config.auxPort = port;
   }
-  config.sensorSearch = settings_->bool_("sensor_search", true);
+  config.sensorSearch = settings_->bool_(SettingKeys::sensorSearch);
   config.slowKeys = loadPollTiers();
-  config.autoRecord = settings_->bool_("auto_record", false);
+  config.autoRecord = settings_->bool_(SettingKeys::autoRecord);
   return config;
 }
 
@@ -169,7 +170,7 @@ void AppModel::startEngine(std::shared_ptr<LoggerEngine> engine) {
       if (model) model->handleStatus(status, number);
     });
   });
-  engine->setOnPortFound([gate = gate_, model](const std::string& key, const std::string& value) {
+  engine->setOnPortFound([gate = gate_, model](const SettingKey& key, const std::string& value) {
     gate->post([model, key, value] {
       if (model) model->portFound(key, value);
     });
@@ -190,8 +191,8 @@ Definitions AppModel::makeDefinitions() {
   Definitions definitions = Definitions::defaults();
   definitions.enabled = state_.extended;
   definitions.runtime = ParamSet::custom(*settings_);
-  definitions.sameLayoutECUIDs = settingsList("extended_ecu_id");
-  definitions.cobbECUIDs = settingsList("cobb_ecu_id");
+  definitions.sameLayoutECUIDs = settingsList(SettingKeys::extendedECUID);
+  definitions.cobbECUIDs = settingsList(SettingKeys::cobbECUID);
   const DefinitionLibrary library(definitionsFolder());
   DefinitionLibrary::LoadedProfiles loaded = library.loadProfiles();
   definitions.profiles = {Profile::builtIn()};
@@ -201,8 +202,8 @@ Definitions AppModel::makeDefinitions() {
   return definitions;
 }
 
-std::vector<std::string> AppModel::settingsList(std::string_view key) const {
-  const std::string text = settings_->string(key).value_or("");
+std::vector<std::string> AppModel::settingsList(const SettingKey& key) const {
+  const std::string text = settings_->text(key);
   std::vector<std::string> list;
   for (const std::string_view piece : LogText::splitAtCommas(text)) {
     const std::string_view trimmed = trimmedValue(piece);
@@ -212,12 +213,12 @@ std::vector<std::string> AppModel::settingsList(std::string_view key) const {
 }
 
 void AppModel::saveConnectionSettings() {
-  settings_->set(state_.simulate ? "yes" : "no", "simulate");
-  settings_->set(state_.openportPath.value_or("auto"), "openport");
-  settings_->set(state_.widebandKind, "wideband");
-  settings_->set(state_.widebandPort.value_or("none"), "wideband_port");
-  settings_->set(std::nullopt, "lm1");
-  settings_->set(state_.extended ? "yes" : "no", "extended");
+  settings_->set(state_.simulate ? "yes" : "no", SettingKeys::simulate);
+  settings_->set(state_.openportPath.value_or("auto"), SettingKeys::openport);
+  settings_->set(state_.widebandKind, SettingKeys::wideband);
+  settings_->set(state_.widebandPort.value_or("none"), SettingKeys::widebandPort);
+  settings_->set(std::nullopt, SettingKeys::lm1);
+  settings_->set(state_.extended ? "yes" : "no", SettingKeys::extended);
 }
 
 void AppModel::setOpenportPath(std::optional<std::string> path) {
@@ -293,13 +294,15 @@ void AppModel::refreshSupported() {
 // simulator has no Accessport: its figures must not mark anything.
 void AppModel::markCobbWhenHeard(const LoggerEngine::Status& status) {
   if (status.discardedReplies < 3 || status.ecuID.empty() || state_.engine->config().simulate) return;
-  if (Definitions::listContains(settingsList("cobb_ecu_id"), status.ecuID)) return;
+  if (Definitions::listContains(settingsList(SettingKeys::cobbECUID), status.ecuID)) return;
   markCobbHeard(status.ecuID);
 }
 
-void AppModel::portFound(const std::string& key, const std::string& value) {
+void AppModel::portFound(const SettingKey& key, const std::string& value) {
   settings_->set(value, key);
-  if (key == "wideband_port") assign(&State::widebandPort, std::optional<std::string>(value), Aspect::connection);
+  if (key == SettingKeys::widebandPort) {
+    assign(&State::widebandPort, std::optional<std::string>(value), Aspect::connection);
+  }
 }
 
 void AppModel::appendTrace(std::string line) {
@@ -313,7 +316,7 @@ void AppModel::appendTrace(std::string line) {
 void AppModel::makeTunerCopy(const std::filesystem::path& pull) {
   if (state_.exportedForTuner == pull) return;
   if (pull.filename().string().starts_with("sim")) return;
-  if (!settings_->bool_("export_accessport", true)) return;
+  if (!settings_->bool_(SettingKeys::exportAccessport)) return;
   // Kept also when the copy fails, so a failing pull is not tried again with every status.
   assign(&State::exportedForTuner, std::optional<std::filesystem::path>(pull), Aspect::definitions);
   runInBackground([pull, gate = gate_, model = QPointer<AppModel>(this)] { exportForTuner(pull, gate, model); });
@@ -340,9 +343,9 @@ void AppModel::addNote(const std::string& note) {
 }
 
 void AppModel::markCobbHeard(const std::string& ecuID) {
-  std::vector<std::string> ids = settingsList("cobb_ecu_id");
+  std::vector<std::string> ids = settingsList(SettingKeys::cobbECUID);
   ids.push_back(ecuID);
-  settings_->set(DefinitionText::joined(ids, ","), "cobb_ecu_id");
+  settings_->set(DefinitionText::joined(ids, ","), SettingKeys::cobbECUID);
   saveConnectionSettings();
   assign(&State::definitionsStatus,
          "An Accessport was heard on the bus: ECU " + ecuID +

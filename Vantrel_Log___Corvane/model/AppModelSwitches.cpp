@@ -19,6 +19,7 @@
 #include "platform/Error.h"
 #include "platform/LogText.h"
 #include "platform/NumberText.h"
+#include "settings/SettingKeys.h"
 #include "sim/SimEngine.h"
 #include "sim/SimGPS.h"
 
@@ -60,11 +61,11 @@ std::optional<std::pair<double, double>> AppModel::knownPosition() {
   if (state_.gps && state_.gps->isFresh()) {
     if (const std::optional<UBX::Fix> fix = state_.gps->currentFix(); fix && fix->fixType >= 3) {
       const std::string text = NumberText::fixed(fix->latitude, 2) + "," + NumberText::fixed(fix->longitude, 2);
-      if (settings_->string("last_position") != text) settings_->set(text, "last_position");
+      if (settings_->string(SettingKeys::lastPosition) != text) settings_->set(text, SettingKeys::lastPosition);
       return std::pair(fix->latitude, fix->longitude);
     }
   }
-  const std::optional<std::string> saved = settings_->string("last_position");
+  const std::optional<std::string> saved = settings_->string(SettingKeys::lastPosition);
   if (!saved) return std::nullopt;
   std::vector<double> numbers;
   for (const std::string_view piece : LogText::splitAtCommas(*saved)) {
@@ -75,10 +76,10 @@ std::optional<std::pair<double, double>> AppModel::knownPosition() {
   return std::pair(numbers[0], numbers[1]);
 }
 
-bool AppModel::weatherLookup() const { return settings_->bool_("weather", true); }
+bool AppModel::weatherLookup() const { return settings_->bool_(SettingKeys::weather); }
 
 void AppModel::setWeatherLookup(bool on) {
-  settings_->set(on ? "1" : "0", "weather");
+  settings_->set(on ? "1" : "0", SettingKeys::weather);
   saveConnectionSettings();
 }
 
@@ -99,17 +100,17 @@ void AppModel::toggleGps() {
   assign(&State::gps, gps, Aspect::switches);
   if (state_.engine) state_.engine->setGps(gps);
   refreshGpsLight();
-  settings_->set(gps ? "on" : "off", "gps");
+  settings_->set(gps ? "on" : "off", SettingKeys::gps);
 }
 
 std::shared_ptr<GpsSource> AppModel::makeDragy() {
-  const std::optional<std::string> known = settings_->string("dragy_uuid");
+  const std::optional<std::string> known = settings_->string(SettingKeys::dragyUUID);
   // 10 asks the meter for 10 fixes a second; every other rate for 25.
-  const int hz = settings_->int_("dragy_hz", 25) == 10 ? 10 : 25;
+  const int hz = settings_->int_(SettingKeys::dragyHz) == 10 ? 10 : 25;
   // The meter tells its choice on its own queue; the setting is written here, on the main thread.
   auto remember = [&executor = services_.executor, model = QPointer<AppModel>(this)](const std::string& id) {
     executor.post([model, id] {
-      if (model) model->settings_->set(id, "dragy_uuid");
+      if (model) model->settings_->set(id, SettingKeys::dragyUUID);
     });
   };
   DragyGPS::Surroundings surroundings{.clock = [&clock = services_.clock] { return clock.steadySeconds(); }};
@@ -121,7 +122,7 @@ void AppModel::setDashboardOn(bool on) {
   Q_ASSERT(onMainThread());
   if (!on) {
     assign(&State::dashboardOn, false, Aspect::switches);
-    settings_->set("off", "web_dashboard");
+    settings_->set("off", SettingKeys::webDashboard);
     services_.dashboard->stop();
     return;
   }
@@ -131,7 +132,7 @@ void AppModel::setDashboardOn(bool on) {
     alertDashboardOff(*failure);
     return;
   }
-  settings_->set("on", "web_dashboard");
+  settings_->set("on", SettingKeys::webDashboard);
 }
 
 std::optional<std::string> AppModel::serveDashboard(const std::string& token) {
@@ -155,7 +156,7 @@ void AppModel::copyDashboardLink() {
 
 // The saved token, else a new one, saved. The token is never written to a log.
 std::optional<std::string> AppModel::dashboardToken() {
-  std::optional<std::string> token = settings_->string("web_token");
+  std::optional<std::string> token = settings_->string(SettingKeys::webToken);
   if (token && token->size() >= shortestToken) return token;
   try {
     token = DashboardRequest::newToken();
@@ -163,7 +164,7 @@ std::optional<std::string> AppModel::dashboardToken() {
     // No secure token, no dashboard: a guessable one would open the write paths to anyone.
     return std::nullopt;
   }
-  settings_->set(token, "web_token");
+  settings_->set(token, SettingKeys::webToken);
   return token;
 }
 

@@ -16,6 +16,7 @@
 #include "settings/Channels.h"
 #include "settings/ParamSet.h"
 #include "settings/ParamsStandard.h"
+#include "settings/SettingKeys.h"
 
 namespace vantrel {
 
@@ -192,21 +193,21 @@ std::string AppModel::siDriveText() const {
   if (!sidrive) return "-";
   const std::optional<std::int64_t> mode = truncatedWhole(*sidrive);
   if (!mode) return "-";
-  if (*mode == settings_->int_("sidrive_i", 0)) return "I";
-  if (*mode == settings_->int_("sidrive_s", 1)) return "S";
-  if (*mode == settings_->int_("sidrive_sharp", 2)) return "S#";
+  if (*mode == settings_->int_(SettingKeys::sidriveI)) return "I";
+  if (*mode == settings_->int_(SettingKeys::sidriveS)) return "S";
+  if (*mode == settings_->int_(SettingKeys::sidriveSharp)) return "S#";
   return std::to_string(*mode);
 }
 
 std::optional<bool> AppModel::oilLightState() const {
   if ((!isLive() && !isReplaying()) || !state_.sample) return std::nullopt;
-  return OilLight::state(state_.sample->values, static_cast<double>(settings_->int_("oil_light_psi", 10)));
+  return OilLight::state(state_.sample->values, static_cast<double>(settings_->int_(SettingKeys::oilLightPsi)));
 }
 
 std::string AppModel::oilLightText() const {
   const std::optional<double> oil = isLive() || isReplaying() ? valueOf(state_.sample, "oil_psi") : std::nullopt;
   if (!oil) return "Oil pressure: no reading - the oil gauge is not connected.";
-  const double threshold = static_cast<double>(settings_->int_("oil_light_psi", 10));
+  const double threshold = static_cast<double>(settings_->int_(SettingKeys::oilLightPsi));
   return "Oil pressure " + NumberText::fixed(*oil, 0) + " psi. Lights under " + NumberText::fixed(threshold, 0) +
          " psi (oil_light_psi in settings.txt) once the engine has run " + NumberText::fixed(OilLight::runSeconds, 0) +
          " s.";

@@ -13,6 +13,7 @@
 #include "model/MainThread.h"
 #include "model/PostGate.h"
 #include "platform/NumberText.h"
+#include "settings/SettingKeys.h"
 
 namespace vantrel {
 namespace {
@@ -70,7 +71,7 @@ ListenRecorder::NoteFacts ListenModel::noteFacts(std::optional<std::chrono::syst
     video = recording_->url().stem().string() + ".mp4 (being recorded: the LISTEN screen)";
   } else if (videoNote_) {
     video = *videoNote_;
-  } else if (log && !log->settings().bool_("listen_video", true)) {
+  } else if (log && !log->settings().bool_(SettingKeys::listenVideo)) {
     video = "none (listen_video=0)";
   } else {
     video = "none";
@@ -97,7 +98,7 @@ void ListenModel::startRecording() {
   video_.reset();
   videoStartedAt_.reset();
   ++recordingNumber_;
-  if (!log || log->settings().bool_("listen_video", true)) {
+  if (!log || log->settings().bool_(SettingKeys::listenVideo)) {
     try {
       video_ = std::make_unique<ListenVideo>(recorder->videoURL(), screenSize_.width, screenSize_.height);
       videoStartedAt_ = now();

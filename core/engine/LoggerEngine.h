@@ -32,6 +32,7 @@
 #include "settings/Channel.h"
 #include "settings/Gears.h"
 #include "settings/ParamDef.h"
+#include "settings/SettingKey.h"
 
 namespace vantrel {
 
@@ -256,8 +257,9 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   /// Given each line of the cable's wire trace while the engine connects (and later runs jobs), and
   /// a line for each pull that could not start or ended on a write failure, on the logger thread.
   using TraceCallback = std::function<void(const std::string& line)>;
-  /// Given a settings key and the device path a meter was found on, on the "sensor search" thread.
-  using PortFoundCallback = std::function<void(const std::string& key, const std::string& path)>;
+  /// Given the settings key to save it under and the device path a meter was found on, on the
+  /// "sensor search" thread.
+  using PortFoundCallback = std::function<void(const SettingKey& key, const std::string& path)>;
 
   /// The diary's file name in the data folder.
   static constexpr std::string_view sessionLogName = "session.log";
@@ -462,7 +464,7 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   struct Found {
     std::string heard;  ///< "the wideband"
     std::string name;   ///< "the Innovate wideband"
-    std::string key;    ///< "wideband_port"
+    SettingKey key;     ///< "wideband_port"
   };
   /// Opens the meter heard on `port` with `open` and, while the search goes on, puts it in `slot`
   /// and stops the one it replaces (else stops the new one); traces the outcome and tells

@@ -16,6 +16,7 @@
 #include "platform/LogText.h"
 #include "platform/ThreadName.h"
 #include "platform/Uptime.h"
+#include "settings/SettingKeys.h"
 #include "sim/SimEngine.h"
 #include "sim/SimLM1.h"
 
@@ -142,7 +143,7 @@ void LoggerEngine::findOilGauge(const std::vector<std::string>& candidates) {
                               [this](double seconds) { return searchSleep(seconds); });
   if (!port) return;
   takeOver<WidebandDevice>(auxDevice_, [&] { return startOilGauge(*port); }, *port,
-                           {"the oil gauge", "the oil gauge", "aux_port"});
+                           {"the oil gauge", "the oil gauge", SettingKeys::auxPort});
 }
 
 void LoggerEngine::findWideband(const WidebandKind& kind, const std::vector<std::string>& candidates) {
@@ -152,7 +153,7 @@ void LoggerEngine::findWideband(const WidebandKind& kind, const std::vector<std:
       [this](double seconds) { return searchSleep(seconds); });
   if (!port) return;
   takeOver<AFRSource>(wideband_, [&] { return serialMeter(*port, kind.baud, kind); }, *port,
-                      {"the wideband", "the " + std::string(kind.name) + " wideband", "wideband_port"});
+                      {"the wideband", "the " + std::string(kind.name) + " wideband", SettingKeys::widebandPort});
 }
 
 template <typename Source>
@@ -178,7 +179,7 @@ void LoggerEngine::takeOver(std::shared_ptr<Source>& slot, const std::function<s
     return;
   }
   if (previous) previous->stop();
-  log("sensor search: " + found.name + " is on " + port + "; saved as " + found.key);
+  log("sensor search: " + found.name + " is on " + port + "; saved as " + std::string(found.key.name()));
   if (onPortFound_) onPortFound_(found.key, port);
 }
 

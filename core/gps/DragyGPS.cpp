@@ -8,6 +8,7 @@
 #include "platform/DataFolder.h"
 #include "platform/LogText.h"
 #include "platform/NumberText.h"
+#include "settings/SettingKeys.h"
 #include "settings/Settings.h"
 
 namespace vantrel {
@@ -153,9 +154,7 @@ void DragyGPS::sync() {
 }
 
 int DragyGPS::minRSSIFromSettings() {
-  const auto text = Settings(dataFolder() / "settings.txt").string("dragy_min_rssi");
-  const auto dBm = text ? NumberText::parseInt64(LogText::trimmedBlanks(*text)) : std::nullopt;
-  return dBm ? clampedMinRSSI(*dBm) : defaultMinRSSI;
+  return clampedMinRSSI(Settings(dataFolder() / "settings.txt").int_(SettingKeys::dragyMinRSSI));
 }
 
 std::string DragyGPS::hexBytes(UBX::ByteSpan bytes) {

@@ -66,10 +66,9 @@ class DragyGPS final : public GpsSource, private BluetoothCentral::Delegate {
     std::filesystem::path log;   ///< empty: "gps.log" in the data folder
   };
 
-  /// The weakest and strongest minimum signal, and the one used without a setting.
+  /// The weakest and strongest minimum signal.
   static constexpr int weakestMinRSSI = -100;
   static constexpr int strongestMinRSSI = -40;
-  static constexpr int defaultMinRSSI = -85;
   /// A link that came up and was not answered is kept this long before it is dropped on stop.
   static constexpr double startUpGrace = 4.0;
   /// Characteristic values written to the trace per link.
@@ -107,7 +106,8 @@ class DragyGPS final : public GpsSource, private BluetoothCentral::Delegate {
   void sync();
 
   /// The minimum signal from "dragy_min_rssi" in the data folder's "settings.txt": a whole number
-  /// (sign allowed, blanks and tabs around it ignored) clamped to -100 .. -40; -85 without one.
+  /// (sign allowed, blanks and tabs around it ignored) clamped to -100 .. -40; the key's default
+  /// without one.
   static int minRSSIFromSettings();
 
   /// "fix 3, 14 sats, ±1.2 m", with ", 61.24 mph" when the speed is a number.

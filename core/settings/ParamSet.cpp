@@ -8,6 +8,7 @@
 #include "platform/LogText.h"
 #include "settings/ParamsExtended.h"
 #include "settings/ParamsStandard.h"
+#include "settings/SettingKeys.h"
 #include "settings/Settings.h"
 
 namespace vantrel::ParamSet {
@@ -47,7 +48,7 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 }
 
 std::optional<ParamDef> sidrive(const Settings& settings) {
-  const auto text = settings.string("sidrive_address");
+  const auto text = settings.string(SettingKeys::sidriveAddress);
   if (!text) return std::nullopt;
   const auto address = hexAddress(*text);
   if (!address) return std::nullopt;
@@ -78,7 +79,7 @@ std::optional<ParamDef> customEntry(std::string_view entry) {
 std::vector<ParamDef> custom(const Settings& settings) {
   std::vector<ParamDef> params;
   if (auto param = sidrive(settings)) params.push_back(std::move(*param));
-  const std::string text = settings.string("custom_params").value_or("");
+  const std::string text = settings.text(SettingKeys::customParams);
   for (const std::string_view entry : split(text, ';')) {
     if (entry.empty()) continue;
     if (auto param = customEntry(entry)) params.push_back(std::move(*param));

@@ -1,6 +1,7 @@
 #include "settings/Settings.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "platform/NumberText.h"
 #include "platform/LogText.h"
@@ -59,6 +60,20 @@ bool Settings::bool_(std::string_view key, bool defaultValue) const {
   if (!value) return defaultValue;
   const std::string lowered = LogText::asciiLowercased(*value);
   return lowered == "yes" || lowered == "true" || lowered == "1";
+}
+
+std::string Settings::text(const SettingKey& key) const {
+  return string(key.name()).value_or(std::string(key.defaultText()));
+}
+
+std::int64_t Settings::int_(const SettingKey& key) const {
+  assert(key.form() == SettingKey::Form::number);
+  return int_(key.name(), NumberText::parseInt64(key.defaultText()).value_or(0));
+}
+
+bool Settings::bool_(const SettingKey& key) const {
+  assert(key.form() == SettingKey::Form::switch_);
+  return bool_(key.name(), key.defaultText() == "yes");
 }
 
 void Settings::set(std::optional<std::string> value, std::string_view key) {

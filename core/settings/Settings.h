@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "platform/AtomicFile.h"
+#include "settings/SettingKey.h"
 
 namespace vantrel {
 
 /// The user's settings: an ordered list of (key, value) texts read once from "settings.txt" and
 /// rewritten whole, atomically, after every change (unless the text would pass the size a
-/// configuration file is read up to: the change then holds for this run only). The store knows no keys and no defaults: each
-/// reader names the key and the value to use when it is absent. Safe to use from any thread.
+/// configuration file is read up to: the change then holds for this run only). The program's own
+/// keys, each with its default, are those of `SettingKeys`, read through the overloads that take
+/// one; the overloads that take a key's name and a default serve the keys of the tuning thresholds
+/// and the self-description. Safe to use from any thread.
 class Settings {
  public:
   /// A keyed read-modify accessor: reading gives `string(key)`, assigning calls `set`.
@@ -53,6 +56,20 @@ class Settings {
   /// Removes every pair of `key`, appends (key, value) at the end unless `value` is none, and
   /// rewrites the file. Line breaks in the key or value become blanks so the file reads back as set.
   void set(std::optional<std::string> value, std::string_view key);
+
+  /// The value of the program's `key`, or none when the file does not have it.
+  std::optional<std::string> string(const SettingKey& key) const { return string(key.name()); }
+
+  /// The value of the program's `key`, else its default ("" for a text key, which has none).
+  std::string text(const SettingKey& key) const;
+
+  /// The number `key` as `int_` reads it, with the key's default.
+  std::int64_t int_(const SettingKey& key) const;
+
+  /// The switch `key` as `bool_` reads it, with the key's default.
+  bool bool_(const SettingKey& key) const;
+
+  void set(std::optional<std::string> value, const SettingKey& key) { set(std::move(value), key.name()); }
 
   Slot operator[](std::string_view key) { return Slot(*this, std::string(key)); }
 

@@ -15,6 +15,7 @@
 #include "engine/Extremes.h"
 #include "replay/ReplaySource.h"
 #include "settings/ParamSet.h"
+#include "settings/SettingKeys.h"
 
 namespace vantrel::test {
 namespace {
@@ -275,8 +276,9 @@ TEST_F(AppModelConfig, IdListsAreTrimmedAndEmptyPiecesDropped) {
   writeData("settings.txt", "extended_ecu_id= A1, ,B2 \ncobb_ecu_id=,C3,,\n");
   AppModel& model = start();
   EXPECT_EQ(model.makeConfig().acceptedECUIDs, (std::vector<std::string>{"A1", "B2"}));
-  EXPECT_EQ(model.settingsList("cobb_ecu_id"), std::vector<std::string>{"C3"});
-  EXPECT_TRUE(model.settingsList("missing").empty());
+  EXPECT_EQ(model.settingsList(SettingKeys::cobbECUID), std::vector<std::string>{"C3"});
+  model.settings().set(std::nullopt, SettingKeys::cobbECUID);
+  EXPECT_TRUE(model.settingsList(SettingKeys::cobbECUID).empty());
 }
 
 TEST_F(AppModelConfig, UnreadableNumbersTakeTheirDefaults) {

@@ -12,6 +12,7 @@
 
 // The simulator before Qt: its `emit` would meet Qt's macro of that name.
 #include "sim/SimEngine.h"
+#include "settings/SettingKeys.h"
 #include "sim/SimOpenPort.h"
 
 #include "appmodel/AppModelFixture.h"
@@ -231,10 +232,10 @@ TEST_F(AppModelStatus, ASimulatedSessionNeverMarks) {
 
 TEST_F(AppModelStatus, AFoundWidebandIsUsedAtOnceAFoundOilGaugeOnlySaved) {
   startWith();
-  model_->portFound("aux_port", "/dev/ttyUSB4");
+  model_->portFound(SettingKeys::auxPort, "/dev/ttyUSB4");
   EXPECT_EQ(model_->settings().string("aux_port"), std::optional<std::string>("/dev/ttyUSB4"));
   EXPECT_EQ(model_->state().widebandPort, std::nullopt);
-  model_->portFound("wideband_port", "/dev/ttyUSB5");
+  model_->portFound(SettingKeys::widebandPort, "/dev/ttyUSB5");
   EXPECT_EQ(model_->settings().string("wideband_port"), std::optional<std::string>("/dev/ttyUSB5"));
   EXPECT_EQ(model_->state().widebandPort, std::optional<std::string>("/dev/ttyUSB5"));
 }

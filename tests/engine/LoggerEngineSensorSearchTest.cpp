@@ -36,9 +36,9 @@ class MeterSession : public test::CableSession {
   MeterSession() {
     config.sensorSearch = true;
     // The reports outlive this fixture's members: the base fixture stops the engine after they are gone.
-    onPortFound = [reports = reports_](const std::string& key, const std::string& path) {
+    onPortFound = [reports = reports_](const SettingKey& key, const std::string& path) {
       std::lock_guard guard(reports->lock);
-      reports->found.emplace_back(key, path);
+      reports->found.emplace_back(key.name(), path);
     };
   }
 

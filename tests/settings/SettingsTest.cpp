@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "settings/ConfigFile.h"
+#include "settings/SettingKeys.h"
 #include "support/TempFolder.h"
 #include "support/UnusableFile.h"
 
@@ -66,6 +67,52 @@ TEST(Settings, TypedReads) {
   // A leading blank is trimmed away by the reader, so only a value set in memory can carry one.
   settings.set(" 7", "blank");
   EXPECT_EQ(settings.int_("blank", 99), 99);
+}
+
+TEST(Settings, TheProgramsKeysReadWithTheirOwnDefaults) {
+  test::TempFolder folder;
+  Settings settings(folder.write("settings.txt",
+                                 "poll_hz = 50\npage = two\nextended = no\nsimulate = YES\nwideband = aem\n"
+                                 "sim_ecu_id = 1234\ngps = on\n"));
+  struct IntCase {
+    SettingKey key;
+    std::int64_t value;
+  };
+  for (const auto& c : std::vector<IntCase>{{SettingKeys::pollHz, 50}, {SettingKeys::page, 0},
+                                            {SettingKeys::dragyMinRSSI, -85}, {SettingKeys::shiftRpm, 7200},
+                                            {SettingKeys::pollSlowEvery, 4}, {SettingKeys::sidriveS, 1}}) {
+    EXPECT_EQ(settings.int_(c.key), c.value) << c.key.name();
+  }
+  struct SwitchCase {
+    SettingKey key;
+    bool on;
+  };
+  for (const auto& c : std::vector<SwitchCase>{{SettingKeys::extended, false},
+                                               {SettingKeys::simulate, true},
+                                               {SettingKeys::exportAccessport, true},
+                                               {SettingKeys::autoRecord, false}}) {
+    EXPECT_EQ(settings.bool_(c.key), c.on) << c.key.name();
+  }
+  struct TextCase {
+    SettingKey key;
+    std::optional<std::string> value;
+    std::string text;
+  };
+  for (const auto& c : std::vector<TextCase>{{SettingKeys::wideband, "aem", "aem"},
+                                             {SettingKeys::gps, "on", "on"},
+                                             {SettingKeys::simECUID, "1234", "1234"},
+                                             {SettingKeys::openport, std::nullopt, "auto"},
+                                             {SettingKeys::widebandPort, std::nullopt, "none"},
+                                             {SettingKeys::webDashboard, std::nullopt, "off"},
+                                             {SettingKeys::auxPort, std::nullopt, ""}}) {
+    EXPECT_EQ(settings.string(c.key), c.value) << c.key.name();
+    EXPECT_EQ(settings.text(c.key), c.text) << c.key.name();
+  }
+
+  settings.set("7", SettingKeys::page);
+  settings.set(std::nullopt, SettingKeys::gps);
+  EXPECT_EQ(folder.read("settings.txt"),
+            "poll_hz=50\nextended=no\nsimulate=YES\nwideband=aem\nsim_ecu_id=1234\npage=7\n");
 }
 
 TEST(Settings, WritesItsOwnFormExactly) {

@@ -3,11 +3,9 @@
 // desktop width.
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +21,7 @@
 #include "platform/ResourceFolder.h"
 #include "replay/LogSet.h"
 #include "settings/ParamSet.h"
+#include "support/ManualSource.h"
 #include "support/WebDriver.h"
 #include "support/app/AppModelProbe.h"
 #include "support/app/Screenshot.h"
@@ -36,15 +35,6 @@ namespace {
 
 using Kind = AppModel::Panel::Kind;
 using Phase = LoggerEngine::Phase::Kind;
-
-std::string readFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string manualSource() { return readFile(resourceFile("help.html")); }
 
 /// Runs of blanks, tabs and line breaks as one blank, none at the ends.
 std::string collapsed(std::string_view text) {
@@ -111,13 +101,6 @@ std::string manualRow(const std::string& key, const std::string& title) {
     else escaped += c;
   }
   return "<tr><td><code>" + key + "</code></td><td>" + escaped + "</td></tr>";
-}
-
-/// The part of the manual from the element with the id `id` up to the next chapter heading.
-std::string chapter(const std::string& html, const std::string& id) {
-  const std::size_t from = html.find("id=\"" + id + "\"");
-  if (from == std::string::npos) return {};
-  return html.substr(from, html.find("<h2", from) - from);
 }
 
 /// The values of every attribute `name` of the manual.

@@ -10,6 +10,7 @@
 #include "definitions/Definitions.h"
 #include "definitions/RomFinder.h"
 #include "model/AppModel.h"
+#include "settings/SettingKeys.h"
 #include "views/diag/DiagParts.h"
 #include "views/diag/DiagView.h"
 #include "views/widgets/BigButton.h"
@@ -110,7 +111,7 @@ std::vector<DiagView::CarLine> DiagView::carLines() const {
 }
 
 bool DiagView::cobbMarked() const {
-  return Definitions::listContains(model_.settingsList("cobb_ecu_id"), model_.state().status.ecuID);
+  return Definitions::listContains(model_.settingsList(SettingKeys::cobbECUID), model_.state().status.ecuID);
 }
 
 void DiagView::makeCar(QVBoxLayout& card) {
