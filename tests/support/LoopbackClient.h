@@ -17,9 +17,9 @@ namespace vantrel::test {
 /// test can play several hosts of a network.
 class LoopbackClient {
  public:
-  /// Connects to `port` from the address `from`; fails the test (and stays unconnected) when it
-  /// cannot.
-  explicit LoopbackClient(std::uint16_t port, std::string_view from = "127.0.0.1");
+  /// Connects to `port` from the address `from`, with a receive buffer (SO_RCVBUF) of
+  /// `receiveBuffer` bytes unless 0; fails the test (and stays unconnected) when it cannot.
+  explicit LoopbackClient(std::uint16_t port, std::string_view from = "127.0.0.1", int receiveBuffer = 0);
   ~LoopbackClient();
 
   LoopbackClient(const LoopbackClient&) = delete;

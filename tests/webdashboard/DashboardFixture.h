@@ -25,9 +25,12 @@ class DashboardFixture : public AppModelFixture {
       R"((Logger > Copy Phone Dashboard Link) to use RECORD and RESET here"})";
 
  protected:
-  DashboardFixture() {
-    resources_.write("index.html", page);
-    resources_.write("help.html", manual);
+  DashboardFixture() : server_(fakes_.executor, resources_.path(), 0, "127.0.0.1") { writeResources(); }
+
+  /// A server whose connections have the given time for their request and for their answer.
+  explicit DashboardFixture(DashboardServer::Deadlines deadlines)
+      : server_(fakes_.executor, resources_.path(), 0, "127.0.0.1", deadlines) {
+    writeResources();
   }
 
   void serve() {
@@ -64,11 +67,16 @@ class DashboardFixture : public AppModelFixture {
            "Connection: close\r\n\r\n" + std::string(body);
   }
 
+  void writeResources() const {
+    resources_.write("index.html", page);
+    resources_.write("help.html", manual);
+  }
+
   static std::string body(const std::string& answer) { return answer.substr(answer.find("\r\n\r\n") + 4); }
   static std::string headers(const std::string& answer) { return answer.substr(0, answer.find("\r\n\r\n") + 4); }
 
   TempFolder resources_;
-  DashboardServer server_{fakes_.executor, resources_.path(), 0, "127.0.0.1"};
+  DashboardServer server_;
 };
 
 }  // namespace vantrel::test
