@@ -474,11 +474,12 @@ class DashboardServer::Network : public std::enable_shared_from_this<Network> {
                                        });
   }
 
-  // By value: the caller's reference may be the very entry erased.
+  // By value: the caller's reference may be the very entry erased. What is left unsent of its
+  // frames is stale by now.
   void removeStream(StreamPtr stream) {
     std::erase(streams_, stream);
     streamCount_ = streams_.size();
-    stream->connection->close(false);
+    stream->connection->close(true);
   }
 
   void sendFrames(const std::shared_ptr<const std::string>& paired, const std::shared_ptr<const std::string>& unpaired) {

@@ -23,8 +23,9 @@ class MainExecutor;
 /// One connection carries one request, answered with "Connection: close"; a "/stream" connection
 /// stays open for the frames. Every other connection has a deadline for as long as it is open: a
 /// request is read until its empty line, the peer's end of sending or 8,192 bytes, and one not
-/// complete 10 s after connecting is closed without an answer; an answer not written 10 s after it
-/// began is cut off. A peer that reads nothing therefore holds its connection for 10 s at most.
+/// complete 10 s after connecting is closed without an answer; a record request waits 3 s at most
+/// for the logger; an answer not written 10 s after it began is cut off; a peer given its whole
+/// answer has 2 s to close its end. A peer that reads nothing holds its connection no longer.
 ///
 /// Limits keep one host on the network from crowding out the phone. A connection counts in them
 /// from its arrival until it closes, while it waits for its request, for the logger or for its
@@ -59,8 +60,9 @@ class DashboardServer final : public WebDashboard {
   /// Such connections from one address: a page loads its parts over six parallel connections at
   /// most, so this leaves room for a few pages at once.
   static constexpr std::size_t connectionsPerAddress = 16;
-  /// The server holds at most this share of the open-file limit in connections, streams included
-  /// (at the usual limit of 1,024 the limits above bind first: 96 at most).
+  /// The server's connections, streams included, number at most the open-file limit (RLIMIT_NOFILE)
+  /// divided by this: at the usual limit of 1,024 that is 256, and the limits of connections and
+  /// streams (96 in all) bind first; below 384 this one does.
   static constexpr std::size_t openFileShare = 4;
   /// Open streams, in all.
   static constexpr std::size_t streamLimit = 32;
@@ -75,7 +77,8 @@ class DashboardServer final : public WebDashboard {
   /// How long the pairing cookie lives, in seconds (365 days).
   static constexpr long cookieSeconds = 31536000;
 
-  /// How long a connection may take over its request and over its answer; tests shorten them.
+  /// How long a connection may take over its request and over its answer, in seconds; tests
+  /// shorten them.
   struct Deadlines {
     double request;
     double answer;
