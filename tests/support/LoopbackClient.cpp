@@ -25,19 +25,19 @@ double now() {
 
 /// A socket connected from the address `from` to 127.0.0.1:`port`; -1 with errno set when that
 /// fails.
-int connectedSocket(std::uint16_t port, std::string_view from, int receiveBuffer = 0) {
+int connectedSocket(std::uint16_t port, std::string_view from, int receiveBuffer = 0, int segmentSize = 0) {
   in_addr source{};
   if (::inet_pton(AF_INET, std::string(from).c_str(), &source) != 1) {
     errno = EINVAL;
     return -1;
   }
-  return LoopbackClient::connectFrom(source, port, receiveBuffer);
+  return LoopbackClient::connectFrom(source, port, receiveBuffer, segmentSize);
 }
 
 }  // namespace
 
-LoopbackClient::LoopbackClient(std::uint16_t port, std::string_view from, int receiveBuffer)
-    : descriptor_(connectedSocket(port, from, receiveBuffer)) {
+LoopbackClient::LoopbackClient(std::uint16_t port, std::string_view from, int receiveBuffer, int segmentSize)
+    : descriptor_(connectedSocket(port, from, receiveBuffer, segmentSize)) {
   if (descriptor_ < 0) {
     ADD_FAILURE() << "cannot connect from " << from << " to 127.0.0.1:" << port << ": " << std::strerror(errno);
   }

@@ -18,8 +18,10 @@ namespace vantrel::test {
 class LoopbackClient {
  public:
   /// Connects to `port` from the address `from`, with a receive buffer (SO_RCVBUF) of
-  /// `receiveBuffer` bytes unless 0; fails the test (and stays unconnected) when it cannot.
-  explicit LoopbackClient(std::uint16_t port, std::string_view from = "127.0.0.1", int receiveBuffer = 0);
+  /// `receiveBuffer` bytes and a largest segment (TCP_MAXSEG) of `segmentSize` bytes unless 0;
+  /// fails the test (and stays unconnected) when it cannot.
+  explicit LoopbackClient(std::uint16_t port, std::string_view from = "127.0.0.1", int receiveBuffer = 0,
+                          int segmentSize = 0);
   ~LoopbackClient();
 
   LoopbackClient(const LoopbackClient&) = delete;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -7,6 +8,7 @@
 
 #include "appmodel/AppModelFixture.h"
 #include "dashboard/DashboardServer.h"
+#include "platform/FileBytes.h"
 #include "support/LoopbackClient.h"
 #include "support/TempFolder.h"
 
@@ -65,6 +67,15 @@ class DashboardFixture : public AppModelFixture {
     return "HTTP/1.1 " + std::string(status) + "\r\nContent-Type: " + std::string(type) + "\r\nContent-Length: " +
            std::to_string(body.size()) + "\r\nCache-Control: no-store\r\n" + std::string(extra) +
            "Connection: close\r\n\r\n" + std::string(body);
+  }
+
+  /// Serves the manual we ship in place of the test's own and returns it: some 50 KB, more than a
+  /// small receive window and the kernel's buffers take at once.
+  std::string serveShippedManual() const {
+    std::string shipped = readFileBytes(std::filesystem::path(VANTREL_RESOURCES) / "help.html", 1 << 20).value_or("");
+    EXPECT_GT(shipped.size(), 40000u);
+    resources_.write("help.html", shipped);
+    return shipped;
   }
 
   void writeResources() const {

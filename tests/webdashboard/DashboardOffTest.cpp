@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/FileBytes.h"
 #include "support/Eventually.h"
 #include "support/ProcessThreads.h"
 #include "webdashboard/DashboardFixture.h"
@@ -64,10 +63,7 @@ TEST_F(DashboardOff, ARequestSentAfterOffOnAConnectionMadeBeforeIsNeverAnswered)
 }
 
 TEST_F(DashboardOff, OffClosesEveryConnectionWhateverItWaitsFor) {
-  // The manual we ship: more than a small receive window and the kernel's buffers take.
-  const std::string manual = readFileBytes(std::filesystem::path(VANTREL_RESOURCES) / "help.html", 1 << 20).value_or("");
-  ASSERT_GT(manual.size(), 40000u);
-  resources_.write("help.html", manual);
+  const std::string manual = serveShippedManual();
 
   LoopbackClient waitingForItsRequest(port(), "127.0.0.2");
   waitingForItsRequest.send("GET /help.html HT");

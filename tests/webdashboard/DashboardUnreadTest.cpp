@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/FileBytes.h"
 #include "support/ConnectionFlood.h"
 #include "support/Eventually.h"
 #include "support/ProcessThreads.h"
@@ -22,7 +21,8 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr double answerDeadline = 2.0;
+// Longer than the 2 s a peer given its whole answer has to close: what closes them is the deadline.
+constexpr double answerDeadline = 4.0;
 const std::string askManual = "GET /help.html HTTP/1.1\r\nHost: laptop\r\n\r\n";
 
 class DashboardUnreadAnswers : public DashboardFixture, public testing::Test {
@@ -30,10 +30,7 @@ class DashboardUnreadAnswers : public DashboardFixture, public testing::Test {
   DashboardUnreadAnswers() : DashboardFixture(DashboardServer::Deadlines{10.0, answerDeadline}) {}
 
   void SetUp() override {
-    // The manual we ship, far more than a small receive window and the kernel's buffers take.
-    manual_ = readFileBytes(std::filesystem::path(VANTREL_RESOURCES) / "help.html", 1 << 20).value_or("");
-    ASSERT_GT(manual_.size(), 40000u);
-    resources_.write("help.html", manual_);
+    manual_ = serveShippedManual();
     serve();
   }
 
@@ -78,7 +75,7 @@ TEST_F(DashboardUnreadAnswers, ElevenHundredUnreadManualsFromOneAddressLeaveTheP
   }
   EXPECT_EQ(answered, asked);
 
-  std::this_thread::sleep_until(lastMade + std::chrono::duration<double>(answerDeadline / 2));
+  std::this_thread::sleep_until(lastMade + std::chrono::duration<double>(answerDeadline * 0.75));
   EXPECT_EQ(heldBeyond(before), 16u) << "cut before the deadline";
   EXPECT_TRUE(eventually([&] { return heldBeyond(before) == 0; }, answerDeadline + 1)) << heldBeyond(before);
   EXPECT_GE(Clock::now() - lastMade, std::chrono::duration<double>(answerDeadline * 0.9));
