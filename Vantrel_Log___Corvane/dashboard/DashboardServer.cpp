@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <syslog.h>
 
 #include <algorithm>
@@ -99,8 +100,11 @@ class DashboardServer::Network : public std::enable_shared_from_this<Network> {
     std::string unpairedMeta = "{}";
   };
 
-  Network(MainExecutor& executor, std::filesystem::path resources)
-      : executor_(executor), resources_(std::move(resources)), guard_(asio::make_work_guard(io_)) {
+  Network(MainExecutor& executor, std::filesystem::path resources, Deadlines deadlines)
+      : executor_(executor),
+        resources_(std::move(resources)),
+        deadlines_(deadlines),
+        guard_(asio::make_work_guard(io_)) {
     thread_ = std::thread([this] {
       nameCurrentThread("web dashboard");
       io_.run();
@@ -124,16 +128,23 @@ class DashboardServer::Network : public std::enable_shared_from_this<Network> {
   /// Main thread: the model the record and reset requests reach.
   void setModel(AppModel* model) { model_ = model; }
 
+  /// Main thread: serves `acceptor`'s connections until `stopServing`.
   void listen(std::shared_ptr<tcp::acceptor> acceptor, std::string token) {
-    asio::post(io_, [this, acceptor = std::move(acceptor), token = std::move(token)] {
+    const std::uint64_t serving = ++lastServing_;
+    servingOnMain_ = serving;
+    asio::post(io_, [this, acceptor = std::move(acceptor), token = std::move(token), serving] {
       acceptor_ = acceptor;
       token_ = token;
+      serving_ = serving;
       accept(acceptor);
     });
   }
 
-  /// Closes the listener and every stream; returns once the port accepts no more connections.
-  void stopListening() {
+  /// Main thread: closes the listener and every connection, whatever it waits for; returns once
+  /// the port accepts no more connections. Work for the model that a request queued before is
+  /// dropped when it comes to run.
+  void stopServing() {
+    servingOnMain_ = 0;
     auto closed = std::make_shared<std::promise<void>>();
     std::future<void> done = closed->get_future();
     asio::post(io_, [this, closed] {
@@ -142,7 +153,11 @@ class DashboardServer::Network : public std::enable_shared_from_this<Network> {
         acceptor_->close(ignored);
         acceptor_.reset();
       }
+      serving_ = 0;
       while (!streams_.empty()) removeStream(streams_.front());
+      while (!held_.empty()) drop(held_.front());
+      for (auto& [id, wait] : records_) wait.timer->cancel();
+      records_.clear();
       closed->set_value();
     });
     // The network thread never waits for this one, so the wait is short.
@@ -157,10 +172,13 @@ class DashboardServer::Network : public std::enable_shared_from_this<Network> {
   struct Connection {
     explicit Connection(asio::io_context& io) : socket(io), deadline(io) {}
 
-    void close() {
+    // A cut drops what is still unsent with a reset, rather than leave the kernel holding it for a
+    // peer that may never read it.
+    void close(bool cut) {
       if (closed) return;
       closed = true;
       asio::error_code ignored;
+      if (cut) socket.set_option(asio::socket_base::linger(true, 0), ignored);
       socket.close(ignored);
       deadline.cancel();
     }
@@ -213,13 +231,21 @@ class DashboardServer::Network : public std::enable_shared_from_this<Network> {
     auto connection = std::make_shared<Connection>(io_);
     connection->socket = std::move(socket);
     connection->peer = peer.address().to_string();
-    makeRoomForPending(connection->peer);
-    pending_.push_back(connection);
-    connection->deadline.expires_after(seconds(requestSeconds));
+    if (!makeRoomForConnection(connection->peer)) {
+      connection->close(true);
+      return;
+    }
+    held_.push_back(connection);
+    cutAfter(connection, deadlines_.request);
+    read(connection);
+  }
+
+  // Whatever the connection still waits for when its time is up, it goes.
+  void cutAfter(const ConnectionPtr& connection, double limit) {
+    connection->deadline.expires_after(seconds(limit));
     connection->deadline.async_wait([this, connection](const asio::error_code& error) {
       if (!error) drop(connection);
     });
-    read(connection);
   }
 
   void read(const ConnectionPtr& connection) {
@@ -245,25 +271,45 @@ class DashboardServer::Network : public std::enable_shared_from_this<Network> {
         });
   }
 
-  // Idle sockets must not lock phones out: the one waiting longest of the address that floods goes.
-  void makeRoomForPending(const std::string& peer) {
-    const PeerTally<ConnectionPtr> tally(pending_, [](const ConnectionPtr& connection) { return connection->peer; });
-    std::optional<ConnectionPtr> leaving;
-    if (tally.count(peer) >= pendingPerAddress) {
-      leaving = tally.oldest(peer);
-    } else if (pending_.size() >= pendingLimit) {
-      leaving = tally.oldestOfBusiest();
+  // Idle sockets and answers nobody reads must not lock phones out: the oldest connection of the
+  // address that floods goes. False when there is no room at all: every connection the open-file
+  // limit allows is a stream.
+  bool makeRoomForConnection(const std::string& peer) {
+    const std::size_t room = connectionRoom();
+    if (room == 0) return false;
+    for (;;) {
+      const PeerTally<ConnectionPtr> tally(held_, [](const ConnectionPtr& connection) { return connection->peer; });
+      std::optional<ConnectionPtr> leaving;
+      if (tally.count(peer) >= connectionsPerAddress) {
+        leaving = tally.oldest(peer);
+      } else if (held_.size() >= room) {
+        leaving = tally.oldestOfBusiest();
+      }
+      if (!leaving) return true;
+      drop(*leaving);
     }
-    if (leaving) drop(*leaving);
   }
 
-  void drop(const ConnectionPtr& connection) {
-    pending_.remove(connection);
-    connection->close();
+  // How many connections besides the streams may be held, the newcomer included.
+  std::size_t connectionRoom() const {
+    std::size_t cap = connectionLimit + streamLimit;
+    rlimit openFiles{};
+    if (getrlimit(RLIMIT_NOFILE, &openFiles) == 0 && openFiles.rlim_cur != RLIM_INFINITY) {
+      cap = std::min<std::size_t>(cap, openFiles.rlim_cur / openFileShare);
+    }
+    return std::min(connectionLimit, cap > streams_.size() ? cap - streams_.size() : 0);
+  }
+
+  // Cut without an answer, or with what was sent of it. By value, as `release`.
+  void drop(ConnectionPtr connection) { release(std::move(connection), true); }
+
+  // By value: the caller's reference may be the very entry erased.
+  void release(ConnectionPtr connection, bool cut) {
+    held_.remove(connection);
+    connection->close(cut);
   }
 
   void finish(const ConnectionPtr& connection) {
-    pending_.remove(connection);
     connection->deadline.cancel();
     route(connection);
   }
@@ -274,7 +320,7 @@ class DashboardServer::Network : public std::enable_shared_from_this<Network> {
     std::optional<DashboardRequest> request;
     if (TextEncoding::isValidUTF8(connection->request)) request = DashboardRequest::parse(connection->request);
     if (!request) {
-      connection->close();
+      release(connection, false);
       return;
     }
     const bool head = request->method == "HEAD";
@@ -333,11 +379,14 @@ class DashboardServer::Network : public std::enable_shared_from_this<Network> {
   // Answering and closing
 
   void respond(const ConnectionPtr& connection, std::string bytes) {
+    if (connection->closed) return;  // pushed out while it waited for the logger
+    cutAfter(connection, deadlines_.answer);
     auto owned = std::make_shared<std::string>(std::move(bytes));
     asio::async_write(connection->socket, asio::buffer(*owned),
                       [this, connection, owned](const asio::error_code& error, std::size_t) {
+                        if (connection->closed) return;
                         if (error) {
-                          connection->close();
+                          drop(connection);
                         } else {
                           linger(connection);
                         }
@@ -350,8 +399,8 @@ class DashboardServer::Network : public std::enable_shared_from_this<Network> {
     asio::error_code ignored;
     connection->socket.shutdown(tcp::socket::shutdown_send, ignored);
     connection->deadline.expires_after(seconds(lingerSeconds));
-    connection->deadline.async_wait([connection](const asio::error_code& error) {
-      if (!error) connection->close();
+    connection->deadline.async_wait([this, connection](const asio::error_code& error) {
+      if (!error) release(connection, false);
     });
     discardUntilEnd(connection);
   }
@@ -361,7 +410,7 @@ class DashboardServer::Network : public std::enable_shared_from_this<Network> {
                                        [this, connection](const asio::error_code& error, std::size_t) {
                                          if (connection->closed) return;
                                          if (error) {
-                                           connection->close();
+                                           release(connection, false);
                                          } else {
                                            discardUntilEnd(connection);
                                          }
@@ -372,9 +421,10 @@ class DashboardServer::Network : public std::enable_shared_from_this<Network> {
 
   void openStream(const ConnectionPtr& connection, bool paired) {
     if (!makeRoomForStream(connection->peer, paired)) {
-      connection->close();
+      release(connection, false);
       return;
     }
+    held_.remove(connection);  // a stream counts in the limits of streams instead
     keepAlive(connection->socket);
     auto stream = std::make_shared<Stream>(Stream{connection, paired});
     streams_.push_back(stream);
@@ -424,11 +474,12 @@ class DashboardServer::Network : public std::enable_shared_from_this<Network> {
                                        });
   }
 
-  // By value: the caller's reference may be the very entry erased.
+  // By value: the caller's reference may be the very entry erased. What is left unsent of its
+  // frames is stale by now.
   void removeStream(StreamPtr stream) {
     std::erase(streams_, stream);
     streamCount_ = streams_.size();
-    stream->connection->close();
+    stream->connection->close(true);
   }
 
   void sendFrames(const std::shared_ptr<const std::string>& paired, const std::shared_ptr<const std::string>& unpaired) {
@@ -455,11 +506,14 @@ class DashboardServer::Network : public std::enable_shared_from_this<Network> {
   // Requests for the model, which lives on the main thread
 
   void resetMinMax() {
-    executor_.post([weak = weak_from_this()] {
+    executor_.post([weak = weak_from_this(), serving = serving_] {
       const std::shared_ptr<Network> self = weak.lock();
-      if (self && self->model_) self->model_->resetMinMax();
+      if (self && self->stillServing(serving) && self->model_) self->model_->resetMinMax();
     });
   }
+
+  // Main thread: whether the server has not stopped since it took a request in `serving`.
+  bool stillServing(std::uint64_t serving) const { return serving != 0 && serving == servingOnMain_; }
 
   void record(const ConnectionPtr& connection, bool on) {
     const std::uint64_t id = ++lastRecordID_;
@@ -468,8 +522,9 @@ class DashboardServer::Network : public std::enable_shared_from_this<Network> {
       if (!error) answerRecord(id, DashboardBodies::recordAnswer(false, true, std::nullopt, DashboardBodies::noAnswerText));
     });
     records_.emplace(id, RecordWait{connection, std::move(timer)});
-    executor_.post([weak = weak_from_this(), id, on] {
-      if (const std::shared_ptr<Network> self = weak.lock()) self->toggleRecord(id, on);
+    executor_.post([weak = weak_from_this(), id, on, serving = serving_] {
+      const std::shared_ptr<Network> self = weak.lock();
+      if (self && self->stillServing(serving)) self->toggleRecord(id, on);
     });
   }
 
@@ -509,6 +564,7 @@ class DashboardServer::Network : public std::enable_shared_from_this<Network> {
 
   MainExecutor& executor_;
   const std::filesystem::path resources_;
+  const Deadlines deadlines_;
   asio::io_context io_;
   asio::executor_work_guard<asio::io_context::executor_type> guard_;
   std::thread thread_;
@@ -517,11 +573,15 @@ class DashboardServer::Network : public std::enable_shared_from_this<Network> {
   Snapshot snapshot_;
   std::atomic<std::size_t> streamCount_ = 0;
   QPointer<AppModel> model_;
+  // The main thread's own: which start the server serves since, 0 once stopped.
+  std::uint64_t servingOnMain_ = 0;
+  std::uint64_t lastServing_ = 0;
 
   // The network thread's own.
   std::shared_ptr<tcp::acceptor> acceptor_;
   std::string token_;
-  std::list<ConnectionPtr> pending_;
+  std::uint64_t serving_ = 0;       // which start the connections came in under
+  std::list<ConnectionPtr> held_;  // every open connection that is not a stream, oldest first
   std::deque<StreamPtr> streams_;
   std::map<std::uint64_t, RecordWait> records_;
   std::uint64_t lastRecordID_ = 0;
@@ -530,7 +590,13 @@ class DashboardServer::Network : public std::enable_shared_from_this<Network> {
 
 DashboardServer::DashboardServer(MainExecutor& executor, std::filesystem::path resources, std::uint16_t port,
                                  std::string address)
-    : network_(std::make_shared<Network>(executor, std::move(resources))), port_(port), address_(std::move(address)) {}
+    : DashboardServer(executor, std::move(resources), port, std::move(address), Deadlines{requestSeconds, answerSeconds}) {}
+
+DashboardServer::DashboardServer(MainExecutor& executor, std::filesystem::path resources, std::uint16_t port,
+                                 std::string address, Deadlines deadlines)
+    : network_(std::make_shared<Network>(executor, std::move(resources), deadlines)),
+      port_(port),
+      address_(std::move(address)) {}
 
 DashboardServer::~DashboardServer() = default;
 
@@ -572,7 +638,7 @@ std::optional<std::string> DashboardServer::start(AppModel& model, const std::st
 void DashboardServer::stop() {
   if (listeningPort_ == 0) return;
   listeningPort_ = 0;
-  network_->stopListening();
+  network_->stopServing();
 }
 
 void DashboardServer::broadcast(const AppModel& model) {

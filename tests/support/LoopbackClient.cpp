@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,18 +25,35 @@ double now() {
 
 /// A socket connected from the address `from` to 127.0.0.1:`port`; -1 with errno set when that
 /// fails.
-int connectedSocket(std::uint16_t port, std::string_view from) {
-  sockaddr_in source{};
-  source.sin_family = AF_INET;
-  if (::inet_pton(AF_INET, std::string(from).c_str(), &source.sin_addr) != 1) {
+int connectedSocket(std::uint16_t port, std::string_view from, int receiveBuffer = 0, int segmentSize = 0) {
+  in_addr source{};
+  if (::inet_pton(AF_INET, std::string(from).c_str(), &source) != 1) {
     errno = EINVAL;
     return -1;
   }
+  return LoopbackClient::connectFrom(source, port, receiveBuffer, segmentSize);
+}
+
+}  // namespace
+
+LoopbackClient::LoopbackClient(std::uint16_t port, std::string_view from, int receiveBuffer, int segmentSize)
+    : descriptor_(connectedSocket(port, from, receiveBuffer, segmentSize)) {
+  if (descriptor_ < 0) {
+    ADD_FAILURE() << "cannot connect from " << from << " to 127.0.0.1:" << port << ": " << std::strerror(errno);
+  }
+}
+
+int LoopbackClient::connectFrom(const in_addr& from, std::uint16_t port, int receiveBuffer, int segmentSize) {
   const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (descriptor < 0) return -1;
   // The port is picked at the connect, as without the bind: many clients never run out of ports.
   const int lateBind = 1;
   ::setsockopt(descriptor, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &lateBind, sizeof lateBind);
+  if (receiveBuffer > 0) ::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  if (segmentSize > 0) ::setsockopt(descriptor, IPPROTO_TCP, TCP_MAXSEG, &segmentSize, sizeof segmentSize);
+  sockaddr_in source{};
+  source.sin_family = AF_INET;
+  source.sin_addr = from;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
@@ -48,14 +66,6 @@ int connectedSocket(std::uint16_t port, std::string_view from) {
   ::close(descriptor);
   errno = error;
   return -1;
-}
-
-}  // namespace
-
-LoopbackClient::LoopbackClient(std::uint16_t port, std::string_view from) : descriptor_(connectedSocket(port, from)) {
-  if (descriptor_ < 0) {
-    ADD_FAILURE() << "cannot connect from " << from << " to 127.0.0.1:" << port << ": " << std::strerror(errno);
-  }
 }
 
 bool LoopbackClient::accepts(std::uint16_t port) {

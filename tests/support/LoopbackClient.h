@@ -1,5 +1,7 @@
 #pragma once
 
+#include <netinet/in.h>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -15,9 +17,11 @@ namespace vantrel::test {
 /// test can play several hosts of a network.
 class LoopbackClient {
  public:
-  /// Connects to `port` from the address `from`; fails the test (and stays unconnected) when it
-  /// cannot.
-  explicit LoopbackClient(std::uint16_t port, std::string_view from = "127.0.0.1");
+  /// Connects to `port` from the address `from`, with a receive buffer (SO_RCVBUF) of
+  /// `receiveBuffer` bytes and a largest segment (TCP_MAXSEG) of `segmentSize` bytes unless 0;
+  /// fails the test (and stays unconnected) when it cannot.
+  explicit LoopbackClient(std::uint16_t port, std::string_view from = "127.0.0.1", int receiveBuffer = 0,
+                          int segmentSize = 0);
   ~LoopbackClient();
 
   LoopbackClient(const LoopbackClient&) = delete;
@@ -49,6 +53,11 @@ class LoopbackClient {
   /// Whether the server closed (or reset) the connection within `timeout` seconds; what it sent
   /// meanwhile is dropped.
   bool closedWithin(double timeout);
+
+  /// A socket connected from `from` to 127.0.0.1:`port`, its receive buffer (SO_RCVBUF) and its
+  /// largest segment (TCP_MAXSEG, where the system takes it) set first when not 0; -1 with errno
+  /// set when it cannot connect. It allocates nothing, so a child forked from a test may call it.
+  static int connectFrom(const in_addr& from, std::uint16_t port, int receiveBuffer = 0, int segmentSize = 0);
 
   /// Whether something listens on `port` now (a connection is made and dropped; no test failure).
   static bool accepts(std::uint16_t port);

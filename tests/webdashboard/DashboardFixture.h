@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -7,6 +8,7 @@
 
 #include "appmodel/AppModelFixture.h"
 #include "dashboard/DashboardServer.h"
+#include "platform/FileBytes.h"
 #include "support/LoopbackClient.h"
 #include "support/TempFolder.h"
 
@@ -25,9 +27,12 @@ class DashboardFixture : public AppModelFixture {
       R"((Logger > Copy Phone Dashboard Link) to use RECORD and RESET here"})";
 
  protected:
-  DashboardFixture() {
-    resources_.write("index.html", page);
-    resources_.write("help.html", manual);
+  DashboardFixture() : server_(fakes_.executor, resources_.path(), 0, "127.0.0.1") { writeResources(); }
+
+  /// A server whose connections have the given time for their request and for their answer.
+  explicit DashboardFixture(DashboardServer::Deadlines deadlines)
+      : server_(fakes_.executor, resources_.path(), 0, "127.0.0.1", deadlines) {
+    writeResources();
   }
 
   void serve() {
@@ -64,11 +69,25 @@ class DashboardFixture : public AppModelFixture {
            "Connection: close\r\n\r\n" + std::string(body);
   }
 
+  /// Serves the manual we ship in place of the test's own and returns it: some 50 KB, more than a
+  /// small receive window and the kernel's buffers take at once.
+  std::string serveShippedManual() const {
+    std::string shipped = readFileBytes(std::filesystem::path(VANTREL_RESOURCES) / "help.html", 1 << 20).value_or("");
+    EXPECT_GT(shipped.size(), 40000u);
+    resources_.write("help.html", shipped);
+    return shipped;
+  }
+
+  void writeResources() const {
+    resources_.write("index.html", page);
+    resources_.write("help.html", manual);
+  }
+
   static std::string body(const std::string& answer) { return answer.substr(answer.find("\r\n\r\n") + 4); }
   static std::string headers(const std::string& answer) { return answer.substr(0, answer.find("\r\n\r\n") + 4); }
 
   TempFolder resources_;
-  DashboardServer server_{fakes_.executor, resources_.path(), 0, "127.0.0.1"};
+  DashboardServer server_;
 };
 
 }  // namespace vantrel::test

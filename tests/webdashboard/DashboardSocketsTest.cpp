@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Eventually.h"
 #include "support/ProcessThreads.h"
 #include "webdashboard/DashboardFixture.h"
 
@@ -110,6 +111,19 @@ TEST_F(DashboardSockets, IdleSocketsDoNotKeepAPhoneOutAndCloseAfterTenSeconds) {
   }
   // The oldest made room at once.
   EXPECT_TRUE(idle.front()->closedWithin(0.5));
+}
+
+TEST_F(DashboardSockets, AnAnswerNobodyReadsIsCutTenSecondsAfterItBegan) {
+  serveShippedManual();
+  // The server's end of the connection lives in this process too: its closing shows in the count.
+  const std::size_t before = openDescriptorCount();
+  LoopbackClient neverReads(port(), "127.0.0.2", 1024, 1460);  // a window far smaller than the answer
+  neverReads.send("GET /help.html HTTP/1.1\r\n\r\n");
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(eventually([&] { return openDescriptorCount() == before + 2; }));
+  std::this_thread::sleep_until(asked + 9500ms);
+  EXPECT_EQ(openDescriptorCount(), before + 2) << "cut before its time";
+  EXPECT_TRUE(eventually([&] { return openDescriptorCount() == before + 1; }, 1.5));
 }
 
 TEST_F(DashboardSockets, ASeventeenthStreamEndsTheOldest) {
