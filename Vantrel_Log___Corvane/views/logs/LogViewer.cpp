@@ -5,8 +5,7 @@
 #include <QVBoxLayout>
 
 #include "views/desktop/OpenWithButton.h"
-#include "views/logs/DataGrid.h"
-#include "views/logs/TraceChart.h"
+#include "views/logs/ChartAndGrid.h"
 #include "views/widgets/BigButton.h"
 #include "views/widgets/InBackground.h"
 #include "views/widgets/QtTheme.h"
@@ -21,7 +20,6 @@ constexpr int padding = 20;
 constexpr int summaryGap = 6;
 constexpr int chartGap = 12;
 constexpr int chartHeight = 300;
-constexpr int gridGap = 10;
 constexpr int barGap = 12;
 constexpr int errorGap = 8;
 constexpr int buttonGap = 14;
@@ -67,6 +65,10 @@ LogViewer::Loaded LogViewer::load(const std::filesystem::path& url) {
   return loaded;
 }
 
+TraceChart* LogViewer::chart() const { return chartAndGrid_ ? &chartAndGrid_->chart() : nullptr; }
+
+DataGrid* LogViewer::grid() const { return chartAndGrid_ ? &chartAndGrid_->grid() : nullptr; }
+
 void LogViewer::replay() { model_.openReplay(url_); }
 
 void LogViewer::close(AppModel::Panel panel) { model_.setPanel(std::move(panel)); }
@@ -82,13 +84,9 @@ void LogViewer::showLoaded(const Loaded& loaded) {
     // Chart and grid take the place of the stretch under the summary line.
     const int at = layout_->indexOf(summaryLine_) + 1;
     delete layout_->takeAt(at);
-    chart_ = new TraceChart(loaded.file);
-    chart_->setFixedHeight(chartHeight);
-    grid_ = new DataGrid(loaded.file);
+    chartAndGrid_ = new ChartAndGrid(loaded.file, chartHeight);
     layout_->insertSpacing(at, chartGap);
-    layout_->insertWidget(at + 1, chart_);
-    layout_->insertSpacing(at + 2, gridGap);
-    layout_->insertWidget(at + 3, grid_, 1);
+    layout_->insertWidget(at + 1, chartAndGrid_, 1);
   }
   loaded_ = true;
   emit finishedLoading();

@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace vantrel {
 
 class BigButton;
+class ChartAndGrid;
 class DataGrid;
 class OpenWithButton;
 class TraceChart;
@@ -55,9 +56,10 @@ class LogViewer final : public QWidget {
   QLabel& title() const { return *title_; }
   QLabel& summaryLine() const { return *summaryLine_; }
   QLabel& replayError() const { return *replayError_; }
-  /// The chart and the grid; null until a readable file has loaded.
-  TraceChart* chart() const { return chart_; }
-  DataGrid* grid() const { return grid_; }
+  /// The chart over the grid, and each of them; null until a readable file has loaded.
+  ChartAndGrid* chartAndGrid() const { return chartAndGrid_; }
+  TraceChart* chart() const;
+  DataGrid* grid() const;
   BigButton& replayButton() const { return *replayButton_; }
   OpenWithButton& openWithButton() const { return *openWith_; }
   BigButton& closeButton() const { return *closeButton_; }
@@ -80,8 +82,7 @@ class LogViewer final : public QWidget {
   QLabel* title_;
   QLabel* summaryLine_;
   QLabel* replayError_;
-  TraceChart* chart_ = nullptr;
-  DataGrid* grid_ = nullptr;
+  ChartAndGrid* chartAndGrid_ = nullptr;
   BigButton* replayButton_ = nullptr;
   OpenWithButton* openWith_ = nullptr;
   BigButton* closeButton_ = nullptr;
