@@ -152,9 +152,9 @@ TEST_F(HeaderTest, UserPagesGetATabEachCaptionedInCapitals) {
   EXPECT_TRUE(tabs.pageMenu().isVisibleTo(&tabs));
   EXPECT_EQ(tabs.pageMenu().geometry(), QRect(0, 0, 64, 40));
   // The order: MAIN, PERF, the pages, + PAGE.
-  EXPECT_LT(tabs.perfTab().x(), tabs.pageTab(0).x());
-  EXPECT_LT(tabs.pageTab(0).x(), tabs.pageTab(1).x());
-  EXPECT_LT(tabs.pageTab(2).x(), tabs.addTab().x());
+  EXPECT_LT(tabs.perfTab().x(), in(tabs.pageTab(0), tabs).x());
+  EXPECT_LT(in(tabs.pageTab(0), tabs).x(), in(tabs.pageTab(1), tabs).x());
+  EXPECT_LT(in(tabs.pageTab(2), tabs).x(), tabs.addTab().x());
 
   QTest::mouseClick(&tabs.perfTab(), Qt::LeftButton);
   EXPECT_EQ(model_->state().page, 1);
