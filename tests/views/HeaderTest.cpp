@@ -108,6 +108,23 @@ TEST_F(HeaderTest, TheLogoDrawsItsDiscCutLinesAndBothWords) {
   EXPECT_EQ(pixelsNear(image, QRect(70, 0, 200, 36), cyan, 40), 0);
 }
 
+TEST_F(HeaderTest, TheLogoCanShowItsDiscAlone) {
+  Logo logo;
+  logo.setDiscOnly(true);
+  QImage image = logo.grab().toImage();
+  saveScreenshot(image, "disc");
+  EXPECT_EQ(logo.size(), QSize(72, 60));
+  EXPECT_EQ(pixelsNear(image, QRect(38, 12, 2, 2), "#ffbf7d", 24), 4);
+  EXPECT_EQ(pixelsNear(image, QRect(38, 45, 2, 2), pink, 24), 4);
+  EXPECT_EQ(pixelsOf(image, QRect(62, 0, 10, 60), text), 0);
+  EXPECT_EQ(pixelsNear(image, QRect(62, 0, 10, 60), cyan, 40), 0);
+
+  logo.setDiscOnly(false);
+  image = logo.grab().toImage();
+  EXPECT_EQ(logo.size(), QSize(280, 60));
+  EXPECT_GT(pixelsOf(image, QRect(70, 0, 200, 36), text), 200);
+}
+
 TEST_F(HeaderTest, WithoutUserPagesTheTabsAreMainPerfAndAddPage) {
   start();
   PageTabs tabs(*model_);

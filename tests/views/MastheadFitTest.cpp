@@ -5,6 +5,7 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QWheelEvent>
 
 #include "support/app/Screenshot.h"
 #include "support/app/WindowTest.h"
@@ -121,6 +122,42 @@ TEST_F(MastheadFit, TabsLogoAndVehicleLineNeverCoverOneAnotherWithOneThreeOrSixP
       }
     }
   }
+  suite().setShowHelp(false);
+}
+
+// Where even at their least the user tabs are too wide for the band, their strip scrolls: by the
+// wheel, within its ends, and to the tab of any page shown.
+TEST_F(MastheadFit, UserTabsTooManyForTheBandScrollByTheWheelAndToThePageShown) {
+  addPages(6);
+  suite().setShowHelp(true);
+  grabAt(windowSizes[0].window);
+  PageTabs& tabs = masthead().tabs();
+  QWidget& strip = tabs.pageStrip();
+  const int inner = in(tabs.pageTab(5), strip).right() - in(tabs.pageTab(0), strip).left() + 1;
+  ASSERT_LT(strip.width(), inner) << "the strip does not scroll here";
+  // The last page, just added, is shown and its tab ends the strip.
+  const int end = inner - strip.width();
+  EXPECT_EQ(tabs.scrolled(), end);
+  const auto wheel = [&](int notches) {
+    const QPointF at(strip.width() / 2.0, strip.height() / 2.0);
+    QWheelEvent event(at, strip.mapToGlobal(at), QPoint(), QPoint(0, notches * 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&strip, &event);
+  };
+  wheel(1);  // up: back towards the first pages
+  EXPECT_EQ(tabs.scrolled(), std::max(0, end - 60));
+  wheel(100);
+  EXPECT_EQ(tabs.scrolled(), 0);
+  EXPECT_EQ(in(tabs.pageTab(0), strip).left(), 0);
+  wheel(-100);
+  EXPECT_EQ(tabs.scrolled(), end);
+
+  models_->log.selectPage(2);
+  EXPECT_EQ(tabs.scrolled(), 0);
+  EXPECT_TRUE(strip.rect().contains(in(tabs.pageTab(0), strip)));
+  models_->log.selectPage(5);
+  EXPECT_TRUE(strip.rect().contains(in(tabs.pageTab(3), strip)));
+  saveScreenshot(grabAt(windowSizes[0].window));
   suite().setShowHelp(false);
 }
 

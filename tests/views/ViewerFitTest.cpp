@@ -13,6 +13,7 @@
 #include "support/app/Screenshot.h"
 #include "support/app/WindowTest.h"
 #include "views/listen/ListenRecordingViewer.h"
+#include "views/logs/ChartAndGrid.h"
 #include "views/logs/DataGrid.h"
 #include "views/logs/LogViewer.h"
 #include "views/logs/TraceChart.h"
@@ -175,6 +176,31 @@ TEST_F(ViewerFit, TheListenRecordingViewerStacksItsPartsApartAtEverySize) {
                  {"close row", in(viewer.closeButton(), viewer)}},
                 {&viewer.closeButton()}, 280, name);
     saveScreenshot(viewer.grab().toImage(), QString::fromStdString(name));
+  }
+}
+
+TEST(ChartAndGrid, TheChartYieldsToItsFloorBeforeTheGridLosesItsFewRows) {
+  // A chart of its own 300 over a grid that needs 188 for its few rows, 10 between them.
+  struct Case {
+    int height;
+    int own;
+    int chart;
+  };
+  const Case cases[] = {
+      {700, 300, 300},  // room to spare: the grid takes it
+      {498, 300, 300},  // just enough for both
+      {497, 300, 299},  // the chart gives way first
+      {318, 300, 120},  // down to its floor
+      {317, 300, 120},  // then the grid gives up rows
+      {130, 300, 120},  // all of them
+      {129, 300, 119},  // never more than the stack holds
+      {10, 300, 0},
+      {0, 300, 0},
+      {400, 100, 100},  // a chart whose own height is under the floor keeps it
+      {250, 100, 100},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChartAndGrid::chartHeightIn(c.height, c.own, 188), c.chart) << c.height << ", own " << c.own;
   }
 }
 
