@@ -72,7 +72,7 @@ void Masthead::layOut() {
   const int vehicle = std::clamp(rest - tabs_->widthAt(PageTabs::Step::wholeCaption), 0, textWidth);
   const int tabs = std::clamp(rest - vehicle, tabs_->minimumSizeHint().width(), tabs_->sizeHint().width());
 
-  const auto centred = [this](int h) { return (bandHeight - h) / 2; };
+  const auto centred = [](int h) { return (bandHeight - h) / 2; };
   logo_->move(0, centred(Logo::frame.height()));
   tabs_->setGeometry(width() - rightMargin - tabs, centred(PageTabs::tabHeight), tabs, PageTabs::tabHeight);
   const int lineWidth = std::max(0, tabs_->x() - smallestGap - logoWidth);

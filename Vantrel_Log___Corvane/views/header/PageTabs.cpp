@@ -52,7 +52,12 @@ PageTabs::PageTabs(AppModel& model, QWidget* parent)
 int PageTabs::fixedPart() const {
   int width = 2 * fixedTabWidth + addTabWidth + 2 * spacing;
   if (menuShown_) width += spacing + menuFrame.width();
-  return width + static_cast<int>(pageTabs_.size()) * spacing;
+  if (!pageTabs_.empty()) width += spacing;  // after the strip
+  return width;
+}
+
+int PageTabs::innerGaps() const {
+  return pageTabs_.empty() ? 0 : static_cast<int>(pageTabs_.size() - 1) * spacing;
 }
 
 std::vector<std::vector<double>> PageTabs::pageTabSteps() const {
@@ -68,7 +73,7 @@ std::vector<std::vector<double>> PageTabs::pageTabSteps() const {
 int PageTabs::widthAt(Step step) const {
   double tabs = 0;
   for (const std::vector<double>& page : pageTabSteps()) tabs += page[static_cast<std::size_t>(step)];
-  return fixedPart() + static_cast<int>(std::ceil(tabs));
+  return fixedPart() + innerGaps() + static_cast<int>(std::ceil(tabs));
 }
 
 QSize PageTabs::sizeHint() const { return {widthAt(Step::own), tabHeight}; }
@@ -137,8 +142,8 @@ void PageTabs::setPrimary(BigButton& tab, bool primary) {
 }
 
 void PageTabs::layOut() {
-  const double room = width() - fixedPart();
-  const std::vector<double> widths = SqueezedRow::stepped(pageTabSteps(), room);
+  const int stripRoom = width() - fixedPart();
+  const std::vector<double> widths = SqueezedRow::stepped(pageTabSteps(), stripRoom - innerGaps());
   int tabsWidth = 0;
   for (std::size_t i = 0; i < pageTabs_.size(); ++i) {
     const int w = static_cast<int>(std::floor(widths[i]));
@@ -150,9 +155,8 @@ void PageTabs::layOut() {
     }
     tabsWidth += (i ? spacing : 0) + w;
   }
-  // The strip shows as much of its tabs as the row has room for, the gaps between them included.
-  const int innerGaps = pageTabs_.empty() ? 0 : static_cast<int>(pageTabs_.size() - 1) * spacing;
-  const int stripWidth = std::clamp(static_cast<int>(std::floor(room)) + innerGaps, 0, tabsWidth);
+  // The strip shows as much of its tabs as the row has room for.
+  const int stripWidth = std::clamp(stripRoom, 0, tabsWidth);
 
   int at = 0;
   const auto place = [&](QWidget& item, int w) {

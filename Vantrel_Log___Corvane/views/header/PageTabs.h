@@ -54,7 +54,7 @@ class PageTabs final : public QWidget {
   /// The row's width with every user tab at `step`.
   int widthAt(Step step) const;
 
-  /// The row at full width; the least is the row with no room for the user tabs, which then scroll.
+  /// The row at full width; the least is the row with no room for the user tabs' strip.
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
@@ -66,8 +66,10 @@ class PageTabs final : public QWidget {
   void refresh();
   void matchPageTabs();
   void setPrimary(BigButton& tab, bool primary);
-  /// Everything but the user tabs themselves: the fixed tabs, the menu while it shows, every gap.
+  /// Everything but the user tabs' strip: the fixed tabs, the menu while it shows, their gaps.
   int fixedPart() const;
+  /// The gaps between the user tabs, inside their strip.
+  int innerGaps() const;
   /// Each user tab's width at each step, widest first.
   std::vector<std::vector<double>> pageTabSteps() const;
   /// Places every tab in the row's width as it is now.
