@@ -144,10 +144,19 @@ TEST_F(ViewerFit, ThePullViewerStacksItsPartsApartInTheRoomTheWindowGivesIt) {
   }
   suite().setShowHelp(false);
 
-  // A full-HD window has the room for the whole chart and more than a few rows.
+  // A full-HD window has the room for the whole chart and more than a few rows, with the bar at
+  // the foot; a laptop's keeps three rows under a shorter chart, the bar beside the title.
   grabAt(windowSizes[3].window);
   settle();
   EXPECT_EQ(viewer.chart()->height(), 300);
+  EXPECT_GE(viewer.grid()->table().viewport()->height() / 26, 3);
+  EXPECT_FALSE(viewer.barBeside());
+  EXPECT_GT(in(viewer.actionBar(), viewer).top(), in(*viewer.grid(), viewer).bottom());
+  grabAt(windowSizes[1].window);
+  settle();
+  EXPECT_TRUE(viewer.barBeside());
+  EXPECT_LT(in(viewer.actionBar(), viewer).bottom(), in(*viewer.chart(), viewer).top());
+  EXPECT_GE(viewer.chart()->height(), 120);
   EXPECT_GE(viewer.grid()->table().viewport()->height() / 26, 3);
 }
 
