@@ -93,7 +93,7 @@ FooterText AppModel::footerText() const {
     return {"saved " + status.lastSaved->string() + "   (" + std::to_string(status.rows) + " rows)", false};
   }
   if (isLive()) {
-    return {"F5 rec   F6 min/max   F7 layout   F8 logs\nF9 diag   F11 full   1-9 pages   Esc close", false};
+    return {"F5 rec   F6 min/max   F7 layout   F8 logs\nF9 diag   F11 full   1-9 pages   Esc close", false, true};
   }
   return {"Plug the Openport into the computer and the car,\nkey on, then press CONNECT.", false};
 }

@@ -9,6 +9,9 @@ namespace vantrel {
 struct FooterText {
   std::string text;
   bool emphasised = false;
+  /// The text is a list of key hints three blanks apart: where it does not fit, whole hints give
+  /// way from its end rather than the text being shortened in its middle.
+  bool hints = false;
 
   bool operator==(const FooterText&) const = default;
 };

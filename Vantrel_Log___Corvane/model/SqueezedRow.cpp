@@ -32,4 +32,25 @@ std::vector<double> widths(const std::vector<Item>& items, double room) {
   return made;
 }
 
+std::vector<double> stepped(const std::vector<std::vector<double>>& steps, double room) {
+  if (steps.empty()) return {};
+  const std::size_t count = steps.front().size();
+  const auto total = [&](std::size_t step) {
+    double sum = 0;
+    for (const std::vector<double>& item : steps) sum += item[step];
+    return sum;
+  };
+  for (std::size_t step = 0; step + 1 < count; ++step) {
+    if (room < total(step + 1)) continue;
+    std::vector<Item> items;
+    items.reserve(steps.size());
+    for (const std::vector<double>& item : steps) items.push_back({item[step], item[step + 1]});
+    return widths(items, room);
+  }
+  std::vector<double> last;
+  last.reserve(steps.size());
+  for (const std::vector<double>& item : steps) last.push_back(count ? item[count - 1] : 0);
+  return last;
+}
+
 }  // namespace vantrel::SqueezedRow

@@ -21,6 +21,13 @@ std::vector<double> widths(const std::vector<Item>& items, double room);
 /// The sum of the items' least widths.
 double leastTotal(const std::vector<Item>& items);
 
+/// The widths of items that give way in steps: `steps[i]` holds item i's widths from its own down
+/// to its last resort, none wider than the one before, and every item has as many. In `room`, the
+/// items keep the widest step at which they all fit; between that step and the next they give up
+/// width together, as `widths` shares it out. With less room than the last step needs, each keeps
+/// its last step, and the row is wider than the room.
+std::vector<double> stepped(const std::vector<std::vector<double>>& steps, double room);
+
 }  // namespace SqueezedRow
 
 }  // namespace vantrel

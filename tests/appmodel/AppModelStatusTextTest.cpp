@@ -109,7 +109,7 @@ TEST_F(AppModelStatusText, TheFooterSaysHowToConnectThenGivesTheKeys) {
   EXPECT_EQ(model_->footerText(),
             (FooterText{"Plug the Openport into the computer and the car,\nkey on, then press CONNECT.", false}));
   status().phase = Phase::live();
-  EXPECT_EQ(model_->footerText(), (FooterText{keyHelp, false}));
+  EXPECT_EQ(model_->footerText(), (FooterText{keyHelp, false, true}));
 }
 
 TEST_F(AppModelStatusText, ARecordingShowsItsClockRowsAndFile) {

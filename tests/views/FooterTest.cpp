@@ -315,5 +315,26 @@ TEST_F(FooterTest, ALongFooterTextKeepsBothEndsAroundAnEllipsis) {
   saveScreenshot(f.grab().toImage());
 }
 
+// The key hints of a live session in the bar of a full-HD window, a laptop's, the smallest window
+// and the smallest with the cheat sheet open: whole hints from the first, never a cut one.
+TEST_F(FooterTest, TheKeyHintsGiveWayByWholeHints) {
+  const QString three = QStringLiteral("   ");
+  const QStringList hints = {"F5 rec", "F6 min/max", "F7 layout", "F8 logs", "F9 diag", "F11 full", "1-9 pages", "Esc close"};
+  for (const int width : {1920, 1366, 1280, 1100, 720}) {
+    Footer& f = footer(width);
+    state().status.phase.kind = Phase::live;
+    changed(AppModel::Aspect::status);
+    ASSERT_TRUE(model_->footerText().hints);
+    saveScreenshot(f.grab().toImage(), QString::number(width));
+    QStringList shown;
+    for (const QString& line : f.shownText().split('\n')) shown += line.split(three);
+    EXPECT_GE(shown.size(), 2) << width << ": " << f.shownText().toStdString();
+    EXPECT_EQ(shown, hints.mid(0, shown.size())) << width << ": " << f.shownText().toStdString();
+    if (width == 1920) {
+      EXPECT_EQ(shown, hints);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantrel::test

@@ -108,6 +108,23 @@ TEST_F(HeaderTest, TheLogoDrawsItsDiscCutLinesAndBothWords) {
   EXPECT_EQ(pixelsNear(image, QRect(70, 0, 200, 36), cyan, 40), 0);
 }
 
+TEST_F(HeaderTest, TheLogoCanShowItsDiscAlone) {
+  Logo logo;
+  logo.setDiscOnly(true);
+  QImage image = logo.grab().toImage();
+  saveScreenshot(image, "disc");
+  EXPECT_EQ(logo.size(), QSize(72, 60));
+  EXPECT_EQ(pixelsNear(image, QRect(38, 12, 2, 2), "#ffbf7d", 24), 4);
+  EXPECT_EQ(pixelsNear(image, QRect(38, 45, 2, 2), pink, 24), 4);
+  EXPECT_EQ(pixelsOf(image, QRect(62, 0, 10, 60), text), 0);
+  EXPECT_EQ(pixelsNear(image, QRect(62, 0, 10, 60), cyan, 40), 0);
+
+  logo.setDiscOnly(false);
+  image = logo.grab().toImage();
+  EXPECT_EQ(logo.size(), QSize(280, 60));
+  EXPECT_GT(pixelsOf(image, QRect(70, 0, 200, 36), text), 200);
+}
+
 TEST_F(HeaderTest, WithoutUserPagesTheTabsAreMainPerfAndAddPage) {
   start();
   PageTabs tabs(*model_);
@@ -152,9 +169,9 @@ TEST_F(HeaderTest, UserPagesGetATabEachCaptionedInCapitals) {
   EXPECT_TRUE(tabs.pageMenu().isVisibleTo(&tabs));
   EXPECT_EQ(tabs.pageMenu().geometry(), QRect(0, 0, 64, 40));
   // The order: MAIN, PERF, the pages, + PAGE.
-  EXPECT_LT(tabs.perfTab().x(), tabs.pageTab(0).x());
-  EXPECT_LT(tabs.pageTab(0).x(), tabs.pageTab(1).x());
-  EXPECT_LT(tabs.pageTab(2).x(), tabs.addTab().x());
+  EXPECT_LT(tabs.perfTab().x(), in(tabs.pageTab(0), tabs).x());
+  EXPECT_LT(in(tabs.pageTab(0), tabs).x(), in(tabs.pageTab(1), tabs).x());
+  EXPECT_LT(in(tabs.pageTab(2), tabs).x(), tabs.addTab().x());
 
   QTest::mouseClick(&tabs.perfTab(), Qt::LeftButton);
   EXPECT_EQ(model_->state().page, 1);

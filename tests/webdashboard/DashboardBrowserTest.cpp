@@ -52,6 +52,26 @@ class DashboardBrowser : public DashboardFixture, public testing::Test {
     model_->onTick();
     server_.broadcast(*model_);
   }
+
+  /// Sizes the window so that the page itself, not the window around it, is `width` x `height`.
+  static void sizePage(WebDriver& browser, int width, int height) {
+    ASSERT_TRUE(browser.resize(width, height));
+    const nlohmann::json inner = browser.run("return [window.innerWidth, window.innerHeight];");
+    ASSERT_TRUE(inner.is_array() && inner.size() == 2) << inner;
+    ASSERT_TRUE(browser.resize(width + (width - inner[0].get<int>()), height + (height - inner[1].get<int>())));
+    ASSERT_EQ(browser.run("return [window.innerWidth, window.innerHeight];"), nlohmann::json({width, height}));
+  }
+
+  /// Opens the paired page on a live session and waits until its tiles have come.
+  void openLivePage(WebDriver& browser, int tiles) {
+    browser.open("http://127.0.0.1:" + std::to_string(port()) + "/?token=" + token);
+    nlohmann::json count;
+    ASSERT_TRUE(eventually([&] {
+      pump();
+      count = browser.run("return document.querySelectorAll('#tiles .tile').length;");
+      return count.is_number() && count.get<int>() >= tiles;
+    }, 30)) << count;
+  }
 };
 
 TEST_F(DashboardBrowser, ThePairedPageShowsLiveRpmRecordsAPullAndKeepsTheCookieFromScripts) {
@@ -93,20 +113,8 @@ TEST_F(DashboardBrowser, OnAPhoneScreenRecordAndResetStayInReachAndNoTileShowsAR
   ASSERT_TRUE(connectedLive());
   WebDriver browser([this] { pump(); });
   ASSERT_TRUE(browser.ready()) << "no browser session";
-  ASSERT_TRUE(browser.resize(390, 844));
-  browser.open("http://127.0.0.1:" + std::to_string(port()) + "/?token=" + token);
-  // The window's size counts what the browser draws around the page: make the page itself 390 x 844.
-  const nlohmann::json inner = browser.run("return [window.innerWidth, window.innerHeight];");
-  ASSERT_TRUE(inner.is_array() && inner.size() == 2) << inner;
-  ASSERT_TRUE(browser.resize(390 + (390 - inner[0].get<int>()), 844 + (844 - inner[1].get<int>())));
-  ASSERT_EQ(browser.run("return [window.innerWidth, window.innerHeight];"), nlohmann::json({390, 844}));
-
-  nlohmann::json tiles;
-  ASSERT_TRUE(eventually([&] {
-    pump();
-    tiles = browser.run("return document.querySelectorAll('#tiles .tile').length;");
-    return tiles.is_number() && tiles.get<int>() >= 30;
-  }, 30)) << tiles;
+  ASSERT_NO_FATAL_FAILURE(sizePage(browser, 390, 844));
+  ASSERT_NO_FATAL_FAILURE(openLivePage(browser, 30));
   // The page is far longer than the screen, so only a bar that stays keeps the buttons in reach.
   EXPECT_GT(browser.run("return document.documentElement.scrollHeight;").get<int>(), 2 * 844);
 
@@ -131,6 +139,53 @@ TEST_F(DashboardBrowser, OnAPhoneScreenRecordAndResetStayInReachAndNoTileShowsAR
   EXPECT_EQ(browser.run("return tiles['run_s'].querySelector('.label').textContent;"), "Engine run time (s)");
   // Nothing covers the bar's buttons: a click at the end of the page reaches them.
   EXPECT_TRUE(browser.click("#reset"));
+}
+
+// A narrow phone held upright, 360 CSS pixels across: the page never scrolls sideways and every
+// figure lies whole inside its tile, with the live figures and with the widest the page writes.
+TEST_F(DashboardBrowser, OnA360PixelPhoneNothingScrollsSidewaysAndNoFigureIsCut) {
+  ASSERT_TRUE(connectedLive());
+  WebDriver browser([this] { pump(); });
+  ASSERT_TRUE(browser.ready()) << "no browser session";
+  ASSERT_NO_FATAL_FAILURE(sizePage(browser, 360, 740));
+  ASSERT_NO_FATAL_FAILURE(openLivePage(browser, 30));
+  ASSERT_TRUE(eventually([&] {
+    pump();
+    return browser.run("return document.getElementById('afr').textContent;") != "-";
+  }, 30));
+
+  // Figures that stick out of their tile, or tiles that stick out of the page, by id or label.
+  const std::string cut =
+      "const out = [];"
+      " for (const value of document.querySelectorAll('.value')) {"
+      "  const tile = value.closest('.tile'); const box = value.getBoundingClientRect();"
+      "  const room = tile.getBoundingClientRect();"
+      "  if (value.scrollWidth > value.clientWidth || box.right > room.right || room.right > 360 || room.left < 0)"
+      "   out.push((value.id || tile.querySelector('.label').textContent) + ' ' + value.textContent); }"
+      " return out;";
+  // The widest figures the page writes: five digits of engine speed, a negative figure with two
+  // decimals, six-digit figures in the small tiles, each meter name and status at their longest.
+  const std::string widest =
+      "const frame = {rec: true, hz: 25, shift: true, v: {}, min: {}, max: {}, danger: [], held: [],"
+      " afr: -99.99, afr_name: 'Innovate LC-2 / LM-2 wideband', afr_status: 'sensor warming up 78 %'};"
+      " for (const key of Object.keys(tiles).concat(['rpm'])) {"
+      "  frame.v[key] = -99999; frame.min[key] = -99999; frame.max[key] = -99999; frame.danger.push(key); }"
+      " frame.v.rpm = 19999; frame.max.rpm = 19999;"
+      " show(frame); show = () => {};";  // the stream's next frames leave it standing for the grab
+  struct Case {
+    const char* name;
+    std::string before;
+  };
+  for (const Case& shown : {Case{"live", ""}, Case{"widest", widest}}) {
+    browser.run(shown.before + "; return 0;");
+    EXPECT_EQ(browser.run(cut), nlohmann::json::array()) << shown.name;
+    EXPECT_LE(browser.run("return document.documentElement.scrollWidth;").get<int>(), 360) << shown.name;
+    EXPECT_LE(browser.run("return document.body.scrollWidth;").get<int>(), 360) << shown.name;
+    // Nor wider than what the page shows beside a scroll bar of its own.
+    EXPECT_EQ(browser.run("const page = document.documentElement; return page.scrollWidth <= page.clientWidth;"), true)
+        << shown.name;
+    saveBrowserShot(browser, QString::fromUtf8(shown.name));
+  }
 }
 
 }  // namespace

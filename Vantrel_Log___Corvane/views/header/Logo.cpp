@@ -24,6 +24,13 @@ constexpr QPointF taglineAt{74, 39};
 
 Logo::Logo(QWidget* parent) : QWidget(parent) { setFixedSize(frame); }
 
+void Logo::setDiscOnly(bool discOnly) {
+  if (discOnly == discOnly_) return;
+  discOnly_ = discOnly;
+  setFixedSize(discOnly ? discFrame : frame.width(), frame.height());
+  update();
+}
+
 void Logo::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -37,6 +44,7 @@ void Logo::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(toQColor(Theme::bg), cutWidth, Qt::SolidLine, Qt::FlatCap));
   for (const double y : cutLines) painter.drawLine(QPointF(disc.left(), y), QPointF(disc.right(), y));
 
+  if (discOnly_) return;
   QFont word = systemFont(wordPixels, true);
   word.setItalic(true);
   drawTextAt(painter, wordAt, QStringLiteral("VANTREL"), word, Theme::text);

@@ -1,6 +1,8 @@
 #include "views/header/Masthead.h"
 
-#include <QHBoxLayout>
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -22,35 +24,62 @@ constexpr int rightMargin = 18;
 }  // namespace
 
 Masthead::Masthead(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), logo_(new Logo), vehicle_(new QLabel), tabs_(new PageTabs(model)) {
+    : QWidget(parent), model_(model), logo_(new Logo(this)), vehicle_(new QLabel(this)), tabs_(new PageTabs(model, this)) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFixedHeight(bandHeight);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, rightMargin, 0);
-  row->setSpacing(0);
-  // The logo keeps its 280 × 60 frame, its drawing at the frame's left edge.
-  row->addWidget(logo_, 0, Qt::AlignVCenter);
   vehicle_->setFont(systemFont(vehiclePixels, true));
   vehicle_->setTextFormat(Qt::PlainText);
-  vehicle_->setMinimumWidth(1);  // narrow windows cut the line rather than the tabs
-  row->addWidget(vehicle_, 0, Qt::AlignVCenter);
-  row->addSpacing(smallestGap);
-  row->addStretch(1);
-  row->addWidget(tabs_, 0, Qt::AlignVCenter);
   connect(&model_, &AppModel::changed, this, [this](AppModel::Aspects aspects) {
     if (aspects & (AppModel::Aspect::connection | AppModel::Aspect::status)) refresh();
+    // The tabs have refreshed first: other pages or the menu may need another share of the band.
+    if (aspects & AppModel::Aspect::board) layOut();
   });
   simulating_ = !model_.simulating();  // so the first refresh sets the line
   refresh();
+}
+
+QSize Masthead::sizeHint() const {
+  const int vehicle = QFontMetrics(vehicle_->font()).horizontalAdvance(vehicleText_);
+  return {Logo::frame.width() + vehicle + smallestGap + tabs_->sizeHint().width() + rightMargin, bandHeight};
+}
+
+QSize Masthead::minimumSizeHint() const {
+  return {Logo::discFrame + smallestGap + tabs_->minimumSizeHint().width() + rightMargin, bandHeight};
 }
 
 void Masthead::refresh() {
   const bool simulating = model_.simulating();
   if (simulating == simulating_) return;
   simulating_ = simulating;
-  vehicle_->setText(simulating ? QStringLiteral("SIMULATOR   /   NO VEHICLE")
-                               : QStringLiteral("WRX STI   /   PERFORMANCE LOGGER"));
+  vehicleText_ = simulating ? QStringLiteral("SIMULATOR   /   NO VEHICLE") : QStringLiteral("WRX STI   /   PERFORMANCE LOGGER");
   setTextColor(*vehicle_, simulating ? Theme::pink : Theme::dim);
+  layOut();
+}
+
+void Masthead::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layOut();
+}
+
+void Masthead::layOut() {
+  const int room = width() - rightMargin - smallestGap;
+  const bool discOnly = room - Logo::frame.width() < tabs_->widthAt(PageTabs::Step::floor);
+  logo_->setDiscOnly(discOnly);
+  const int logoWidth = logo_->width();
+  const int rest = room - logoWidth;
+  // The vehicle line has what the tabs leave with their captions whole at full size, up to its text.
+  const int textWidth = QFontMetrics(vehicle_->font()).horizontalAdvance(vehicleText_);
+  const int vehicle = std::clamp(rest - tabs_->widthAt(PageTabs::Step::wholeCaption), 0, textWidth);
+  const int tabs = std::clamp(rest - vehicle, tabs_->minimumSizeHint().width(), tabs_->sizeHint().width());
+
+  const auto centred = [](int h) { return (bandHeight - h) / 2; };
+  logo_->move(0, centred(Logo::frame.height()));
+  tabs_->setGeometry(width() - rightMargin - tabs, centred(PageTabs::tabHeight), tabs, PageTabs::tabHeight);
+  const int lineWidth = std::max(0, tabs_->x() - smallestGap - logoWidth);
+  vehicle_->setGeometry(logoWidth, 0, lineWidth, bandHeight);
+  const QString shown = QFontMetrics(vehicle_->font()).elidedText(vehicleText_, Qt::ElideRight, lineWidth);
+  vehicle_->setText(shown);
+  vehicle_->setToolTip(shown == vehicleText_ ? QString() : vehicleText_);
 }
 
 void Masthead::paintEvent(QPaintEvent*) {

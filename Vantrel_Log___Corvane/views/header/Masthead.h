@@ -13,6 +13,11 @@ class PageTabs;
 /// The top band of the Log section, 64 high: the logo, the vehicle line ("SIMULATOR   /   NO
 /// VEHICLE" in pink while simulating), the page tabs at the right, and along the bottom a 2-high
 /// line running from cyan at the left to pink at the right.
+///
+/// In a narrow band the parts give way in this order, so none ever covers another: the user page
+/// tabs narrow to show their captions whole at full size; the vehicle line is cut short with "…"
+/// (its hover help keeps it whole), down to nothing; the page tabs give way further (`PageTabs`);
+/// and where even their least does not fit beside the whole logo, the logo is its disc alone.
 class Masthead final : public QWidget {
   Q_OBJECT
 
@@ -26,16 +31,25 @@ class Masthead final : public QWidget {
   QLabel& vehicleLine() const { return *vehicle_; }
   PageTabs& tabs() const { return *tabs_; }
 
+  /// The band with every part at its own width; the least, with the logo's disc alone, no vehicle
+  /// line and the user tabs scrolled.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void refresh();
+  /// Places the logo, the vehicle line and the tabs in the band's width as it is now.
+  void layOut();
 
   AppModel& model_;
   Logo* logo_;
   QLabel* vehicle_;
   PageTabs* tabs_;
+  QString vehicleText_;
   bool simulating_ = false;
 };
 

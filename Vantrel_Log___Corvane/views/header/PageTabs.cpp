@@ -1,8 +1,13 @@
 #include "views/header/PageTabs.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QHBoxLayout>
+#include <QWheelEvent>
 
 #include "model/AppModel.h"
+#include "model/SqueezedRow.h"
 #include "views/boards/PageMenu.h"
 #include "views/widgets/BigButton.h"
 
@@ -10,10 +15,9 @@ namespace vantrel {
 
 namespace {
 
-constexpr double fixedTabWidth = 100;
-constexpr double pageTabWidth = 150;
-constexpr double addTabWidth = 110;
 constexpr double captionSize = 12;
+// One notch of the wheel moves the strip by this much.
+constexpr int notchPixels = 60;
 
 BigButton::Fields tab(QString caption, double width, std::function<void()> action) {
   return {.caption = std::move(caption), .width = width, .height = PageTabs::tabHeight, .size = captionSize,
@@ -23,16 +27,15 @@ BigButton::Fields tab(QString caption, double width, std::function<void()> actio
 }  // namespace
 
 PageTabs::PageTabs(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), row_(new QHBoxLayout(this)),
-      main_(new BigButton(tab(QStringLiteral("MAIN"), fixedTabWidth, [&model] { model.selectPage(0); }))),
-      perf_(new BigButton(tab(QStringLiteral("PERF"), fixedTabWidth, [&model] { model.selectPage(1); }))),
-      add_(new BigButton(tab(QStringLiteral("+ PAGE"), addTabWidth, [&model] { model.addPage(); }))),
-      menu_(new QWidget), pageMenu_(new PageMenu(model)) {
-  row_->setContentsMargins(0, 0, 0, 0);
-  row_->setSpacing(spacing);
-  for (QWidget* item : {static_cast<QWidget*>(main_), static_cast<QWidget*>(perf_), static_cast<QWidget*>(add_), menu_}) {
-    row_->addWidget(item, 0, Qt::AlignVCenter);
-  }
+    : QWidget(parent), model_(model),
+      main_(new BigButton(tab(QStringLiteral("MAIN"), fixedTabWidth, [&model] { model.selectPage(0); }), this)),
+      perf_(new BigButton(tab(QStringLiteral("PERF"), fixedTabWidth, [&model] { model.selectPage(1); }), this)),
+      strip_(new QWidget(this)),
+      add_(new BigButton(tab(QStringLiteral("+ PAGE"), addTabWidth, [&model] { model.addPage(); }), this)),
+      menu_(new QWidget(this)), pageMenu_(new PageMenu(model)) {
+  setFixedHeight(tabHeight);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  strip_->installEventFilter(this);
   menu_->setFixedSize(menuFrame);
   auto* menuRow = new QHBoxLayout(menu_);
   menuRow->setContentsMargins(0, 0, 0, 0);
@@ -41,6 +44,57 @@ PageTabs::PageTabs(AppModel& model, QWidget* parent)
     if (aspects & AppModel::Aspect::board) refresh();
   });
   refresh();
+  // A row that no layout sizes stands at its full width; a hidden one lays itself out only when shown.
+  resize(sizeHint());
+  layOut();
+}
+
+int PageTabs::fixedPart() const {
+  int width = 2 * fixedTabWidth + addTabWidth + 2 * spacing;
+  if (menuShown_) width += spacing + menuFrame.width();
+  if (!pageTabs_.empty()) width += spacing;  // after the strip
+  return width;
+}
+
+int PageTabs::innerGaps() const {
+  return pageTabs_.empty() ? 0 : static_cast<int>(pageTabs_.size() - 1) * spacing;
+}
+
+std::vector<std::vector<double>> PageTabs::pageTabSteps() const {
+  std::vector<std::vector<double>> steps;
+  for (const BigButton* page : pageTabs_) {
+    const double whole = std::clamp<double>(page->wholeWidth(), pageTabFloor, pageTabWidth);
+    const double small = std::clamp<double>(page->leastWidth(), pageTabFloor, whole);
+    steps.push_back({pageTabWidth, whole, small, pageTabFloor});
+  }
+  return steps;
+}
+
+int PageTabs::widthAt(Step step) const {
+  double tabs = 0;
+  for (const std::vector<double>& page : pageTabSteps()) tabs += page[static_cast<std::size_t>(step)];
+  return fixedPart() + innerGaps() + static_cast<int>(std::ceil(tabs));
+}
+
+QSize PageTabs::sizeHint() const { return {widthAt(Step::own), tabHeight}; }
+
+QSize PageTabs::minimumSizeHint() const { return {fixedPart(), tabHeight}; }
+
+void PageTabs::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layOut();
+  scrollShownIntoView();
+}
+
+bool PageTabs::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == strip_ && event->type() == QEvent::Wheel) {
+    const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
+    // Either wheel moves the strip sideways; down and right bring the later pages.
+    const int notches = delta.x() != 0 ? delta.x() : delta.y();
+    scrollBy(-notches * notchPixels / 120);
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void PageTabs::refresh() {
@@ -50,7 +104,12 @@ void PageTabs::refresh() {
   setPrimary(*main_, uncovered && s.page == 0);
   setPrimary(*perf_, uncovered && s.page == 1);
   for (std::size_t i = 0; i < pageTabs_.size(); ++i) setPrimary(*pageTabs_[i], uncovered && s.page == std::int64_t(i) + 2);
-  menu_->setVisible(s.page >= 2);
+  menuShown_ = s.page >= 2;
+  menu_->setVisible(menuShown_);
+  // More or fewer tabs, other captions or the menu change what the row needs.
+  updateGeometry();
+  layOut();
+  scrollShownIntoView();
 }
 
 // One tab per user page, by position: the tabs are reused and only their captions change.
@@ -62,8 +121,8 @@ void PageTabs::matchPageTabs() {
   }
   while (pageTabs_.size() < pages.size()) {
     const std::int64_t page = std::int64_t(pageTabs_.size()) + 2;
-    auto* made = new BigButton(tab({}, pageTabWidth, [this, page] { model_.selectPage(page); }));
-    row_->insertWidget(2 + int(pageTabs_.size()), made, 0, Qt::AlignVCenter);
+    auto* made = new BigButton(tab({}, pageTabWidth, [this, page] { model_.selectPage(page); }), strip_);
+    made->show();
     pageTabs_.push_back(made);
   }
   for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -80,6 +139,61 @@ void PageTabs::setPrimary(BigButton& tab, bool primary) {
   BigButton::Fields fields = tab.fields();
   fields.primary = primary;
   tab.setFields(std::move(fields));
+}
+
+void PageTabs::layOut() {
+  const int stripRoom = width() - fixedPart();
+  const std::vector<double> widths = SqueezedRow::stepped(pageTabSteps(), stripRoom - innerGaps());
+  int tabsWidth = 0;
+  for (std::size_t i = 0; i < pageTabs_.size(); ++i) {
+    const int w = static_cast<int>(std::floor(widths[i]));
+    BigButton& page = *pageTabs_[i];
+    if (page.fields().width != static_cast<double>(w)) {
+      BigButton::Fields fields = page.fields();
+      fields.width = w;
+      page.setFields(std::move(fields));
+    }
+    tabsWidth += (i ? spacing : 0) + w;
+  }
+  // The strip shows as much of its tabs as the row has room for.
+  const int stripWidth = std::clamp(stripRoom, 0, tabsWidth);
+
+  int at = 0;
+  const auto place = [&](QWidget& item, int w) {
+    item.setGeometry(at, 0, w, tabHeight);
+    at += w + spacing;
+  };
+  place(*main_, fixedTabWidth);
+  place(*perf_, fixedTabWidth);
+  if (!pageTabs_.empty()) place(*strip_, stripWidth);
+  place(*add_, addTabWidth);
+  place(*menu_, menuFrame.width());
+
+  scrolled_ = std::clamp(scrolled_, 0, tabsWidth - stripWidth);
+  int left = -scrolled_;
+  for (BigButton* page : pageTabs_) {
+    page->move(left, 0);
+    left += page->width() + spacing;
+  }
+}
+
+void PageTabs::scrollBy(int pixels) {
+  scrolled_ += pixels;
+  layOut();
+}
+
+void PageTabs::scrollShownIntoView() {
+  const std::int64_t page = model_.state().page;
+  if (page < 2 || page - 2 >= std::int64_t(pageTabs_.size())) return;
+  const BigButton& shown = *pageTabs_[static_cast<std::size_t>(page - 2)];
+  const int left = shown.x() + scrolled_;
+  const int right = left + shown.width();
+  if (left < scrolled_) {
+    scrolled_ = left;
+  } else if (right > scrolled_ + strip_->width()) {
+    scrolled_ = right - strip_->width();
+  }
+  layOut();
 }
 
 }  // namespace vantrel

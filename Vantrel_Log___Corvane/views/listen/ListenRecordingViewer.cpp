@@ -3,8 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "views/logs/DataGrid.h"
-#include "views/logs/TraceChart.h"
+#include "views/logs/ChartAndGrid.h"
 #include "views/widgets/InBackground.h"
 #include "views/widgets/SheetLayout.h"
 #include "views/widgets/TextLabel.h"
@@ -38,15 +37,16 @@ ListenRecordingViewer::ListenRecordingViewer(std::filesystem::path url, QWidget*
 // viewer closes reports to nobody.
 ListenRecordingViewer::~ListenRecordingViewer() = default;
 
+TraceChart* ListenRecordingViewer::chart() const { return chartAndGrid_ ? &chartAndGrid_->chart() : nullptr; }
+
+DataGrid* ListenRecordingViewer::grid() const { return chartAndGrid_ ? &chartAndGrid_->grid() : nullptr; }
+
 void ListenRecordingViewer::showRecording(const std::shared_ptr<const PullFile>& file) {
   if (file) {
     const int at = stack_->indexOf(title_) + 1;
     delete stack_->takeAt(at);
-    chart_ = new TraceChart(file);
-    chart_->setFixedHeight(chartHeight);
-    grid_ = new DataGrid(file);
-    stack_->insertWidget(at, chart_);
-    stack_->insertWidget(at + 1, grid_, 1);
+    chartAndGrid_ = new ChartAndGrid(file, chartHeight);
+    stack_->insertWidget(at, chartAndGrid_, 1);
   }
   loaded_ = true;
   emit finishedLoading();

@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace vantrel {
 
 class BigButton;
+class ChartAndGrid;
 class DataGrid;
 class TraceChart;
 
@@ -35,9 +36,10 @@ class ListenRecordingViewer final : public QDialog {
   bool loaded() const { return loaded_; }
 
   QLabel& title() const { return *title_; }
-  /// The chart and the grid; null until a readable file has loaded.
-  TraceChart* chart() const { return chart_; }
-  DataGrid* grid() const { return grid_; }
+  /// The chart over the grid, and each of them; null until a readable file has loaded.
+  ChartAndGrid* chartAndGrid() const { return chartAndGrid_; }
+  TraceChart* chart() const;
+  DataGrid* grid() const;
   BigButton& closeButton() const { return *closeButton_; }
 
  signals:
@@ -52,8 +54,7 @@ class ListenRecordingViewer final : public QDialog {
   bool loaded_ = false;
   QVBoxLayout* stack_;
   QLabel* title_;
-  TraceChart* chart_ = nullptr;
-  DataGrid* grid_ = nullptr;
+  ChartAndGrid* chartAndGrid_ = nullptr;
   BigButton* closeButton_ = nullptr;
 };
 

@@ -1,12 +1,14 @@
 #include "views/logs/LogViewer.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
+#include <QSpacerItem>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include "views/desktop/OpenWithButton.h"
-#include "views/logs/DataGrid.h"
-#include "views/logs/TraceChart.h"
+#include "views/logs/ChartAndGrid.h"
 #include "views/widgets/BigButton.h"
 #include "views/widgets/InBackground.h"
 #include "views/widgets/QtTheme.h"
@@ -18,10 +20,10 @@ namespace vantrel {
 namespace {
 
 constexpr int padding = 20;
+constexpr int tightPadding = 12;  // while the bar stands beside the title
 constexpr int summaryGap = 6;
 constexpr int chartGap = 12;
 constexpr int chartHeight = 300;
-constexpr int gridGap = 10;
 constexpr int barGap = 12;
 constexpr int errorGap = 8;
 constexpr int buttonGap = 14;
@@ -40,15 +42,27 @@ LogViewer::LogViewer(AppModel& model, std::filesystem::path url, QWidget* parent
   fillBackground(*this, Theme::bg);
   layout_->setContentsMargins(padding, padding, padding, padding);
   layout_->setSpacing(0);
-  layout_->addWidget(title_);
-  layout_->addSpacing(summaryGap);
-  layout_->addWidget(summaryLine_);
+  // The title and the summary line, and beside them the bar where it moves up.
+  head_ = new QWidget;
+  headRow_ = new QHBoxLayout(head_);
+  headRow_->setContentsMargins(0, 0, 0, 0);
+  headRow_->setSpacing(buttonGap);
+  auto* words = new QVBoxLayout;
+  words->setSpacing(0);
+  words->addWidget(title_);
+  words->addSpacing(summaryGap);
+  words->addWidget(summaryLine_);
+  words->addStretch(1);
+  headRow_->addLayout(words, 1);
+  layout_->addWidget(head_);
   // Until the chart and the grid come, this keeps the bar at the bottom.
   layout_->addStretch(1);
   replayError_->setContentsMargins(0, errorGap, 0, 0);
   layout_->addWidget(replayError_);
-  layout_->addSpacing(barGap);
-  layout_->addWidget(bottomBar());
+  barGapItem_ = new QSpacerItem(0, barGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  layout_->addItem(barGapItem_);
+  bar_ = bottomBar();
+  layout_->addWidget(bar_);
 
   connect(&model_, &AppModel::changed, this, [this](AppModel::Aspects aspects) {
     if (aspects & AppModel::Aspect::replay) showReplayError();
@@ -67,6 +81,10 @@ LogViewer::Loaded LogViewer::load(const std::filesystem::path& url) {
   return loaded;
 }
 
+TraceChart* LogViewer::chart() const { return chartAndGrid_ ? &chartAndGrid_->chart() : nullptr; }
+
+DataGrid* LogViewer::grid() const { return chartAndGrid_ ? &chartAndGrid_->grid() : nullptr; }
+
 void LogViewer::replay() { model_.openReplay(url_); }
 
 void LogViewer::close(AppModel::Panel panel) { model_.setPanel(std::move(panel)); }
@@ -80,18 +98,47 @@ void LogViewer::showLoaded(const Loaded& loaded) {
   summaryLine_->setText(QString::fromStdString(loaded.summary.line()));
   if (loaded.file) {
     // Chart and grid take the place of the stretch under the summary line.
-    const int at = layout_->indexOf(summaryLine_) + 1;
+    const int at = layout_->indexOf(head_) + 1;
     delete layout_->takeAt(at);
-    chart_ = new TraceChart(loaded.file);
-    chart_->setFixedHeight(chartHeight);
-    grid_ = new DataGrid(loaded.file);
+    chartAndGrid_ = new ChartAndGrid(loaded.file, chartHeight);
     layout_->insertSpacing(at, chartGap);
-    layout_->insertWidget(at + 1, chart_);
-    layout_->insertSpacing(at + 2, gridGap);
-    layout_->insertWidget(at + 3, grid_, 1);
+    layout_->insertWidget(at + 1, chartAndGrid_, 1);
   }
+  placeBar();
   loaded_ = true;
   emit finishedLoading();
+}
+
+void LogViewer::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeBar();
+}
+
+// The bar stays at the foot wherever the chart keeps its height over the grid's few rows. In less
+// height it moves up beside the title and the summary line, where they leave it the width, and the
+// padding narrows, so the grid keeps the height they would have taken.
+void LogViewer::placeBar() {
+  const int barWidth = bar_->sizeHint().width();
+  const int wordsWidth = std::max(title_->sizeHint().width(), summaryLine_->sizeHint().width());
+  const int underWords = 2 * padding + title_->sizeHint().height() + summaryGap + summaryLine_->sizeHint().height();
+  const int roomyHeight = chartAndGrid_ ? underWords + chartGap + chartAndGrid_->sizeHint().height() + barGap +
+                                              bar_->sizeHint().height()
+                                        : 0;
+  const bool beside =
+      height() < roomyHeight && wordsWidth + buttonGap + barWidth <= width() - 2 * tightPadding;
+  if (beside == barBeside_) return;
+  barBeside_ = beside;
+  if (beside) {
+    layout_->removeWidget(bar_);
+    headRow_->addWidget(bar_, 0, Qt::AlignTop);
+  } else {
+    headRow_->removeWidget(bar_);
+    layout_->addWidget(bar_);
+  }
+  barGapItem_->changeSize(0, beside ? 0 : barGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  const int margin = beside ? tightPadding : padding;
+  layout_->setContentsMargins(margin, margin, margin, margin);
+  layout_->invalidate();
 }
 
 void LogViewer::showReplayError() {

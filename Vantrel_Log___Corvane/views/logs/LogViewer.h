@@ -10,12 +10,15 @@
 #include "replay/LogSummary.h"
 #include "replay/PullFile.h"
 
+class QHBoxLayout;
 class QLabel;
+class QSpacerItem;
 class QVBoxLayout;
 
 namespace vantrel {
 
 class BigButton;
+class ChartAndGrid;
 class DataGrid;
 class OpenWithButton;
 class TraceChart;
@@ -24,6 +27,9 @@ class TraceChart;
 /// table, over a bar with REPLAY, OPEN WITH... and CLOSE. The file is read away from the main
 /// thread; until it is, the summary line reads "reading…" and the buttons already work. A viewer
 /// closed while its file loads drops the result when it comes.
+///
+/// In a viewer too short for the chart's full height over a few rows of the table, the bar moves
+/// up beside the title and the summary line when they leave it the width, and the padding narrows.
 class LogViewer final : public QWidget {
   Q_OBJECT
 
@@ -55,33 +61,46 @@ class LogViewer final : public QWidget {
   QLabel& title() const { return *title_; }
   QLabel& summaryLine() const { return *summaryLine_; }
   QLabel& replayError() const { return *replayError_; }
-  /// The chart and the grid; null until a readable file has loaded.
-  TraceChart* chart() const { return chart_; }
-  DataGrid* grid() const { return grid_; }
+  /// The chart over the grid, and each of them; null until a readable file has loaded.
+  ChartAndGrid* chartAndGrid() const { return chartAndGrid_; }
+  TraceChart* chart() const;
+  DataGrid* grid() const;
   BigButton& replayButton() const { return *replayButton_; }
   OpenWithButton& openWithButton() const { return *openWith_; }
   BigButton& closeButton() const { return *closeButton_; }
+  /// The bar of the three actions, and whether it stands beside the title rather than at the foot.
+  QWidget& actionBar() const { return *bar_; }
+  bool barBeside() const { return barBeside_; }
 
  signals:
   /// The load has come back and what it found is shown.
   void finishedLoading();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void startLoading();
   void showLoaded(const Loaded& loaded);
   void showReplayError();
   QWidget* bottomBar();
+  /// Puts the bar at the foot, or beside the title where the viewer is short and wide enough.
+  void placeBar();
 
   AppModel& model_;
   std::filesystem::path url_;
   std::shared_future<void> loading_;
   bool loaded_ = false;
   QVBoxLayout* layout_;
+  QWidget* head_ = nullptr;
+  QHBoxLayout* headRow_ = nullptr;
+  QSpacerItem* barGapItem_ = nullptr;
+  QWidget* bar_ = nullptr;
+  bool barBeside_ = false;
   QLabel* title_;
   QLabel* summaryLine_;
   QLabel* replayError_;
-  TraceChart* chart_ = nullptr;
-  DataGrid* grid_ = nullptr;
+  ChartAndGrid* chartAndGrid_ = nullptr;
   BigButton* replayButton_ = nullptr;
   OpenWithButton* openWith_ = nullptr;
   BigButton* closeButton_ = nullptr;

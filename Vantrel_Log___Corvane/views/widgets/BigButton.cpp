@@ -58,9 +58,13 @@ QSize BigButton::sizeHint() const {
   return {static_cast<int>(std::ceil(width)), static_cast<int>(std::lround(fields_.height))};
 }
 
-int BigButton::leastWidth() const {
-  const QFont smallest = systemFont(captionPixels() * smallestScale, true);
-  return static_cast<int>(std::ceil(QFontMetricsF(smallest).horizontalAdvance(fields_.caption) + 2 * captionInset));
+int BigButton::leastWidth() const { return frameWidthAt(captionPixels() * smallestScale); }
+
+int BigButton::wholeWidth() const { return frameWidthAt(captionPixels()); }
+
+int BigButton::frameWidthAt(double pixels) const {
+  const QFont font = systemFont(pixels, true);
+  return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(fields_.caption) + 2 * captionInset));
 }
 
 QSize BigButton::minimumSizeHint() const {

@@ -51,6 +51,8 @@ class BigButton final : public HoverButton {
 
   /// The narrowest frame that still shows the caption whole, shrunk as far as it may shrink.
   int leastWidth() const;
+  /// The narrowest frame that shows the caption whole at its full size.
+  int wholeWidth() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -60,6 +62,8 @@ class BigButton final : public HoverButton {
 
  private:
   double captionPixels() const { return fields_.size * 4.0 / 3.0; }
+  /// The frame that holds the caption whole at `pixels`.
+  int frameWidthAt(double pixels) const;
   void paintPicture(QPainter& painter, const ButtonLook& colours) const;
 
   /// What the kept picture was painted from.

@@ -37,7 +37,8 @@ std::function<void()> runModelAction(AppModel& model, void (AppModel::*operation
   return [&model, operation] { (model.*operation)(); };
 }
 
-// The footer text: up to two lines in the rest of the row, shortened in the middle.
+// The footer text: up to two lines in the rest of the row, shortened in the middle, or key hints
+// shortened by whole hints.
 class Footer::TextArea final : public QWidget {
  public:
   explicit TextArea(QWidget* parent) : QWidget(parent) {
@@ -56,7 +57,9 @@ class Footer::TextArea final : public QWidget {
 
   QString shown() const {
     if (!fitted_ || fittedWidth_ != width()) {
-      fitted_ = WrappedText::elidedInMiddle(QString::fromStdString(text_.text), font(), box().width(), textLines);
+      const QString text = QString::fromStdString(text_.text);
+      fitted_ = text_.hints ? WrappedText::wholePieces(text, QStringLiteral("   "), font(), box().width(), textLines)
+                            : WrappedText::elidedInMiddle(text, font(), box().width(), textLines);
       fittedWidth_ = width();
     }
     return *fitted_;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <QPainter>
+#include <QStringList>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
@@ -71,6 +72,29 @@ QString elidedInMiddle(const QString& text, const QFont& font, double width, int
     }
   }
   return cut(fits);
+}
+
+QString wholePieces(const QString& text, const QString& separator, const QFont& font, double width, int maxLines) {
+  if (lineCount(text, font, width) <= maxLines) return text;
+  QStringList lines;
+  QString line;
+  const auto fits = [&](const QString& candidate) { return lineCount(candidate, font, width) <= 1; };
+  for (const QString& written : text.split(QLatin1Char('\n'))) {
+    for (const QString& piece : written.split(separator, Qt::SkipEmptyParts)) {
+      const QString longer = line.isEmpty() ? piece : line + separator + piece;
+      if (fits(longer)) {
+        line = longer;
+        continue;
+      }
+      // The piece starts the next line, if there is one and it holds the piece.
+      if (!line.isEmpty()) lines.append(line);
+      line.clear();
+      if (lines.size() == maxLines || !fits(piece)) return lines.join(QLatin1Char('\n'));
+      line = piece;
+    }
+  }
+  if (!line.isEmpty()) lines.append(line);
+  return lines.join(QLatin1Char('\n'));
 }
 
 void draw(QPainter& painter, const QString& text, const QFont& font, const QRectF& box) {

@@ -19,6 +19,12 @@ int lineCount(const QString& text, const QFont& font, double width);
 /// end with "…" between them, keeping as much of both as fits. Characters are never split.
 QString elidedInMiddle(const QString& text, const QFont& font, double width, int maxLines);
 
+/// `text`, a list of short pieces `separator` apart and on lines of their own, as it fits on
+/// `maxLines` lines of `width`: whole when it fits, else as many whole pieces from its beginning as
+/// fit, `separator` apart, each line filled before the next. A piece that does not fit is dropped
+/// with every one after it; a piece is never cut.
+QString wholePieces(const QString& text, const QString& separator, const QFont& font, double width, int maxLines);
+
 /// Draws `text` wrapped in `box`, lines from its leading edge, the block centred vertically.
 void draw(QPainter& painter, const QString& text, const QFont& font, const QRectF& box);
 
