@@ -9,6 +9,9 @@ namespace vantrel {
 struct FooterText {
   std::string text;
   bool emphasised = false;
+  /// What the pointer reads over the text, when the text leaves part of it out on purpose; empty
+  /// when it is the text itself.
+  std::string hover;
 
   bool operator==(const FooterText&) const = default;
 };
