@@ -104,7 +104,7 @@ FooterText AppModel::footerText() const {
   if (isLive() && status.twinDisagrees) {
     return {"COBB CHANNELS: " + TwinCheck::disagreeWarning() + "\nDIAG has the numbers", true};
   }
-  if (status.lastSaved) {
+  if (status.lastSaved && status.lastSaved != state_.trashedPull) {
     return {"saved " + status.lastSaved->string() + "   (" + std::to_string(status.rows) + " rows)", false};
   }
   if (isLive()) {

@@ -90,6 +90,8 @@ void LogViewer::showLoaded(const Loaded& loaded) {
     layout_->insertSpacing(at + 2, gridGap);
     layout_->insertWidget(at + 3, grid_, 1);
   }
+  // A replay's refusal shown before was about a file as it was then; this one reads.
+  if (loaded.file) model_.clearReplayError();
   loaded_ = true;
   emit finishedLoading();
 }

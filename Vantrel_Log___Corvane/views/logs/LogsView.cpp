@@ -151,6 +151,7 @@ LogsView::LogsView(AppModel& model, Hooks hooks, QWidget* parent)
     if (aspects & AppModel::Aspect::status) refreshRecording();
     if (aspects & AppModel::Aspect::replay) showReplayError();
   });
+  connect(&model_, &AppModel::fileGone, this, [this] { reload(); });
   refreshRecording();
   showReplayError();
   loaded({});
@@ -165,6 +166,8 @@ void LogsView::showEvent(QShowEvent* event) {
 }
 
 void LogsView::reload() {
+  // A listing starts afresh: a replay's refusal was about a file as it was.
+  model_.clearReplayError();
   std::function<std::vector<Entry>()> work = [folder = PullWriter::pullsFolder(), summarize = hooks_.summarize] {
     return summarize(LogSummary::logFiles(folder));
   };
@@ -236,7 +239,9 @@ void LogsView::showReplayError() {
 }
 
 void LogsView::view() {
-  if (selected_) model_.setPanel({.kind = AppModel::Panel::Kind::logView, .pull = *selected_});
+  if (selected_ && model_.fileIsThere(*selected_, "view")) {
+    model_.setPanel({.kind = AppModel::Panel::Kind::logView, .pull = *selected_});
+  }
 }
 
 void LogsView::replay() {
@@ -294,6 +299,7 @@ void LogsView::deleteSelected() {
   if (const std::filesystem::path note = PullNote::noteFile(summary.url); std::filesystem::exists(note, ignored)) {
     if (const std::string stayed = moveEachToTrash({note}); !stayed.empty()) prompter.alert(stayed, "");
   }
+  model_.pullTrashed(summary.url);
   selected_.reset();
   reload();
 }
