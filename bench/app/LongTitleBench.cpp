@@ -26,13 +26,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr QSize window{1280, 800};
 
-/// A pull of 250 rows (ten seconds) under `rpmTitle` and four ordinary titles, as the engine
-/// writes one.
-std::string pullText(const std::string& rpmTitle) {
-  std::string text = "Time (sec)," + rpmTitle + ",Boost (psi),AF Sensor #1 Ratio (AFR),Feedback Knock (degrees)\n";
+/// A pull of 250 rows (ten seconds) as the engine writes one: engine speed, boost, AFR and knock,
+/// then one more column titled `lastTitle`, so both pulls chart and list the same values.
+std::string pullText(const std::string& lastTitle) {
+  std::string text =
+      "Time (sec),RPM (rpm),Boost (psi),AF Sensor #1 Ratio (AFR),Feedback Knock (degrees)," + lastTitle + "\n";
   for (int i = 0; i < 250; ++i) {
     text += std::to_string(i * 0.04) + "," + std::to_string(2500 + (i * 37) % 4500) + "," +
-            std::to_string(-5 + (i % 200) * 0.1) + "," + std::to_string(11 + (i % 50) * 0.05) + ",0\n";
+            std::to_string(-5 + (i % 200) * 0.1) + "," + std::to_string(11 + (i % 50) * 0.05) + ",0,3\n";
   }
   return text;
 }
@@ -43,8 +44,8 @@ class TwoViewers {
   TwoViewers() {
     if (!home_.valid()) return;
     model_ = std::make_unique<AppModel>(fakes_.services());
-    ordinary_ = open("pull-20240103-100000.csv", "RPM (rpm)");
-    long_ = open("pull-20240103-100001.csv", std::string(1'000'000, 'x') + " (rpm)");
+    ordinary_ = open("pull-20240103-100000.csv", "Gear ()");
+    long_ = open("pull-20240103-100001.csv", std::string(1'000'000, 'x') + " ()");
   }
   ~TwoViewers() {
     ordinary_.reset();
@@ -60,8 +61,8 @@ class TwoViewers {
   std::shared_ptr<const PullFile> file(bool longTitle) const { return LogViewer::load(viewer(longTitle).url()).file; }
 
  private:
-  std::unique_ptr<LogViewer> open(const std::string& name, const std::string& rpmTitle) {
-    const std::filesystem::path url = home_.writeData("pulls/" + name, pullText(rpmTitle));
+  std::unique_ptr<LogViewer> open(const std::string& name, const std::string& lastTitle) {
+    const std::filesystem::path url = home_.writeData("pulls/" + name, pullText(lastTitle));
     auto viewer = std::make_unique<LogViewer>(*model_, url);
     viewer->resize(window);
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
