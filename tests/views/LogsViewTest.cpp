@@ -76,6 +76,10 @@ TEST(LogsViewCells, ShowEachFigureAsTheListReadsIt) {
 
   summary.source = "Accessport V3 (AP3-SUB-004)";
   EXPECT_EQ(LogsView::cellText(LogsView::file, summary), "pull-20240612-184501.csv   Accessport V3 (AP3-SUB-004)");
+  // A source read from a megabyte of header shows its first 200 characters.
+  summary.source = std::string(1'000'000, 'x');
+  EXPECT_EQ(LogsView::cellText(LogsView::file, summary),
+            "pull-20240612-184501.csv   " + QString(200, 'x') + QChar(0x2026));
   summary.minKnock = 0;
   EXPECT_EQ(LogsView::cellText(LogsView::knock, summary), "none");
   summary.minKnock = -0.04;

@@ -19,6 +19,7 @@
 #include "engine/PullNote.h"
 #include "engine/PullWriter.h"
 #include "model/AppModel.h"
+#include "model/BoundedTitle.h"
 #include "model/Prompter.h"
 #include "platform/LocalTime.h"
 #include "platform/LogText.h"
@@ -332,7 +333,9 @@ QString LogsView::cellText(Column column, const LogSummary& summary) {
       return summary.minKnock < 0 ? QString::fromStdString(LogText::number(1, false, summary.minKnock))
                                   : QStringLiteral("none");
     case file:
-      return QString::fromStdString(summary.name() + (summary.source ? "   " + *summary.source : std::string()));
+      // The source is read from the file's own header, so it is bounded like a column title.
+      return QString::fromStdString(summary.name()) +
+             (summary.source ? QStringLiteral("   ") + BoundedTitle::of(*summary.source) : QString());
     case columnCount:
       break;
   }
