@@ -166,6 +166,8 @@ class AppModel final : public QObject {
     GaugeLag replayLag;
     std::shared_ptr<PerfMeter> livePerf;  ///< the live timer, parked while a replay uses its own
     std::optional<std::string> replayError;
+    /// A pull moved to the Trash while it was the last saved one: the footer no longer names it.
+    std::optional<std::filesystem::path> trashedPull;
     double replayPos = 0;
     int replayIndex = 0;
     bool replayPlaying = true;
@@ -346,8 +348,11 @@ class AppModel final : public QObject {
 
   /// Opens the pull `url` for replay: disconnects, parks the live performance timer and plays the
   /// file from its start. A refused or failed open only sets `replayError`: while recording, for a
-  /// file that cannot be read, and for one whose times are unusable.
+  /// file that cannot be read, and for one whose times are unusable; a file that is gone is told
+  /// as `fileIsThere` tells it.
   void openReplay(const std::filesystem::path& url);
+  /// Clears the line of a replay that could not be opened: its file may read now.
+  void clearReplayError();
   /// Play or pause; playing at the end starts again from 0.
   void togglePlay();
   /// Moves the position by `seconds` (negative: back), held within the recording.
@@ -519,11 +524,19 @@ class AppModel final : public QObject {
   /// desktop sets for its type. When the desktop cannot, an alert names the path and gives the
   /// desktop's reason, and the trace keeps the same line.
   void openOnDesktop(const std::filesystem::path& path);
-  /// Shows `file` in the file manager; a refusal is told as `openOnDesktop` tells it.
+  /// Shows `file` in the file manager; a refusal is told as `openOnDesktop` tells it, a file that is
+  /// gone as `fileIsThere` tells it.
   void revealOnDesktop(const std::filesystem::path& file);
   /// Opens `file` in the application `name` of the desktop entry `applicationID`; a refusal is
-  /// told as `openOnDesktop` tells it.
+  /// told as `openOnDesktop` tells it, a file that is gone as `fileIsThere` tells it.
   void openOnDesktopWith(const std::string& applicationID, const std::string& name, const std::filesystem::path& file);
+  /// Before an action on a listed file, whose file may have gone since it was listed: true when
+  /// it is there. Otherwise an alert, also kept in the trace, says "Could not " + `action` + " " +
+  /// the path + ": " + the reason ("No such file or directory"), `fileGone` tells the lists, and
+  /// false.
+  bool fileIsThere(const std::filesystem::path& file, std::string_view action);
+  /// A pull moved to the Trash: when it is the last saved one, the footer stops naming it.
+  void pullTrashed(const std::filesystem::path& file);
   /// The "Simulator (no car)" switch: stores the choice and saves the connection choices, without
   /// connecting or disconnecting; the next CONNECT uses it.
   void setSimulate(bool on);
@@ -628,6 +641,8 @@ class AppModel final : public QObject {
 
  signals:
   void changed(vantrel::AppModel::Aspects aspects);
+  /// An action found `file` gone (`fileIsThere`): lists that show it list their folder again.
+  void fileGone(const std::filesystem::path& file);
 
  private:
   // Tests put the model into states that other features reach (an open replay, a switched setting).

@@ -52,6 +52,7 @@ void AppModel::openReplay(const std::filesystem::path& url) {
     assign(&State::replayError, std::optional<std::string>("Stop recording first (F5)."), Aspect::replay);
     return;
   }
+  if (!fileIsThere(url, "replay")) return;
 
   std::vector<ParamDef> parameters = ParamSet::all(true, ParamSet::custom(*settings_));
   std::vector<ParamDef> atlas = Atlas::parameterList();
@@ -95,6 +96,8 @@ void AppModel::openReplay(const std::filesystem::path& url) {
   assign(&State::replayError, std::optional<std::string>(), Aspect::replay);
   assign(&State::panel, Panel{}, Aspect::board);
 }
+
+void AppModel::clearReplayError() { assign(&State::replayError, std::optional<std::string>(), Aspect::replay); }
 
 void AppModel::togglePlay() {
   if (state_.replay) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 
 #include "definitions/DefinitionText.h"
 #include "gps/GpsSource.h"
@@ -30,6 +31,14 @@ VANTREL_IGNORE_GCC12_RESTRICT_BEGIN
 // At least two digits, as the recording clock shows minutes and seconds ("05", "125").
 std::string twoDigits(std::int64_t number) { return (number < 10 ? "0" : "") + std::to_string(number); }
 VANTREL_IGNORE_GCC12_RESTRICT_END
+
+// The platform's reason at the end of a record fault ("writing pull-….csv failed: No space left on
+// device" gives "No space left on device"): what the person must read first when the footer is too
+// narrow for the whole fault. A fault without such a reason is its own.
+std::string_view faultReason(std::string_view fault) {
+  const std::size_t at = fault.rfind(": ");
+  return at == std::string_view::npos ? fault : fault.substr(at + 2);
+}
 
 }  // namespace
 
@@ -85,11 +94,17 @@ FooterText AppModel::footerText() const {
                 " rows\n" + status.recording->string(),
             true};
   }
-  if (status.recordFault) return {"NOT RECORDING - " + *status.recordFault + "\nF5 tries again", true};
+  if (status.recordFault) {
+    const std::string& fault = *status.recordFault;
+    const std::string_view reason = faultReason(fault);
+    return {.text = "NOT RECORDING - " + std::string(reason) + "\nF5 tries again",
+            .emphasised = true,
+            .hover = reason.size() == fault.size() ? std::string() : "NOT RECORDING - " + fault + "\nF5 tries again"};
+  }
   if (isLive() && status.twinDisagrees) {
     return {"COBB CHANNELS: " + TwinCheck::disagreeWarning() + "\nDIAG has the numbers", true};
   }
-  if (status.lastSaved) {
+  if (status.lastSaved && status.lastSaved != state_.trashedPull) {
     return {"saved " + status.lastSaved->string() + "   (" + std::to_string(status.rows) + " rows)", false};
   }
   if (isLive()) {

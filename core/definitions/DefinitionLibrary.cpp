@@ -9,6 +9,7 @@
 #include "platform/DataFolder.h"
 #include "platform/FileBytes.h"
 #include "platform/LogText.h"
+#include "platform/NumberText.h"
 #include "platform/ZipArchive.h"
 
 namespace vantrel {
@@ -59,6 +60,16 @@ std::optional<Profile> existingProfile(const fs::path& file) {
   }
 }
 
+// An archive without a usable list whose "xml" file is too large to be read says so, rather than
+// that it holds no list: that file may well be one.
+void refuseOversized(const ZipArchive& archive) {
+  for (const ZipArchive::Entry& entry : archive.files()) {
+    if (hasExtension(entry.fileName, ".xml") && entry.size > RomRaiderLogger::maxFileBytes) {
+      throw DefinitionLibrary::LibraryError::tooLarge(entry.fileName, entry.size, RomRaiderLogger::maxFileBytes);
+    }
+  }
+}
+
 void writeFile(const fs::path& file, std::string_view bytes) {
   const fs::path folder = file.parent_path();
   std::error_code error;
@@ -77,6 +88,13 @@ DefinitionLibrary::LibraryError DefinitionLibrary::LibraryError::noECU() {
 
 DefinitionLibrary::LibraryError DefinitionLibrary::LibraryError::notADefinition() {
   return {Kind::notADefinition, "that file holds no RomRaider logger definition (no <ecuparam> entries in it)"};
+}
+
+DefinitionLibrary::LibraryError DefinitionLibrary::LibraryError::tooLarge(std::string_view name, std::uint64_t size,
+                                                                          std::size_t limit) {
+  return {Kind::tooLarge, std::string(name) + " in that zip states " + NumberText::groupedWhole(static_cast<double>(size)) +
+                              " bytes, more than the " + NumberText::groupedWhole(static_cast<double>(limit)) +
+                              " bytes a logger definition may have"};
 }
 
 DefinitionLibrary::DefinitionLibrary() : folder(dataFolder() / "definitions") {}
@@ -134,6 +152,7 @@ fs::path DefinitionLibrary::importDefinition(const fs::path& url, bool isPatch) 
   if (hasExtension(url, ".zip")) {
     const auto archive = ZipArchive::open(url);
     auto picked = archive ? chooseDefinitionFile(*archive) : std::nullopt;
+    if (!picked && archive) refuseOversized(*archive);
     if (!picked) throw LibraryError::notADefinition();
     chosen = std::move(*picked);
   } else {

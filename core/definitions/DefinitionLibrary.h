@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,15 +32,19 @@ class DefinitionLibrary {
     enum class Kind {
       noECU,           ///< "there is no ECU id to file it under - CONNECT to the car first"
       notADefinition,  ///< "that file holds no RomRaider logger definition (no <ecuparam> entries in it)"
+      tooLarge,        ///< a list in the archive states more bytes than a list may have
     };
 
     static LibraryError noECU();
     static LibraryError notADefinition();
+    /// "<name> in that zip states <size> bytes, more than the <limit> bytes a logger definition may
+    /// have", the figures grouped.
+    static LibraryError tooLarge(std::string_view name, std::uint64_t size, std::size_t limit);
 
     Kind kind() const { return kind_; }
 
    private:
-    LibraryError(Kind kind, const char* text) : Error(text), kind_(kind) {}
+    LibraryError(Kind kind, const std::string& text) : Error(text), kind_(kind) {}
     Kind kind_;
   };
 
@@ -88,7 +93,8 @@ class DefinitionLibrary {
   /// archive and `chooseDefinitionFile` picks the list in it; the copy is named after the file (the
   /// entry's base name for an archive), with ".xml" appended unless that is its extension already,
   /// and replaces a copy of the same name. Throws `notADefinition` for bytes `looksLikeDefinition`
-  /// refuses or an archive without such a list, else `vantrel::Error` when reading or writing
+  /// refuses or an archive without such a list, `tooLarge` for an archive without one whose first
+  /// "xml" file over the size limit may well be it, else `vantrel::Error` when reading or writing
   /// fails ("cannot read <path>: <reason>", "<name> is larger than 16 MB, so it is not read").
   std::filesystem::path importDefinition(const std::filesystem::path& url, bool isPatch) const;
 

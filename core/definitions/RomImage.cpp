@@ -114,7 +114,12 @@ std::optional<std::vector<std::uint8_t>> RomImage::readIntelHex(std::string_view
       case 0: {
         const std::uint64_t load = base + record->offset();
         const std::uint64_t end = load + record->dataLength();
-        if (end > largeImage) return std::nullopt;
+        if (end > largeImage) {
+          // Before the rest is read: the file is refused whole either way, and this is the reason
+          // a person can act on.
+          throw ImageError::notAnImage("data at address 0x" + NumberText::hex(static_cast<std::uint32_t>(load), 6) +
+                                       " run past 1 MB, the end of a Subaru 32-bit ECU's program");
+        }
         std::copy_n(record->data(), record->dataLength(), buffer.begin() + static_cast<std::ptrdiff_t>(load));
         highestEnd = std::max(highestEnd, end);
         break;

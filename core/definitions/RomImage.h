@@ -55,7 +55,9 @@ class RomImage {
 
   /// The bytes Intel HEX text describes (record types 0 to 5; 2 and 4 move the base address, 1, 3
   /// and 5 are ignored), unwritten bytes 0xFF: 512 KB when the data end at or below 0x80000, else
-  /// 1 MB. None when any line is not a sound record, data run past 1 MB, or there are no data.
+  /// 1 MB. None when any line is not a sound record or there are no data. Throws `ImageError`
+  /// "data at address 0x<address> run past 1 MB, the end of a Subaru 32-bit ECU's program" for the
+  /// first sound data record that does, the address its first byte's.
   static std::optional<std::vector<std::uint8_t>> readIntelHex(std::string_view data);
 
   /// The image in the file. A file whose extension is "zip" (any letter case) is read as an archive

@@ -346,7 +346,9 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
 
   /// Asks the next cycle to start recording (`on`: the open pull's file when one is open already)
   /// or to stop it. The last request before a cycle wins; every completion given since the last
-  /// cycle gets its outcome.
+  /// cycle gets its outcome. A start is answered once the pull's first row is in its file (a file
+  /// that cannot be made or given its header fails the start, and is removed), or at the end of a
+  /// cycle that read no row, with the open pull's file.
   void setRecord(bool on, RecordCompletion completion = nullptr);
 
   /// A pull is open.
@@ -507,6 +509,20 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   /// Closes `writer`, taken from the engine already, finishes the note with `reason` for its end
   /// and publishes the recording's end.
   void endPull(PullWriter& writer, const std::optional<std::string>& reason);
+  /// Answers `completions` with `result`, or keeps them until the pull that was just opened has
+  /// its first row in its file.
+  void answerRecord(const RecordResult& result, std::vector<RecordCompletion> completions);
+  /// Answers the start requests kept for the open pull's first row.
+  void answerStarts(const RecordResult& result);
+  /// A cycle that gave no row: the start requests kept for one hear of the open pull now, as the
+  /// row may be long in coming while the ECU is silent.
+  void answerStartsWithoutRow();
+  /// Takes back the open pull, whose file could not be made or written before its first row: the
+  /// file is removed and the start fails.
+  void abandonStart();
+  /// A start that failed for `cause`: traced, kept in the status as the record fault, with the
+  /// last saved pull as it was, and given to the start requests.
+  RecordResult failStart(const std::string& cause);
 
   // Requests (LoggerEngineRequests.cpp)
 
@@ -559,6 +575,8 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   // The logger thread's own: never touched by another thread while the session runs.
   std::unique_ptr<ECUSession> session_;
   std::unique_ptr<PullNote> note_;  // the open pull's, from its first row on
+  std::vector<RecordCompletion> startAnswers_;  // start requests waiting for the pull's first row
+  long rowsBeforeStart_ = 0;                    // the last saved pull's rows, for a start that fails
   std::optional<TwinCheck> twin_;
   std::optional<std::string> openportPath_;
   GpsFreshness gpsFresh_;

@@ -91,6 +91,7 @@ void LoggerEngine::pollLoop() {
     try {
       values = session.poll();
     } catch (const std::exception& error) {
+      answerStartsWithoutRow();
       if (!readFailed(state, error)) return;
       continue;
     }

@@ -3,6 +3,8 @@
 // end. The status says what is being recorded and what was saved last.
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "definitions/DefinitionText.h"
 #include "engine/LoggerEngine.h"
@@ -71,15 +73,12 @@ LoggerEngine::RecordResult LoggerEngine::startRecording() {
   }
 
   const Clock::time_point now = Clock::now();
+  rowsBeforeStart_ = guarded(status_).rows;
   std::unique_ptr<PullWriter> writer;
   try {
     writer = std::make_unique<PullWriter>(keys, guarded(channels_), config_.pullFolder, now, config_.simulate, 0.0);
   } catch (const std::exception& error) {
-    const std::string fault = std::string("cannot start the log: ") + error.what();
-    log("NOT RECORDING: " + fault);
-    publish([&](Status& status) { status.recordFault = fault; });
-    traceRecordFault(fault);
-    return {.file = std::nullopt, .error = Error(fault)};
+    return failStart(error.what());
   }
 
   const std::filesystem::path file = writer->url();
@@ -114,6 +113,7 @@ LoggerEngine::RecordResult LoggerEngine::stopRecording() {
   const std::string name = fileNameOf(*writer);
   if (!writer->madeFile()) {
     log("recording " + name + " ended with no rows: no file" + (fault ? " - " + *fault : ""));
+    answerStarts({});
     return {};
   }
   log("saved " + name + ", " + std::to_string(writer->rowCount()) + " rows" + (fault ? " - " + *fault : ""));
@@ -122,6 +122,8 @@ LoggerEngine::RecordResult LoggerEngine::stopRecording() {
 
 void LoggerEngine::recordSample(PullWriter& writer, const Sample& sample) {
   writer.append(sample.values, sample.replyOK, sample.time);
+  if (writer.rowCount() == 0) return abandonStart();  // nothing of the pull reached its file
+  answerStarts({.file = writer.url(), .error = std::nullopt});
   if (!note_ && writer.madeFile() && !writer.writeError()) note_ = makeNote(writer, *session_);
   if (note_) note_->add(sample.values, sample.replyOK, sample.time);
   if (!writer.writeError()) return;
@@ -153,6 +155,64 @@ void LoggerEngine::endPull(PullWriter& writer, const std::optional<std::string>&
     if (fault) status.recordFault = fault;
   });
   if (fault) traceRecordFault(*fault);
+}
+
+void LoggerEngine::answerRecord(const RecordResult& result, std::vector<RecordCompletion> completions) {
+  bool awaitingFirstRow = false;
+  if (result.file) {
+    std::lock_guard guard(lock_);
+    awaitingFirstRow = writer_ && writer_->rowCount() == 0;
+  }
+  if (awaitingFirstRow) {
+    std::move(completions.begin(), completions.end(), std::back_inserter(startAnswers_));
+    return;
+  }
+  for (const RecordCompletion& completion : completions) completion(result);
+}
+
+void LoggerEngine::answerStarts(const RecordResult& result) {
+  for (const RecordCompletion& completion : std::exchange(startAnswers_, {})) completion(result);
+}
+
+void LoggerEngine::answerStartsWithoutRow() {
+  if (startAnswers_.empty()) return;
+  std::optional<std::filesystem::path> file;
+  {
+    std::lock_guard guard(lock_);
+    if (writer_) file = writer_->url();
+  }
+  answerStarts({.file = file, .error = std::nullopt});
+}
+
+void LoggerEngine::abandonStart() {
+  std::unique_ptr<PullWriter> writer;
+  {
+    std::lock_guard guard(lock_);
+    writer = std::move(writer_);
+  }
+  writer->close();
+  // The file is this recording's own (it is made only where none was): an empty one must not
+  // pass for a pull. A note is made only after the first row, so there is none to take back.
+  if (writer->madeFile()) {
+    std::error_code ignored;
+    std::filesystem::remove(writer->url(), ignored);
+  }
+  failStart(writer->writeError() ? writer->writeError()->what() : "the file was not written");
+}
+
+LoggerEngine::RecordResult LoggerEngine::failStart(const std::string& cause) {
+  const std::string fault = "cannot start the log: " + cause;
+  log("NOT RECORDING: " + fault);
+  publish([&](Status& status) {
+    status.recording.reset();
+    status.recordStarted.reset();
+    status.rows = rowsBeforeStart_;
+    status.recordFault = fault;
+  });
+  traceRecordFault(fault);
+  const RecordResult result{.file = std::nullopt, .error = Error(fault)};
+  answerStarts(result);
+  return result;
 }
 
 void LoggerEngine::traceRecordFault(const std::string& fault) const {

@@ -123,7 +123,7 @@ std::shared_ptr<GpsSource> LoggerEngine::serveRequests() {
 
   if (wantRecord || !recordDone.empty()) {
     const RecordResult result = !wantRecord ? RecordResult{} : *wantRecord ? startRecording() : stopRecording();
-    for (const RecordCompletion& completion : recordDone) completion(result);
+    answerRecord(result, std::move(recordDone));
   }
   for (const Job& job : jobs) {
     traced([&](OpenPort& cable) {

@@ -55,6 +55,7 @@ TEST_F(AppModelMenus, ADesktopThatCannotOpenItIsToldInAnAlertAndTheTrace) {
   fakes_.resources = resources.path();
   fakes_.desktop.openSucceeds = false;
   fakes_.desktop.refusal = "No application is registered as handling this file";
+  writeData("pulls/pull-20240612-184501.csv", "Time (sec),RPM (rpm)\n0,1000\n");
   AppModel& model = start();
   const fs::path file = dataFolder() / "pulls" / "pull-20240612-184501.csv";
 
@@ -87,6 +88,7 @@ TEST_F(AppModelMenus, ADesktopThatCannotOpenItIsToldInAnAlertAndTheTrace) {
 }
 
 TEST_F(AppModelMenus, ADesktopThatOpensItIsNotFollowedByAnAlert) {
+  writeData("pull.csv", "Time (sec),RPM (rpm)\n0,1000\n");
   AppModel& model = start();
   const fs::path file = dataFolder() / "pull.csv";
   const std::vector<std::string> trace = model.state().trace;
@@ -95,6 +97,46 @@ TEST_F(AppModelMenus, ADesktopThatOpensItIsNotFollowedByAnAlert) {
   model.openOnDesktopWith("org.example.Sheet.desktop", "Sheet", file);
   EXPECT_TRUE(fakes_.prompter.asked.empty());
   EXPECT_EQ(model.state().trace, trace);
+}
+
+// A file that went after it was listed: the desktop is never asked, the person is told which file
+// and why, and the lists hear of it.
+TEST_F(AppModelMenus, AFileThatIsGoneIsToldAndNotHandedToTheDesktop) {
+  AppModel& model = start();
+  const fs::path file = dataFolder() / "pulls" / "pull-20240612-184501.csv";
+  std::vector<fs::path> gone;
+  QObject::connect(&model, &AppModel::fileGone, [&](const fs::path& which) { gone.push_back(which); });
+  const struct {
+    const char* item;
+    std::function<void()> choose;
+    std::string line;
+  } cases[] = {
+      {"a file's folder", [&] { model.revealOnDesktop(file); }, "Could not show " + file.string()},
+      {"another application", [&] { model.openOnDesktopWith("org.example.Sheet.desktop", "Sheet", file); },
+       "Could not open " + file.string()},
+      {"a replay", [&] { model.openReplay(file); }, "Could not replay " + file.string()},
+      {"an action of a list", [&] { EXPECT_FALSE(model.fileIsThere(file, "view")); }, "Could not view " + file.string()},
+  };
+  for (const auto& c : cases) {
+    fakes_.prompter.asked.clear();
+    c.choose();
+    const std::string line = c.line + ": No such file or directory";
+    EXPECT_EQ(fakes_.prompter.asked, std::vector<std::string>{"alert: " + line}) << c.item;
+    ASSERT_FALSE(model.state().trace.empty()) << c.item;
+    EXPECT_EQ(model.state().trace.back(), line) << c.item;
+  }
+  EXPECT_EQ(gone, std::vector<fs::path>(std::size(cases), file));
+  EXPECT_TRUE(fakes_.desktop.revealed.empty());
+  EXPECT_TRUE(fakes_.desktop.openedWith.empty());
+  EXPECT_EQ(model.state().replay, nullptr);
+  EXPECT_EQ(model.state().replayError, std::nullopt);
+
+  // Once it is back, it is there.
+  writeData("pulls/pull-20240612-184501.csv", "Time (sec),RPM (rpm)\n0,1000\n");
+  fakes_.prompter.asked.clear();
+  EXPECT_TRUE(model.fileIsThere(file, "view"));
+  EXPECT_TRUE(fakes_.prompter.asked.empty());
+  EXPECT_EQ(gone.size(), std::size(cases));
 }
 
 TEST_F(AppModelMenus, AManualThatIsNotAFileOpensNothing) {

@@ -129,6 +129,25 @@ TEST_F(AppModelStatusText, ARecordingShowsItsClockRowsAndFile) {
   EXPECT_EQ(model_->footerText(), (FooterText{"NOT RECORDING - the disk is full\nF5 tries again", true}));
 }
 
+TEST_F(AppModelStatusText, AFaultGivesItsReasonFirstAndTheWholeFaultInTheHover) {
+  status().phase = Phase::live();
+  const struct {
+    const char* fault;
+    const char* shown;
+  } cases[] = {
+      {"writing pull-20240612-184501.csv failed: No space left on device", "No space left on device"},
+      {"cannot start the log: File too large", "File too large"},
+      {"cannot start the log: the folder /home/a/pulls could not be made: Not a directory", "Not a directory"},
+  };
+  for (const auto& c : cases) {
+    status().recordFault = c.fault;
+    EXPECT_EQ(model_->footerText(),
+              (FooterText{.text = std::string("NOT RECORDING - ") + c.shown + "\nF5 tries again",
+                          .emphasised = true,
+                          .hover = std::string("NOT RECORDING - ") + c.fault + "\nF5 tries again"}));
+  }
+}
+
 TEST_F(AppModelStatusText, AFaultShowsBeforeTheSavedPullAndTheTwinsDisagreeing) {
   status().phase = Phase::live();
   status().lastSaved = pull("pull-20240612-184501.csv");

@@ -280,6 +280,32 @@ TEST_F(DefinitionLibraryTest, AZipWithoutAListIsRefusedAndWritesNothing) {
   EXPECT_EQ(everyFileBelow(root.path()), (std::set<std::string>{"none.zip"}));
 }
 
+// An archive whose only list is too large to be read is refused for that, with the list's stated
+// size and the limit; one at the limit is read, and refused for what it holds.
+TEST_F(DefinitionLibraryTest, AZipWhoseListIsTooLargeSaysSoWithItsSizeAndTheLimit) {
+  const std::string list(test::loggerFixture);
+  const struct {
+    std::uint32_t stated;
+    const char* refusal;
+  } cases[] = {
+      {0xFFFF'FFFE,
+       "logger_STD_EN.xml in that zip states 4,294,967,294 bytes, more than the 16,777,216 bytes a logger definition "
+       "may have"},
+      {16'777'217,
+       "logger_STD_EN.xml in that zip states 16,777,217 bytes, more than the 16,777,216 bytes a logger definition may "
+       "have"},
+      {16'777'216, "that file holds no RomRaider logger definition (no <ecuparam> entries in it)"},
+  };
+  for (const auto& c : cases) {
+    const auto zip = root.write(
+        "big.zip", test::withStatedSize(test::ZipBuilder().file("logger_STD_EN.xml", list).file("readme.txt", "hi").bytes(),
+                                        "logger_STD_EN.xml", c.stated));
+    EXPECT_EQ(test::errorText<DefinitionLibrary::LibraryError>([&] { library.importDefinition(zip, false); }), c.refusal)
+        << c.stated;
+    EXPECT_EQ(everyFileBelow(root.path()), (std::set<std::string>{"big.zip"}));
+  }
+}
+
 // Each archive offers a list where a careless reader would go wrong, beside a plain list it must
 // take instead (or, for names, the list under its base name only).
 TEST_F(DefinitionLibraryTest, AHostileZipWritesNothingOutsideTheLibrary) {

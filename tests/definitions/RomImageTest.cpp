@@ -122,7 +122,6 @@ TEST(RomImage, OneBadRecordSpoilsTheWholeFile) {
       good + ":0200000001FD\n",
       good + ":02000000GG01FD\n",
       good + ":03000004000100F8\n",
-      good + record(4, 0, {0x00, 0x0F}) + record(0, 0xFFFF, {0x01, 0x02}),
       record(1, 0, {}) + record(4, 0, {0x00, 0x01}),
       "",
   };
@@ -133,6 +132,32 @@ TEST(RomImage, OneBadRecordSpoilsTheWholeFile) {
     }
   }
   EXPECT_TRUE(RomImage::readIntelHex(good).has_value());
+}
+
+// Data past 1 MB are refused whole, with the address that runs past rather than the file's size;
+// data that end at 1 MB exactly are the last bytes of a 1 MB image.
+TEST(RomImage, DataPastAMegabyteAreRefusedByTheirAddress) {
+  const std::string good = record(0, 0, {0x01, 0x02});
+  const struct {
+    std::string text;
+    const char* address;
+  } cases[] = {
+      {good + record(4, 0, {0x00, 0x0F}) + record(0, 0xFFFF, {0x01, 0x02}), "0FFFFF"},
+      {good + record(4, 0, {0x00, 0x10}) + record(0, 0, {0x01}), "100000"},
+      {record(4, 0, {0xFF, 0xFF}) + record(0, 0xFFFF, {0x01}) + good, "FFFFFFFF"},
+      // A segment base, and a broken line after the record: the address is the reason given.
+      {good + record(2, 0, {0xFF, 0xFF}) + record(0, 0x1000, {0x01}) + ":1\n", "100FF0"},
+  };
+  for (const auto& c : cases) {
+    const std::string refusal = std::string("that is not a ROM image this program reads: data at address 0x") +
+                                c.address + " run past 1 MB, the end of a Subaru 32-bit ECU's program";
+    EXPECT_EQ(test::errorText<RomImage::ImageError>([&] { (void)RomImage::readIntelHex(c.text); }), refusal) << c.text;
+    EXPECT_EQ(imageError(c.text), refusal) << c.text;
+  }
+  const std::vector<std::uint8_t> image = imageOf(record(4, 0, {0x00, 0x0F}) + record(0, 0xFFFE, {0xAB, 0xCD}));
+  ASSERT_EQ(image.size(), megabyte);
+  EXPECT_EQ(image[megabyte - 2], 0xAB);
+  EXPECT_EQ(image[megabyte - 1], 0xCD);
 }
 
 TEST(RomImage, TheCalibrationIdIsReadAt0x2004Then0x2000) {

@@ -49,6 +49,15 @@ std::vector<fs::path> pullsIn(const fs::path& folder) {
   return pulls;
 }
 
+/// Every file in `folder`, in name order.
+std::vector<fs::path> filesIn(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 /// The number of comma-separated fields of a CSV line.
 std::size_t fieldCount(std::string_view line) { return static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1; }
 
@@ -181,7 +190,7 @@ TEST_F(Recording, AStartClearsTheExtremes) {
   std::optional<Extremes> atStart;
   std::mutex lock;
   engine->setRecord(true, [&](const Result&) {
-    // Called right after the pull was opened, before this cycle's sample.
+    // Called once the pull's first row is in its file: the extremes hold that row alone.
     std::lock_guard guard(lock);
     atStart = engine->snapshot().extremes;
   });
@@ -190,7 +199,8 @@ TEST_F(Recording, AStartClearsTheExtremes) {
     return atStart.has_value();
   }));
   std::lock_guard guard(lock);
-  EXPECT_EQ(*atStart, Extremes());
+  ASSERT_FALSE(atStart->max.empty());
+  EXPECT_EQ(atStart->min, atStart->max);
 }
 
 TEST_F(Recording, AWriteFailureEndsThePullButNotTheSession) {
@@ -257,6 +267,60 @@ TEST_F(Recording, APullThatCannotBeStartedFailsTheRequest) {
     const std::vector<std::string> traced = watch.traced();
     return std::count(traced.begin(), traced.end(), "NOT RECORDING - " + fault) == 2;
   }));
+}
+
+// A file that is made but cannot take its header, or its first row, is a start that failed, as
+// one whose folder cannot be made: no pull is left, and the last saved one stays the last saved.
+TEST_F(Recording, AStartWhoseFileCannotTakeItsFirstRowFailsAndLeavesNoFile) {
+  const auto engine = live();
+  ASSERT_TRUE(recorded(*engine, true).file);
+  ASSERT_TRUE(rowsWritten(*engine, 3));
+  const Result saved = recorded(*engine, false);
+  ASSERT_TRUE(saved.file);
+  const long savedRows = engine->status().rows;
+  const std::size_t headerBytes = test::lines(readFileBytes(*saved.file).value_or("")).front().size() + 1;
+
+  const struct {
+    rlim_t limit;
+    const char* what;
+  } cases[] = {
+      {0, "no byte"},
+      {10, "part of the header"},
+      {headerBytes - 1, "all of the header but its line end"},
+      {headerBytes, "the header but no row"},
+      {headerBytes + 1, "the header and one byte of the first row"},
+  };
+  for (const auto& c : cases) {
+    Result start;
+    {
+      test::ScopedFileSizeLimit limit(c.limit);
+      start = recorded(*engine, true);
+    }
+    ASSERT_FALSE(start.ok()) << c.what;
+    const std::string fault = "cannot start the log: File too large";
+    EXPECT_EQ(std::string(start.error->what()), fault) << c.what;
+    const LoggerEngine::Status status = engine->status();
+    EXPECT_EQ(status.recordFault, fault) << c.what;
+    EXPECT_EQ(status.recording, std::nullopt) << c.what;
+    EXPECT_EQ(status.recordStarted, std::nullopt) << c.what;
+    EXPECT_EQ(status.lastSaved, saved.file) << c.what;
+    EXPECT_EQ(status.rows, savedRows) << c.what;
+    EXPECT_FALSE(engine->isRecording()) << c.what;
+    EXPECT_EQ(pullsIn(config.pullFolder), (std::vector<fs::path>{*saved.file})) << c.what;
+    EXPECT_EQ(filesIn(config.pullFolder), (std::vector<fs::path>{*saved.file, PullNote::noteFile(*saved.file)}))
+        << c.what;
+  }
+  EXPECT_TRUE(test::eventually([&] {
+    const std::vector<std::string> traced = watch.traced();
+    return std::count(traced.begin(), traced.end(), "NOT RECORDING - cannot start the log: File too large") ==
+           static_cast<long>(std::size(cases));
+  }));
+
+  // With room again the next start records.
+  const Result again = recorded(*engine, true);
+  ASSERT_TRUE(again.file);
+  EXPECT_TRUE(fs::exists(*again.file));
+  EXPECT_EQ(engine->status().recordFault, std::nullopt);
 }
 
 TEST_F(Recording, TheSessionsEndSavesThePull) {

@@ -70,6 +70,47 @@ TEST(DataGridTitles, BreakBeforeTheLastParenthesis) {
   EXPECT_EQ(DataGrid::columnTitle("A(x)"), "A(x)");
 }
 
+TEST(DataGridTitles, AFilesTitleIsCutToTwoHundredCharactersBeforeItIsLaidOut) {
+  const QString ellipsis = QString(QChar(0x2026));
+  const struct {
+    std::string title;
+    QString laid;
+  } cases[] = {
+      {std::string(200, 'x'), QString(200, 'x')},
+      {std::string(201, 'x'), QString(200, 'x') + ellipsis},
+      {std::string(1'000'000, 'x') + " (rpm)", QString(200, 'x') + ellipsis},
+      {"RPM (rpm)", "RPM\n(rpm)"},
+      // Characters, not bytes: two hundred two-byte letters are kept whole, the next one is not.
+      {[] {
+         std::string text;
+         for (int i = 0; i < 201; ++i) text += "\xC3\xA9";
+         return text;
+       }(),
+       QString(200, QChar(0xE9)) + ellipsis},
+      // A four-byte character at the cut is kept whole or left out, never split.
+      {std::string(199, 'x') + "\xF0\x9F\x9A\x97" + "tail", QString(199, 'x') + QString::fromUtf8("\xF0\x9F\x9A\x97") + ellipsis},
+      {std::string(200, 'x') + "\xF0\x9F\x9A\x97", QString(200, 'x') + ellipsis},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DataGrid::headerTitle(c.title), c.laid) << c.title.size();
+
+  // Stray bytes that continue no character are no way round the cut.
+  const QString stray = DataGrid::headerTitle(std::string(1'000'000, '\x80'));
+  EXPECT_EQ(stray.size(), 201);
+  EXPECT_TRUE(stray.endsWith(ellipsis));
+}
+
+TEST(DataGridTitles, AMegabyteTitleShowsItsBoundedStart) {
+  PullFile pull;
+  pull.columns = {std::string(1'000'000, 'x') + " (rpm)", "Boost (psi)"};
+  pull.time = {0, 0.04};
+  pull.data = {{1, 2}, {3, 4}};
+  pull.extremes = {PullFile::Range{1, 2}, PullFile::Range{3, 4}};
+  const std::unique_ptr<DataGrid> grid = shown(std::make_shared<const PullFile>(std::move(pull)));
+  saveScreenshot(grid->grab().toImage(), "data-grid-megabyte-title");
+  EXPECT_EQ(cell(*grid, 0, 1), "1");
+  EXPECT_EQ(cell(*grid, 1, 2), "4");
+}
+
 TEST(DataGridRows, TwentyThousandAreListedAndMoreAreNoted) {
   const std::unique_ptr<DataGrid> all = shown(syntheticPull(20'000, 1));
   EXPECT_EQ(all->table().model()->rowCount(), 20'000);

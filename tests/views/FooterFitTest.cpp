@@ -73,7 +73,8 @@ class FooterFit : public WindowTest {
     const std::string whole = footerText();
     const QString start = QString::fromStdString(whole.substr(0, whole.find(' ', 16)));
     EXPECT_TRUE(bar.shownText().startsWith(start)) << at << ": " << bar.shownText().toStdString();
-    EXPECT_EQ(bar.textArea().toolTip(), QString::fromStdString(whole)) << at;
+    const FooterText footer = models_->log.footerText();
+    EXPECT_EQ(bar.textArea().toolTip(), QString::fromStdString(footer.hover.empty() ? footer.text : footer.hover)) << at;
   }
 };
 
@@ -89,18 +90,49 @@ TEST_F(FooterFit, Recording) {
   checkEverySize("recording");
 }
 
+// A fault puts the platform's reason first, where a narrow footer still shows it; the hover and the
+// trace keep the whole fault, with the pull's name.
 TEST_F(FooterFit, AfterARecordFault) {
   {
     const ScopedFileSizeLimit limit(20000);
     models_->log.state().engine->setRecord(true);
     ASSERT_TRUE(pumpUntil([this] { return models_->log.state().status.recordFault.has_value(); }));
   }
-  ASSERT_TRUE(footerText().starts_with("NOT RECORDING - writing ")) << footerText();
-  // The fault is also a line of the trace, where it can be read whole.
+  ASSERT_EQ(footerText(), "NOT RECORDING - File too large\nF5 tries again");
+  const std::string hover = models_->log.footerText().hover;
+  ASSERT_TRUE(hover.starts_with("NOT RECORDING - writing ")) << hover;
   const std::vector<std::string>& trace = models_->log.state().trace;
-  const std::string line = footerText().substr(0, footerText().find('\n'));
+  const std::string line = hover.substr(0, hover.find('\n'));
   ASSERT_TRUE(pumpUntil([&] { return std::find(trace.begin(), trace.end(), line) != trace.end(); })) << line;
   checkEverySize("fault");
+}
+
+// A pull whose file cannot take its header is a start that failed: no pull is left, the one saved
+// before stays named, and the footer begins with the reason.
+TEST_F(FooterFit, AfterAStartThatFailed) {
+  models_->log.state().engine->setRecord(true);
+  ASSERT_TRUE(pumpUntil([this] { return models_->log.state().status.rows > 10; }));
+  models_->log.state().engine->setRecord(false);
+  ASSERT_TRUE(pumpUntil([this] { return !models_->log.recording() && models_->log.state().status.lastSaved; }));
+  const LoggerEngine::Status saved = models_->log.state().status;
+  {
+    const ScopedFileSizeLimit limit(0);
+    models_->log.state().engine->setRecord(true);
+    ASSERT_TRUE(pumpUntil([this] { return models_->log.state().status.recordFault.has_value(); }));
+  }
+  const LoggerEngine::Status status = models_->log.state().status;
+  EXPECT_EQ(status.recordFault, "cannot start the log: File too large");
+  EXPECT_EQ(status.lastSaved, saved.lastSaved);
+  EXPECT_EQ(status.rows, saved.rows);
+  EXPECT_FALSE(models_->log.recording());
+  std::vector<std::filesystem::path> csvs;
+  for (const auto& entry : std::filesystem::directory_iterator(saved.lastSaved->parent_path())) {
+    if (entry.path().extension() == ".csv") csvs.push_back(entry.path());
+  }
+  EXPECT_EQ(csvs, (std::vector<std::filesystem::path>{*saved.lastSaved}));
+  ASSERT_EQ(footerText(), "NOT RECORDING - File too large\nF5 tries again");
+  EXPECT_EQ(models_->log.footerText().hover, "NOT RECORDING - cannot start the log: File too large\nF5 tries again");
+  checkEverySize("failed-start");
 }
 
 }  // namespace

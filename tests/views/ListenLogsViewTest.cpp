@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -433,6 +434,52 @@ TEST_F(ListenLogsViewTest, VideoFolderAndOpenWithSayWhyWhenTheDesktopCannot) {
                                   "alert: Could not open " + csv->string() + " with Fake Sheet" + why,
                               }));
   EXPECT_EQ(fakes_.desktop.revealed, std::vector<fs::path>{*csv});
+}
+
+// A recording or its note removed behind the program's back: each action on it says which file and
+// why, opens nothing, and the list is made again.
+TEST_F(ListenLogsViewTest, EachActionOnAFileThatIsGoneSaysSoAndTheListIsMadeAgain) {
+  const struct {
+    const char* action;
+    std::function<void(ListenLogsView&)> press;
+    bool noteGoes;  ///< the note goes, not the recording
+    const char* said;
+  } cases[] = {
+      {"VIEW", [](ListenLogsView& b) { QTest::mouseClick(&b.viewButton(), Qt::LeftButton); }, false, "view"},
+      {"NOTE", [](ListenLogsView& b) { QTest::mouseClick(&b.noteButton(), Qt::LeftButton); }, true, "read the note"},
+      {"FOLDER", [](ListenLogsView& b) { QTest::mouseClick(&b.folderButton(), Qt::LeftButton); }, false, "show"},
+      {"OPEN WITH",
+       [](ListenLogsView& b) { b.openWithButton().open({"vantrel-fake-sheet.desktop", "Fake Sheet"}); }, false,
+       "open"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    const fs::path url = file("listen-20240613-090000.csv", recordingText);
+    const fs::path note = file("listen-20240613-090000.note.txt", "Recording: 2024-06-13 09:00:00\r\n");
+    // No hooks: FOLDER goes to the desktop through the model, as in the program.
+    ListenLogsView browser(*model_, ListenLogsView::Hooks{});
+    browser.resize(1280, 640);
+    browser.show();
+    waitForListing(browser);
+    ASSERT_EQ(browser.selected(), url);
+    const fs::path gone = c.noteGoes ? note : url;
+    fs::remove(gone);
+    prompter().asked.clear();
+    const std::uint64_t listings = browser.generation();
+
+    c.press(browser);
+    EXPECT_EQ(prompter().asked, std::vector<std::string>{std::string("alert: Could not ") + c.said + " " +
+                                                         gone.string() + ": No such file or directory"});
+    EXPECT_GT(browser.generation(), listings);
+    waitForListing(browser);
+    EXPECT_EQ(browser.rows().size(), c.noteGoes ? 1u : 0u);
+    EXPECT_EQ(browser.viewer(), nullptr);
+    EXPECT_EQ(browser.noteSheet(), nullptr);
+    EXPECT_TRUE(fakes_.desktop.revealed.empty());
+    EXPECT_TRUE(fakes_.desktop.openedWith.empty());
+    fs::remove(url);
+    fs::remove(note);
+  }
 }
 
 TEST_F(ListenLogsViewTest, ASimulatedRecordingAsTheRecorderLeavesIt) {

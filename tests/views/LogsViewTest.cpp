@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <iterator>
+#include <functional>
 #include <future>
 #include <limits>
 #include <memory>
@@ -75,6 +76,10 @@ TEST(LogsViewCells, ShowEachFigureAsTheListReadsIt) {
 
   summary.source = "Accessport V3 (AP3-SUB-004)";
   EXPECT_EQ(LogsView::cellText(LogsView::file, summary), "pull-20240612-184501.csv   Accessport V3 (AP3-SUB-004)");
+  // A source read from a megabyte of header shows its first 200 characters.
+  summary.source = std::string(1'000'000, 'x');
+  EXPECT_EQ(LogsView::cellText(LogsView::file, summary),
+            "pull-20240612-184501.csv   " + QString(200, 'x') + QChar(0x2026));
   summary.minKnock = 0;
   EXPECT_EQ(LogsView::cellText(LogsView::knock, summary), "none");
   summary.minKnock = -0.04;
@@ -168,6 +173,68 @@ TEST_F(LogsViewTest, FolderAndOpenWithSayWhyWhenTheDesktopCannot) {
   EXPECT_EQ(fakes_.desktop.revealed, std::vector<std::filesystem::path>{file});
   EXPECT_EQ(fakes_.desktop.openedWith, (std::vector<std::pair<std::string, std::filesystem::path>>{
                                            {"vantrel-fake-sheet.desktop", file}}));
+}
+
+// A file removed behind the program's back: each action on it says which file and why, does
+// nothing else, and the list is made again without it.
+TEST_F(LogsViewTest, EachActionOnAFileThatIsGoneSaysSoAndTheListIsMadeAgain) {
+  const struct {
+    const char* action;
+    std::function<void(LogsView&)> press;
+    const char* verb;
+  } cases[] = {
+      {"VIEW", [](LogsView& list) { QTest::mouseClick(&list.viewButton(), Qt::LeftButton); }, "view"},
+      {"REPLAY", [](LogsView& list) { QTest::mouseClick(&list.replayButton(), Qt::LeftButton); }, "replay"},
+      {"OPEN WITH", [](LogsView& list) { list.openWithButton().open({"vantrel-fake-sheet.desktop", "Fake Sheet"}); },
+       "open"},
+      {"FOLDER", [](LogsView& list) { QTest::mouseClick(&list.folderButton(), Qt::LeftButton); }, "show"},
+  };
+  const auto older = pull("pull-20240612-184501.csv", knockedPull, 20);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    const auto gone = pull("pull-20240613-090000.csv", knockedPull, 10);
+    // No hooks: FOLDER goes to the desktop through the model, as in the program.
+    LogsView list(*model_, LogsView::Hooks{});
+    list.resize(1280, 640);
+    list.show();
+    waitForListing(list);
+    ASSERT_EQ(list.selected(), gone);
+    std::filesystem::remove(gone);
+    prompter().asked.clear();
+    const std::uint64_t listings = list.generation();
+
+    c.press(list);
+    EXPECT_EQ(prompter().asked, std::vector<std::string>{std::string("alert: Could not ") + c.verb + " " +
+                                                         gone.string() + ": No such file or directory"});
+    EXPECT_EQ(model_->state().trace.back(), prompter().asked.back().substr(7));
+    EXPECT_GT(list.generation(), listings);
+    waitForListing(list);
+    EXPECT_EQ(names(list), std::vector<std::string>{"pull-20240612-184501.csv"});
+    EXPECT_EQ(list.selected(), older);
+    EXPECT_EQ(model_->state().panel.kind, Kind::none);
+    EXPECT_EQ(model_->state().replay, nullptr);
+    EXPECT_EQ(model_->state().replayError, std::nullopt);
+    EXPECT_TRUE(fakes_.desktop.revealed.empty());
+    EXPECT_TRUE(fakes_.desktop.openedWith.empty());
+  }
+}
+
+// The red line of a replay that could not be opened goes when the list is made again: the file
+// may read by then.
+TEST_F(LogsViewTest, AReplaysRefusalClearsWhenTheListIsMadeAgain) {
+  const auto broken = pull("pull-20240613-090000.csv", "Time (sec),RPM (rpm)\n", 10);
+  LogsView& list = open();
+  QTest::mouseClick(&list.replayButton(), Qt::LeftButton);
+  ASSERT_TRUE(model_->state().replayError.has_value());
+  EXPECT_FALSE(list.replayError().isHidden());
+  saveScreenshot(list.grab().toImage(), "refused");
+
+  pull("pull-20240613-090000.csv", knockedPull, 10);
+  list.reload();
+  waitForListing(list);
+  EXPECT_EQ(model_->state().replayError, std::nullopt);
+  EXPECT_TRUE(list.replayError().isHidden());
+  EXPECT_EQ(list.selected(), broken);
 }
 
 TEST_F(LogsViewTest, ListsNewestFirstWithTheNewestSelected) {
@@ -334,6 +401,31 @@ TEST_F(LogsViewTest, DeleteAsksThenMovesThatPullAndItsNoteToTheTrash) {
   EXPECT_EQ(names(list), std::vector<std::string>{"pull-20240612-184501.csv"});
   EXPECT_EQ(list.selected(), older);
   EXPECT_EQ(prompter().asked.size(), 2u);
+}
+
+// The footer names the last saved pull until that pull goes to the Trash.
+TEST_F(LogsViewTest, DeletingThePullTheFooterNamesClearsThatLine) {
+  const auto older = pull("pull-20240612-184501.csv", knockedPull, 20);
+  const auto saved = pull("pull-20240613-090000.csv", knockedPull, 10);
+  state().status.lastSaved = saved;
+  state().status.rows = 2;
+  changed(AppModel::Aspect::status);
+  ASSERT_EQ(model_->footerText().text, "saved " + saved.string() + "   (2 rows)");
+  LogsView& list = open();
+
+  // Another pull goes: the footer still names the saved one.
+  list.select(older);
+  prompter().yesNoAnswers = {true};
+  list.deleteSelected();
+  waitForListing(list);
+  EXPECT_EQ(model_->footerText().text, "saved " + saved.string() + "   (2 rows)");
+
+  list.select(saved);
+  prompter().yesNoAnswers = {true};
+  list.deleteSelected();
+  waitForListing(list);
+  ASSERT_FALSE(std::filesystem::exists(saved));
+  EXPECT_EQ(model_->footerText().text.find("saved "), std::string::npos) << model_->footerText().text;
 }
 
 TEST_F(LogsViewTest, APullWithoutANoteGoesAloneAndNothingMoreIsSaid) {

@@ -126,11 +126,16 @@ TEST_F(OpenWithButtonTest, TheProgramsOpenerUsesTheApplicationForTheTypeOrSaysWh
   }
 }
 
-TEST_F(OpenWithButtonTest, AFileNoApplicationClaimsGivesAnEmptyMenu) {
+TEST_F(OpenWithButtonTest, AFileNoApplicationClaimsSaysSoInAMenuOfOneDisabledEntry) {
   OpenWithButton button(*model_, files_.write("notes.xyz", "nothing to see\n"));
   EXPECT_TRUE(button.isEnabled());
-  EXPECT_TRUE(openMenu(button).isEmpty());
   EXPECT_TRUE(button.applications().empty());
+  const QList<QAction*> items = openMenu(button);
+  ASSERT_EQ(items.size(), 1);
+  EXPECT_EQ(items.front()->text(), "No application opens this file");
+  EXPECT_FALSE(items.front()->isEnabled());
+  // Made afresh each time it opens: still one entry.
+  EXPECT_EQ(openMenu(button).size(), 1);
 }
 
 TEST_F(OpenWithButtonTest, WithoutAFileTheFaceIsDimAndDisabled) {

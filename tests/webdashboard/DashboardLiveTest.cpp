@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ScopedFileSizeLimit.h"
 #include "webdashboard/DashboardFixture.h"
 
 namespace vantrel::test {
@@ -141,6 +142,27 @@ TEST_F(DashboardLive, RecordStartsAPullAndStopsItAndAnUnpairedPhoneSeesItRecordi
   EXPECT_EQ(stopped["recording"], false);
   EXPECT_EQ(stopped["live"], true);
   EXPECT_EQ(stopped["file"], pull.string());
+}
+
+// A pull whose file cannot take even its header is not a recording: the phone hears why.
+TEST_F(DashboardLive, ARecordingThatCannotStartIsAnsweredAsNotRecordingWithItsError) {
+  writeData("settings.txt", "simulate=yes\n");
+  serve();
+  ASSERT_TRUE(connectedLive());
+  Json refused;
+  {
+    const ScopedFileSizeLimit limit(0);
+    refused = json("/api/record?on=1", cookie);
+  }
+  EXPECT_EQ(refused, (Json{{"recording", false},
+                           {"live", true},
+                           {"file", nullptr},
+                           {"error", "cannot start the log: File too large"}}));
+  ASSERT_TRUE(pumpUntil([&] { return model_->state().status.recordFault.has_value(); }));
+  EXPECT_FALSE(model_->recording());
+  EXPECT_EQ(model_->state().status.lastSaved, std::nullopt);
+  std::error_code error;
+  EXPECT_TRUE(std::filesystem::is_empty(dataFolder() / "pulls", error));
 }
 
 TEST_F(DashboardLive, OnlyOnEqualToOneStartsARecordingAndAnyOtherValueStopsIt) {

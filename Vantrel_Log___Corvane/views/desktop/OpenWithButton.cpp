@@ -15,6 +15,7 @@ namespace {
 constexpr double borderWidth = 2;
 constexpr double captionPixels = 16;
 const QString caption = QStringLiteral("OPEN WITH...");
+const QString noApplication = QStringLiteral("No application opens this file");
 
 }  // namespace
 
@@ -56,9 +57,11 @@ void OpenWithButton::open(const DesktopApplications::Application& application) c
 
 void OpenWithButton::fillMenu() {
   menu_->clear();
-  for (const DesktopApplications::Application& application : applications()) {
+  const std::vector<DesktopApplications::Application> offered = applications();
+  for (const DesktopApplications::Application& application : offered) {
     menu_->addAction(appName(application), this, [this, application] { open(application); });
   }
+  if (offered.empty() && url_) menu_->addAction(noApplication)->setEnabled(false);
 }
 
 void OpenWithButton::paintEvent(QPaintEvent*) {

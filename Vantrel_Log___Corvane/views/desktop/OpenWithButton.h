@@ -18,7 +18,8 @@ class AppModel;
 /// "OPEN WITH...": a 160 × 52 menu button that opens one file (a pull, a LISTEN recording) in
 /// another application, chosen from those the desktop offers for the file's type. The menu is
 /// made afresh each time it opens; the chosen application gets the file through the model, which
-/// tells the person when the desktop could not start it. Without a file the button is dim and
+/// tells the person when the desktop could not start it or the file is gone. A file no application
+/// opens gets a menu of one disabled entry that says so. Without a file the button is dim and
 /// disabled.
 class OpenWithButton final : public QToolButton {
   Q_OBJECT

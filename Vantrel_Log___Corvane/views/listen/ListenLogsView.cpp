@@ -138,6 +138,7 @@ ListenLogsView::ListenLogsView(AppModel& model, Hooks hooks, QWidget* parent)
       title_(textLabel(QString(), 44.0 / 3.0, true, Theme::cyan)),
       folder_(textLabel(QString::fromStdString(PullWriter::pullsFolder().string()), 12, false, Theme::dim)) {
   if (!hooks_.reveal) hooks_.reveal = [this](const fs::path& file) { model_.revealOnDesktop(file); };
+  connect(&model_, &AppModel::fileGone, this, [this] { reload(); });
   setWindowTitle(QStringLiteral("LISTEN RECORDINGS"));
   QVBoxLayout* stack = sheetStack(*this, 0, {1000, 560});
   folder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -229,7 +230,7 @@ const ListenLogRow* ListenLogsView::selectedRecording() const {
 
 void ListenLogsView::view() {
   const ListenLogRow* row = selectedRecording();
-  if (!row) return;
+  if (!row || !model_.fileIsThere(row->url, "view")) return;
   viewing_ = row->url;
   viewer_ = new ListenRecordingViewer(row->url, this);
   viewer_->setAttribute(Qt::WA_DeleteOnClose);
@@ -239,7 +240,7 @@ void ListenLogsView::view() {
 
 void ListenLogsView::showNote() {
   const ListenLogRow* row = selectedRecording();
-  if (!row) return;
+  if (!row || !model_.fileIsThere(PullNote::noteFile(row->url), "read the note")) return;
   std::optional<std::string> note = PullNote::read(row->url);
   if (!note) return;
   noteText_ = std::move(note);

@@ -12,6 +12,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include "model/BoundedTitle.h"
 #include "platform/NumberText.h"
 #include "settings/Channels.h"
 #include "views/widgets/QtTheme.h"
@@ -102,6 +103,8 @@ class GridHeader final : public QHeaderView {
  public:
   GridHeader(std::shared_ptr<const PullFile> file, QWidget* parent)
       : QHeaderView(Qt::Horizontal, parent), file_(std::move(file)) {
+    titles_ << timeTitle;
+    for (const std::string& title : file_->columns) titles_ << DataGrid::headerTitle(title);
     setSectionResizeMode(QHeaderView::Fixed);
     setSectionsClickable(false);
     setHighlightSections(false);
@@ -130,9 +133,7 @@ class GridHeader final : public QHeaderView {
 
  private:
   void paintTitle(QPainter& painter, const QRect& cell, int logicalIndex) const {
-    const QString title = logicalIndex == 0
-                              ? timeTitle
-                              : DataGrid::columnTitle(QString::fromStdString(file_->columns[logicalIndex - 1]));
+    const QString& title = titles_.at(logicalIndex);
     const QFont font = systemFont(textPixels, true);
     const QRectF frame(cell.left() + cellPadding, cell.top(), cell.width() - cellPadding, cell.height());
     const QStringList lines = twoLines(title, font, frame.width());
@@ -159,6 +160,7 @@ class GridHeader final : public QHeaderView {
   }
 
   std::shared_ptr<const PullFile> file_;
+  QStringList titles_;  ///< as laid out: the time's, then each column's, bounded and broken
 };
 
 }  // namespace
@@ -219,6 +221,8 @@ QString DataGrid::columnTitle(const QString& title) {
   if (at < 0) return title;
   return title.left(at) + QLatin1Char('\n') + title.mid(at + 1);
 }
+
+QString DataGrid::headerTitle(std::string_view title) { return columnTitle(BoundedTitle::of(title)); }
 
 QString DataGrid::extremeText(const std::optional<PullFile::Range>& range, bool max) {
   if (!range) return QStringLiteral("-");

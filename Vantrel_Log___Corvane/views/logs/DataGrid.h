@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include <QString>
 #include <QWidget>
@@ -44,6 +45,9 @@ class DataGrid final : public QWidget {
   /// A column title broken before its last " (" onto two lines, the blank dropped ("RPM\n(rpm)");
   /// a title without " (" as it is.
   static QString columnTitle(const QString& title);
+  /// A column's title from the file as its header cell lays it out: bounded (`BoundedTitle`), then
+  /// broken as `columnTitle`.
+  static QString headerTitle(std::string_view title);
   /// A column's figure in the MAX (`max`) or MIN row: its largest or smallest value as
   /// `numberText`; "-" for a column without any value.
   static QString extremeText(const std::optional<PullFile::Range>& range, bool max);

@@ -105,6 +105,8 @@ void LogViewer::showLoaded(const Loaded& loaded) {
     layout_->insertWidget(at + 1, chartAndGrid_, 1);
   }
   placeBar();
+  // A replay's refusal shown before was about a file as it was then; this one reads.
+  if (loaded.file) model_.clearReplayError();
   loaded_ = true;
   emit finishedLoading();
 }

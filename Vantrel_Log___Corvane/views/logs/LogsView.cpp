@@ -19,6 +19,7 @@
 #include "engine/PullNote.h"
 #include "engine/PullWriter.h"
 #include "model/AppModel.h"
+#include "model/BoundedTitle.h"
 #include "model/Prompter.h"
 #include "platform/LocalTime.h"
 #include "platform/LogText.h"
@@ -151,6 +152,7 @@ LogsView::LogsView(AppModel& model, Hooks hooks, QWidget* parent)
     if (aspects & AppModel::Aspect::status) refreshRecording();
     if (aspects & AppModel::Aspect::replay) showReplayError();
   });
+  connect(&model_, &AppModel::fileGone, this, [this] { reload(); });
   refreshRecording();
   showReplayError();
   loaded({});
@@ -165,6 +167,8 @@ void LogsView::showEvent(QShowEvent* event) {
 }
 
 void LogsView::reload() {
+  // A listing starts afresh: a replay's refusal was about a file as it was.
+  model_.clearReplayError();
   std::function<std::vector<Entry>()> work = [folder = PullWriter::pullsFolder(), summarize = hooks_.summarize] {
     return summarize(LogSummary::logFiles(folder));
   };
@@ -236,7 +240,9 @@ void LogsView::showReplayError() {
 }
 
 void LogsView::view() {
-  if (selected_) model_.setPanel({.kind = AppModel::Panel::Kind::logView, .pull = *selected_});
+  if (selected_ && model_.fileIsThere(*selected_, "view")) {
+    model_.setPanel({.kind = AppModel::Panel::Kind::logView, .pull = *selected_});
+  }
 }
 
 void LogsView::replay() {
@@ -294,6 +300,7 @@ void LogsView::deleteSelected() {
   if (const std::filesystem::path note = PullNote::noteFile(summary.url); std::filesystem::exists(note, ignored)) {
     if (const std::string stayed = moveEachToTrash({note}); !stayed.empty()) prompter.alert(stayed, "");
   }
+  model_.pullTrashed(summary.url);
   selected_.reset();
   reload();
 }
@@ -326,7 +333,9 @@ QString LogsView::cellText(Column column, const LogSummary& summary) {
       return summary.minKnock < 0 ? QString::fromStdString(LogText::number(1, false, summary.minKnock))
                                   : QStringLiteral("none");
     case file:
-      return QString::fromStdString(summary.name() + (summary.source ? "   " + *summary.source : std::string()));
+      // The source is read from the file's own header, so it is bounded like a column title.
+      return QString::fromStdString(summary.name()) +
+             (summary.source ? QStringLiteral("   ") + BoundedTitle::of(*summary.source) : QString());
     case columnCount:
       break;
   }

@@ -51,7 +51,7 @@ class Footer::TextArea final : public QWidget {
     text_ = std::move(text);
     fitted_.reset();
     // However little of it the bar has room for, the pointer can read it whole.
-    setToolTip(QString::fromStdString(text_.text));
+    setToolTip(QString::fromStdString(text_.hover.empty() ? text_.text : text_.hover));
     update();
   }
 
