@@ -3,6 +3,7 @@
 #include "bluetooth/QtBluetoothCentral.h"
 #include "dashboard/DashboardServer.h"
 #include "model/Clock.h"
+#include "model/ProgramStart.h"
 #include "model/QtMainExecutor.h"
 #include "model/SuiteModels.h"
 #include "platform/AppInfo.h"
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(true);
 
   vantrel::WidgetServices widgets;
+  // Before anything reads or writes the data folder: a second program on it ends here.
+  const vantrel::ProgramStart start(widgets);
+  if (!start.mayRun()) return 1;
   vantrel::SystemClock clock;
   vantrel::QtMainExecutor executor;
   vantrel::SuiteModels models(vantrel::SuiteState::userDefaultsFile(), QApplication::arguments(),
