@@ -4,6 +4,7 @@
 #include "dashboard/DashboardServer.h"
 #include "model/Clock.h"
 #include "model/ProgramStart.h"
+#include "model/QuitSignals.h"
 #include "model/QtMainExecutor.h"
 #include "model/SuiteModels.h"
 #include "platform/AppInfo.h"
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
 
   vantrel::MainWindow window(models);
   widgets.setWindow(&window);
+  // A logout, `kill` or Ctrl+C in a terminal quits as the menu's Quit does.
+  const vantrel::QuitSignals quitSignals([&window] { window.requestQuit(); });
   // Maximised, not full screen: the window keeps its title bar and the desktop's panels stay.
   window.showMaximized();
   return QApplication::exec();
