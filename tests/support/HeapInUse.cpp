@@ -9,7 +9,8 @@
 #endif
 
 #ifdef VANTREL_SANITIZER_ALLOCATOR
-#include <sanitizer/allocator_interface.h>
+// GCC's sanitizers have the function but not the header that declares it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
