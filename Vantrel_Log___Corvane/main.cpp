@@ -3,6 +3,8 @@
 #include "bluetooth/QtBluetoothCentral.h"
 #include "dashboard/DashboardServer.h"
 #include "model/Clock.h"
+#include "model/ProgramStart.h"
+#include "model/QuitSignals.h"
 #include "model/QtMainExecutor.h"
 #include "model/SuiteModels.h"
 #include "platform/AppInfo.h"
@@ -20,6 +22,9 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(true);
 
   vantrel::WidgetServices widgets;
+  // Before anything reads or writes the data folder: a second program on it ends here.
+  const vantrel::ProgramStart start(widgets);
+  if (!start.mayRun()) return 1;
   vantrel::SystemClock clock;
   vantrel::QtMainExecutor executor;
   vantrel::SuiteModels models(vantrel::SuiteState::userDefaultsFile(), QApplication::arguments(),
@@ -35,6 +40,8 @@ int main(int argc, char** argv) {
 
   vantrel::MainWindow window(models);
   widgets.setWindow(&window);
+  // A logout, `kill` or Ctrl+C in a terminal quits as the menu's Quit does.
+  const vantrel::QuitSignals quitSignals([&window] { window.requestQuit(); });
   // Maximised, not full screen: the window keeps its title bar and the desktop's panels stay.
   window.showMaximized();
   return QApplication::exec();

@@ -323,6 +323,9 @@ class AppModel final : public QObject {
   /// simulated pull or "export_accessport" is off. The copy runs in the background; a failure
   /// becomes a note.
   void makeTunerCopy(const std::filesystem::path& pull);
+  /// Whether `pull` is due its copy for the tuner (the rules of `makeTunerCopy`); when it is, it is
+  /// marked as copied.
+  bool takeTunerCopy(const std::filesystem::path& pull);
   /// Marks `ecuID` as COBB-flashed in "cobb_ecu_id"; the next CONNECT reads its COBB channels.
   void markCobbHeard(const std::string& ecuID);
 
@@ -501,8 +504,9 @@ class AppModel final : public QObject {
   WidebandScan::PortList scanPorts = &WidebandScan::candidatePorts;
 
   /// Run when the application is about to quit, before its objects are destroyed: stops the
-  /// session and waits up to `quitWaitSeconds` for it (its own teardown closes an open pull), stops
-  /// the GPS, the display timer and the phone dashboard. A session still running after the wait
+  /// session and waits up to `quitWaitSeconds` for it (its own teardown closes an open pull), makes
+  /// the tuner's copy of the pull it saved, stops the GPS, the display timer and the phone
+  /// dashboard. A session still running after the wait
   /// keeps itself alive; nothing it uses is destroyed under it.
   void prepareForTermination();
   /// Stops the GPS source; a Bluetooth meter still in its link grace is given the rest of it, the

@@ -313,12 +313,17 @@ void AppModel::appendTrace(std::string line) {
   emit changed(Aspect::trace);
 }
 
-void AppModel::makeTunerCopy(const std::filesystem::path& pull) {
-  if (state_.exportedForTuner == pull) return;
-  if (pull.filename().string().starts_with("sim")) return;
-  if (!settings_->bool_(SettingKeys::exportAccessport)) return;
+bool AppModel::takeTunerCopy(const std::filesystem::path& pull) {
+  if (state_.exportedForTuner == pull) return false;
+  if (pull.filename().string().starts_with("sim")) return false;
+  if (!settings_->bool_(SettingKeys::exportAccessport)) return false;
   // Kept also when the copy fails, so a failing pull is not tried again with every status.
   assign(&State::exportedForTuner, std::optional<std::filesystem::path>(pull), Aspect::definitions);
+  return true;
+}
+
+void AppModel::makeTunerCopy(const std::filesystem::path& pull) {
+  if (!takeTunerCopy(pull)) return;
   runInBackground([pull, gate = gate_, model = QPointer<AppModel>(this)] { exportForTuner(pull, gate, model); });
 }
 

@@ -73,7 +73,12 @@ void AppModel::prepareForTermination() {
     state_.engine->stop();
     // A session that does not end in time is left to finish on its own thread, which keeps its
     // engine alive; its reports no longer reach the model once the model is gone.
-    state_.engine->wait(quitWaitSeconds);
+    if (state_.engine->wait(quitWaitSeconds)) {
+      // The session's last status, which names the pull it saved, reaches the main thread only
+      // after the quit, and nothing runs in the background then: the copy is made here.
+      const std::optional<std::filesystem::path> saved = state_.engine->status().lastSaved;
+      if (saved && takeTunerCopy(*saved)) exportForTuner(*saved, gate_, this);
+    }
   }
   stopGpsForTermination();
   timer_.stop();

@@ -307,7 +307,9 @@ ListenVideo::Done ListenVideo::Worker::close() {
   }
   avio_flush(io);
   if (io->error < 0 && !failed) failed = "the video could not be finished: " + avText(io->error);
-  ::fsync(file.get());
+  if (::fsync(file.get()) != 0 && !failed) {
+    failed = "the video could not be finished: " + std::generic_category().message(errno);
+  }
   struct stat status {};
   const std::int64_t bytes = ::fstat(file.get(), &status) == 0 ? static_cast<std::int64_t>(status.st_size) : 0;
   file.close();

@@ -20,6 +20,7 @@
 #include "platform/LogText.h"
 #include "platform/NewFile.h"
 #include "platform/NumberText.h"
+#include "platform/WholeLines.h"
 #include "replay/LogSummary.h"
 #include "settings/Channels.h"
 
@@ -161,13 +162,7 @@ void ListenRecorder::openCSV() {
 }
 
 void ListenRecorder::appendRow(const std::string& line) {
-  struct stat before {};
-  const bool sized = ::fstat(handle_.get(), &before) == 0;
-  if (const std::error_code error = writeAll(handle_.get(), line)) {
-    // A row cut short would read as a row: the file keeps only whole rows.
-    if (sized) (void)::ftruncate(handle_.get(), before.st_size);
-    throw Error(error.message());
-  }
+  if (const std::error_code error = appendWholeLines(handle_.get(), line)) throw Error(error.message());
 }
 
 std::string ListenRecorder::fail(const std::string& reason) {
@@ -201,12 +196,19 @@ std::optional<std::string> ListenRecorder::fault() const {
 }
 
 std::optional<fs::path> ListenRecorder::close() {
-  std::lock_guard guard(lock_);
-  closed_ = true;
-  if (!handle_) return std::nullopt;
-  ::fsync(handle_.get());  // a failure here has nothing left to save
-  handle_.close();
-  return url_;
+  std::string failure;
+  fs::path closed;
+  {
+    std::lock_guard guard(lock_);
+    closed_ = true;
+    if (!handle_) return std::nullopt;
+    // Rows the disk did not take are lost as surely as rows that could not be written.
+    if (!fault_ && ::fsync(handle_.get()) != 0) failure = fail(std::generic_category().message(errno));
+    handle_.close();
+    closed = url_;
+  }
+  if (!failure.empty()) LoggerEngine::trace(failure);
+  return closed;
 }
 
 std::string ListenRecorder::noteText(const NoteFacts& facts) const {

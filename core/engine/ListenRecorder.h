@@ -74,7 +74,8 @@ class ListenRecorder {
   /// Why writing stopped early; none while it goes on.
   std::optional<std::string> fault() const;
 
-  /// Ends the recording: the CSV's location, or none when no row was written (and no CSV exists).
+  /// Ends the recording, syncing the CSV to the disk (a failed sync is a fault, as a failed write):
+  /// the CSV's location, or none when no row was written (and no CSV exists).
   std::optional<std::filesystem::path> close();
 
   /// Writes (or rewrites) the note: the CSV's name with the extension "note.txt", lines ending CR

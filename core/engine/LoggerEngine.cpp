@@ -1,6 +1,7 @@
 #include "engine/LoggerEngine.h"
 
 #include <chrono>
+#include <utility>
 
 #include "engine/PullNote.h"
 #include "engine/PullWriter.h"
@@ -93,8 +94,13 @@ std::shared_ptr<SimEngine> LoggerEngine::sim() const { return guarded(sim_); }
 std::shared_ptr<AFRSource> LoggerEngine::wideband() const { return guarded(wideband_); }
 
 void LoggerEngine::setGps(std::shared_ptr<GpsSource> gps) {
-  std::lock_guard guard(lock_);
-  gps_ = std::move(gps);
+  std::shared_ptr<GpsSource> replaced;
+  {
+    std::lock_guard guard(lock_);
+    replaced = std::exchange(gps_, std::move(gps));
+  }
+  // The replaced source may end here, and its teardown (a Bluetooth link's) must not hold the lock.
+  replaced.reset();
 }
 
 void LoggerEngine::publish(const std::function<void(Status& status)>& change) {

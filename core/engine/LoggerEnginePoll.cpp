@@ -217,7 +217,10 @@ void LoggerEngine::completeCycle(PollState& state, ChannelValues values, double 
     const auto discarded = static_cast<long>(session_->port()->discardedReplies());
     publish([&](Status& status) {
       status.hz = hz;
-      if (writer_) status.rows = writer_->totalRows();
+      if (writer_) {
+        status.rows = writer_->totalRows();
+        status.recording = writer_->url();  // moved on to a free name when its own was taken
+      }
       status.afrStatus = state.afrStatus;
       status.afrName = state.afrName;
       status.discardedReplies = discarded;

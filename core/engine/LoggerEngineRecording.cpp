@@ -108,8 +108,9 @@ LoggerEngine::RecordResult LoggerEngine::stopRecording() {
   }
   if (!writer) return {};
 
+  endPull(*writer, writeFault(*writer));
+  // Closing syncs the file to the disk, which can fail too.
   const std::optional<std::string> fault = writeFault(*writer);
-  endPull(*writer, fault);
   const std::string name = fileNameOf(*writer);
   if (!writer->madeFile()) {
     log("recording " + name + " ended with no rows: no file" + (fault ? " - " + *fault : ""));
@@ -141,7 +142,7 @@ void LoggerEngine::recordSample(PullWriter& writer, const Sample& sample) {
 void LoggerEngine::endPull(PullWriter& writer, const std::optional<std::string>& reason) {
   writer.close();
   if (note_) {
-    note_->finish(Clock::now(), writer.rowCount(), reason);
+    note_->finish(Clock::now(), writer.rowCount(), reason ? reason : writeFault(writer));
     note_.reset();
   }
   // Only a file that exists is named as saved: a pull whose file could not even be made leaves

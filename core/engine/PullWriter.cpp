@@ -1,8 +1,10 @@
 #include "engine/PullWriter.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <set>
 
@@ -28,6 +30,7 @@ constexpr std::string_view lambdaKey = "lambda";
 constexpr std::string_view timeColumn = "Time (sec)";
 constexpr std::string_view afrValidColumn = "AFR valid";
 constexpr int lastClashSuffix = 99;
+constexpr double secondsBetweenSyncs = 2;
 
 const GpsKeys::Column* gpsColumn(std::string_view key) {
   for (const GpsKeys::Column& column : GpsKeys::columns()) {
@@ -64,17 +67,31 @@ std::string headerLineOf(const std::vector<std::string>& titles) {
   return line + '\n';
 }
 
-/// The first free name of the pull in `folder`: the plain name, else the stem with "-2" to "-99".
-fs::path freeName(const fs::path& folder, const std::string& name) {
+/// The pull's name with clash number `number`: the plain name for 1, else its stem with "-number".
+fs::path numberedName(const fs::path& folder, const std::string& name, int number) {
+  if (number == 1) return folder / name;
   const std::string stem = name.substr(0, name.size() - fs::path(name).extension().string().size());
-  fs::path candidate = folder / name;
-  for (int n = 2; n <= lastClashSuffix + 1; ++n) {
+  return folder / (stem + "-" + std::to_string(number) + ".csv");
+}
+
+/// The number of the first free name of the pull in `folder` from `number` on; none when the
+/// names up to "-99" are all taken.
+std::optional<int> firstFreeNumber(const fs::path& folder, const std::string& name, int number) {
+  for (; number <= lastClashSuffix; number = number == 1 ? 2 : number + 1) {
     std::error_code error;
-    if (!fs::exists(fs::symlink_status(candidate, error))) return candidate;
-    if (n <= lastClashSuffix) candidate = folder / (stem + "-" + std::to_string(n) + ".csv");
+    if (!fs::exists(fs::symlink_status(numberedName(folder, name, number), error))) return number;
   }
-  throw Error(name + " and its numbered names up to " + stem + "-" + std::to_string(lastClashSuffix) +
-              ".csv are all taken in " + folder.string());
+  return std::nullopt;
+}
+
+/// Syncs the folder, so that a file made in it keeps its name after a power cut. A file system
+/// that cannot sync folders at all (EINVAL) is no failure: it has nothing more to give.
+std::error_code syncFolder(const fs::path& folder) {
+  const FileHandle handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!handle || ::fsync(handle.get()) != 0) {
+    if (errno != EINVAL) return {errno, std::generic_category()};
+  }
+  return {};
 }
 
 std::vector<std::string> allKeys(const std::vector<Channel>& channels) {
@@ -146,12 +163,18 @@ std::vector<std::string> PullWriter::header(const std::vector<std::string>& keys
 
 PullWriter::PullWriter(const std::vector<std::string>& keys, const std::vector<Channel>& channels,
                        const fs::path& folder, std::chrono::system_clock::time_point date, bool simulated,
-                       double start)
-    : byKey_(byKeyOf(channels)), start_(start) {
+                       double start, UptimeClock clock)
+    : plainName_(fileName(date, simulated)), byKey_(byKeyOf(channels)), start_(start), clock_(std::move(clock)) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) throw Error("the folder " + folder.string() + " could not be made: " + error.message());
-  url_ = freeName(folder, fileName(date, simulated));
+  const std::optional<int> free = firstFreeNumber(folder, plainName_, 1);
+  if (!free) {
+    throw Error(plainName_ + " and its numbered names up to " + numberedName({}, plainName_, lastClashSuffix).string() +
+                " are all taken in " + folder.string());
+  }
+  nameNumber_ = *free;
+  url_ = numberedName(folder, plainName_, nameNumber_);
   keys_ = columnsOf(keys, byKey_);
   for (const std::string& key : keys_) {
     if (const GpsKeys::Column* gps = gpsColumn(key)) {
@@ -164,8 +187,9 @@ PullWriter::PullWriter(const std::vector<std::string>& keys, const std::vector<C
 }
 
 PullWriter::PullWriter(const fs::path& folder, const std::vector<Channel>& channels,
-                       std::chrono::system_clock::time_point date, bool simulated, double start)
-    : PullWriter(allKeys(channels), channels, folder, date, simulated, start) {}
+                       std::chrono::system_clock::time_point date, bool simulated, double start,
+                       UptimeClock clock)
+    : PullWriter(allKeys(channels), channels, folder, date, simulated, start, std::move(clock)) {}
 
 void PullWriter::append(const ChannelValues& values, bool replyOK, double time) {
   if (writeError_) return;  // the writing has stopped for good
@@ -197,16 +221,43 @@ void PullWriter::append(const ChannelValues& values, bool replyOK, double time) 
 
 void PullWriter::flush() {
   if (pending_.empty() || writeError_) return;
-  if (!handle_) {
-    std::error_code error;
-    handle_ = createNewFile(url_, error);
-    if (error) keep(Error("cannot create " + url_.string() + ": " + error.message()));
-    else madeFile_ = true;
-  }
+  const bool making = !handle_;
+  if (making && makeFile()) madeFile_ = true;
   if (!writeError_ && fileBytes_ == 0) write(headerLine_);
   if (!writeError_ && write(pending_)) rowCount_ += rows_;
+  if (!writeError_) syncFile(making);
+  if (making && madeFile_ && !writeError_) {
+    if (const std::error_code error = syncFolder(url_.parent_path())) keep(Error(error.message()));
+  }
   pending_.clear();
   rows_ = 0;
+}
+
+bool PullWriter::makeFile() {
+  for (;;) {
+    std::error_code error;
+    handle_ = createNewFile(url_, error);
+    if (!error) return true;
+    // Another recording, or the person, may have taken the name since it was picked.
+    const std::optional<int> next =
+        error == std::errc::file_exists ? firstFreeNumber(url_.parent_path(), plainName_, nameNumber_ + 1) : std::nullopt;
+    if (!next) {
+      keep(Error("cannot create " + url_.string() + ": " + error.message()));
+      return false;
+    }
+    nameNumber_ = *next;
+    url_ = numberedName(url_.parent_path(), plainName_, nameNumber_);
+  }
+}
+
+void PullWriter::syncFile(bool due) {
+  const double now = clock_();
+  if (!due && now - syncedAt_ < secondsBetweenSyncs) return;
+  if (::fsync(handle_.get()) != 0) {
+    keep(Error(std::generic_category().message(errno)));
+    return;
+  }
+  syncedAt_ = now;
 }
 
 bool PullWriter::write(std::string_view bytes) {
@@ -223,6 +274,7 @@ bool PullWriter::write(std::string_view bytes) {
 
 void PullWriter::close() {
   flush();
+  if (handle_ && !writeError_) syncFile(true);
   handle_.close();
 }
 

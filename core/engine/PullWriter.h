@@ -10,6 +10,7 @@
 
 #include "platform/Error.h"
 #include "platform/FileHandle.h"
+#include "platform/Uptime.h"
 #include "settings/Channel.h"
 #include "settings/ChannelValues.h"
 
@@ -25,9 +26,13 @@ namespace vantrel {
 /// the value is missing or not finite) and the reply flag.
 ///
 /// Name and layout are fixed when the writer is made; the file is made, never over an existing
-/// one, with the first row, so a recording without rows leaves no file. Each row reaches the
-/// kernel before `append` returns: a crash loses at most the row being written. The first error
-/// stops the writing for good and is kept in `writeError`. Used by one thread at a time.
+/// one, with the first row, so a recording without rows leaves no file. When another file took
+/// the name meanwhile, the next free numbered name is used. Each row reaches the kernel before
+/// `append` returns: a crash of the program loses at most the row being written. The file reaches
+/// the disk with its first row (the folder too, so the new name survives a power cut), then at
+/// most every 2 s and at `close`: a power cut loses at most the last 2 s. The first error,
+/// writing or syncing, stops the writing for good and is kept in `writeError`. Used by one thread
+/// at a time.
 class PullWriter {
  public:
   /// The title of the last column.
@@ -60,13 +65,15 @@ class PullWriter {
   /// later wins), into `folder`, which is made with its parents when missing. Every row's time
   /// has `start` subtracted. Throws `Error` when the folder cannot be made, or when the plain name
   /// and all its suffixed names up to "-99" are taken: a pull is never written over another.
+  /// `clock` times the syncs to the disk.
   PullWriter(const std::vector<std::string>& keys, const std::vector<Channel>& channels,
              const std::filesystem::path& folder, std::chrono::system_clock::time_point date, bool simulated,
-             double start);
+             double start, UptimeClock clock = uptime);
 
   /// A writer of every channel's key in list order, then "lambda", then the nine GPS keys.
   PullWriter(const std::filesystem::path& folder, const std::vector<Channel>& channels,
-             std::chrono::system_clock::time_point date, bool simulated, double start);
+             std::chrono::system_clock::time_point date, bool simulated, double start,
+             UptimeClock clock = uptime);
 
   PullWriter(const PullWriter&) = delete;
   PullWriter& operator=(const PullWriter&) = delete;
@@ -94,7 +101,8 @@ class PullWriter {
   /// Writes the rows in hand, making the file with its header first when there is none.
   void flush();
 
-  /// Flushes, then closes the file; an error on closing is ignored.
+  /// Flushes, syncs the file to the disk (a failure is kept as a write error), then closes it; an
+  /// error on closing is ignored.
   void close();
 
  private:
@@ -107,11 +115,18 @@ class PullWriter {
     int decimals = 0;  ///< a GPS column's decimals
   };
 
+  /// Makes the file under the first free name from `url_` on; false, with the error kept, when
+  /// none can be made.
+  bool makeFile();
   /// Writes `bytes` to the open file in one go; false, with the error kept, when that fails.
   bool write(std::string_view bytes);
+  /// Syncs the open file to the disk when `due`, or 2 s after the last sync; a failure is kept.
+  void syncFile(bool due);
   void keep(Error error);
 
   std::filesystem::path url_;
+  std::string plainName_;  ///< the name without a clash suffix
+  int nameNumber_ = 1;     ///< 1 for the plain name, else its suffix
   std::vector<std::string> keys_;
   std::map<std::string, Channel, std::less<>> byKey_;
   std::vector<Column> columns_;
@@ -124,6 +139,8 @@ class PullWriter {
   long rowCount_ = 0;
   std::size_t fileBytes_ = 0;  ///< bytes written to the file: the length of its whole lines
   std::optional<Error> writeError_;
+  UptimeClock clock_;
+  double syncedAt_ = 0;  ///< uptime of the last sync to the disk
 };
 
 }  // namespace vantrel

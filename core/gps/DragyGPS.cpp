@@ -101,6 +101,8 @@ DragyGPS::DragyGPS(const CentralFactory& makeCentral, std::optional<std::string>
     : DragyGPS(makeCentral, std::move(knownID), hz, minRSSI, std::move(remember), Surroundings{}) {}
 
 DragyGPS::~DragyGPS() {
+  // The work queued before, such as the shutdown of a `stop` just before, runs first.
+  queue_->sync([] {});
   queue_->stop();
   if (pendingCancel_) central_->cancelConnection(*pendingCancel_);
 }

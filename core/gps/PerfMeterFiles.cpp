@@ -8,6 +8,7 @@
 
 #include "gps/PerfMeter.h"
 #include "platform/FileBytes.h"
+#include "platform/WholeLines.h"
 #include "platform/LocalTime.h"
 #include "platform/NumberText.h"
 #include "platform/TextEncoding.h"
@@ -57,7 +58,8 @@ void appendRow(const fs::path& path, const std::string& row) {
   if (::fstat(descriptor, &status) == 0 && status.st_size > 0) {
     if (::pread(descriptor, &lastByte, 1, status.st_size - 1) != 1) lastByte = '\n';
   }
-  writeAll(descriptor, lastByte == '\n' ? row : "\n" + row);
+  // A run kept is worth its sync: it reaches the disk whole or not at all.
+  appendWholeLines(descriptor, lastByte == '\n' ? row : "\n" + row, true);
   ::close(descriptor);
 }
 

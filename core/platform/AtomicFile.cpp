@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <vector>
 
@@ -35,7 +36,33 @@ void syncFolder(const fs::path& folder) {
   ::close(descriptor);
 }
 
+/// The six characters `mkostemp` puts in place of "XXXXXX".
+constexpr std::size_t temporarySuffixLength = 6;
+
+bool isTemporaryName(const std::string& name) {
+  if (name.size() < 1 + 1 + temporarySuffixLength || name.front() != '.') return false;
+  const std::size_t dot = name.size() - temporarySuffixLength - 1;
+  if (name[dot] != '.') return false;
+  for (std::size_t i = dot + 1; i < name.size(); ++i) {
+    if (std::isalnum(static_cast<unsigned char>(name[i])) == 0) return false;
+  }
+  // Every file the program saves has an extension: a dot inside the name, after its first letter.
+  const std::string saved = name.substr(1, dot - 1);
+  const std::size_t extension = saved.rfind('.');
+  return extension != std::string::npos && extension > 0 && extension + 1 < saved.size();
+}
+
 }  // namespace
+
+std::vector<fs::path> removeInterruptedSaves(const fs::path& folder) {
+  std::vector<fs::path> removed;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    if (!isTemporaryName(entry.path().filename().string()) || !entry.is_regular_file(error)) continue;
+    if (fs::remove(entry.path(), error)) removed.push_back(entry.path().filename());
+  }
+  return removed;
+}
 
 std::error_code writeFileAtomically(const fs::path& path, std::string_view contents, std::optional<mode_t> mode) {
   const fs::path target = resolvedTarget(path);

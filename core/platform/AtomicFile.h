@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace vantrel {
 
@@ -19,6 +20,12 @@ namespace vantrel {
 /// Nothing is left behind on failure.
 std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view contents,
                                     std::optional<mode_t> mode = std::nullopt);
+
+/// Removes what saves by `writeFileAtomically` into `folder` left behind when the program was
+/// killed between the temporary file and its rename: regular files named "." + a file name with an
+/// extension + "." + six letters or digits (".settings.txt.a1B2c3"). Run only while no save can be
+/// under way. The names of the removed files.
+std::vector<std::filesystem::path> removeInterruptedSaves(const std::filesystem::path& folder);
 
 /// `writeFileAtomically` into a folder that is first created with any missing parents. Throws
 /// `vantrel::Error` "cannot create folder <folder>: <reason>" or "cannot write <file>: <reason>".

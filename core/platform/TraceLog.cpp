@@ -1,13 +1,17 @@
 #include "platform/TraceLog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/AtomicFile.h"
 #include "platform/FileBytes.h"
 #include "platform/FileHandle.h"
 #include "platform/LocalTime.h"
+#include "platform/WholeLines.h"
 
 namespace vantrel {
 
@@ -32,21 +36,42 @@ std::string TraceLog::line(std::string_view message, std::chrono::system_clock::
 }
 
 void TraceLog::append(std::string_view message, std::chrono::system_clock::time_point when) const {
-  const std::string text = line(message, when);
-  cutWhenTooLarge();
-  const FileHandle file(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
-  if (file) writeAll(file.get(), text);
+  std::string text = line(message, when);
+  if (const std::error_code cutFailed = cutWhenTooLarge()) {
+    // The file stays near its limit: it says once why it stops growing, then takes no more lines.
+    if (endsWithHalt()) return;
+    text = line(haltMessage(cutFailed), when);
+  }
+  appendWholeLines(path_, text, true);
 }
 
-void TraceLog::cutWhenTooLarge() const {
+std::string TraceLog::haltMessage(const std::error_code& cutFailed) const {
+  return path_.filename().string() + " is larger than " + std::to_string(cutAbove_) +
+         " bytes and could not be cut to its newest " + std::to_string(keep_) + " bytes (" + cutFailed.message() +
+         ")" + std::string(haltEnd);
+}
+
+bool TraceLog::endsWithHalt() const {
+  const FileHandle file(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat status {};
+  if (!file || ::fstat(file.get(), &status) != 0) return false;
+  const std::string_view end = haltEnd;
+  const auto tail = static_cast<off_t>(end.size() + 1);
+  if (status.st_size < tail) return false;
+  std::string bytes(static_cast<std::size_t>(tail), '\0');
+  if (::pread(file.get(), bytes.data(), bytes.size(), status.st_size - tail) != tail) return false;
+  return bytes == std::string(end) + '\n';
+}
+
+std::error_code TraceLog::cutWhenTooLarge() const {
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(path_, error);
-  if (error || size <= cutAbove_) return;
+  if (error || size <= cutAbove_) return {};
   // Lines are short and the file is cut as soon as it passes the limit: it is read whole only then.
-  const auto bytes = readFileBytes(path_);
-  if (!bytes) return;
+  const auto bytes = readFileBytes(path_, std::numeric_limits<std::size_t>::max(), &error);
+  if (!bytes) return error;
   const std::size_t kept = std::min<std::uintmax_t>(bytes->size(), keep_);
-  writeFileAtomically(path_, std::string_view(*bytes).substr(bytes->size() - kept));
+  return writeFileAtomically(path_, std::string_view(*bytes).substr(bytes->size() - kept));
 }
 
 }  // namespace vantrel

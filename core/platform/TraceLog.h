@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace vantrel {
 
@@ -12,11 +13,13 @@ namespace vantrel {
 /// "yyyy-MM-dd HH:mm:ss.SSS", two blanks, the message as given and a line feed.
 ///
 /// The file is only ever appended to, and created when missing; a file that cannot be opened is
-/// left alone and the line is lost. It is kept under a size: before a line is added to a file
-/// larger than `cutAbove` bytes, the file is replaced by its newest `keep` bytes (a byte cut, which
-/// may fall inside a line or a character). The replacement is atomic, so a crash during the cut
-/// leaves the old file or the cut one, never a truncated one. Nothing ever fails: a diary must not
-/// stop the program that writes it.
+/// left alone and the line is lost. A line is added whole or not at all: a full disk never leaves
+/// half a line. The file is kept under a size: before a line is added to a file larger than
+/// `cutAbove` bytes, the file is replaced by its newest `keep` bytes (a byte cut, which may fall
+/// inside a line or a character). The replacement is atomic, so a crash during the cut leaves the
+/// old file or the cut one, never a truncated one. When the cut cannot be made (no room for the
+/// new file, say), the file stops growing: one last line says why, and later lines are dropped
+/// until a cut succeeds. Nothing ever fails: a diary must not stop the program that writes it.
 ///
 /// A `TraceLog` holds no lock: callers that append from several threads serialise their calls
 /// (the engine under its trace lock, the GPS meter on its queue), which also makes the size check,
@@ -43,7 +46,15 @@ class TraceLog {
   static std::string stamp(std::chrono::system_clock::time_point when);
 
  private:
-  void cutWhenTooLarge() const;
+  /// What ends the line that says the file stops growing.
+  static constexpr std::string_view haltEnd = ": no more lines are added until it can be cut";
+
+  /// Cuts the file when it is over its limit; the reason when that was needed and failed.
+  std::error_code cutWhenTooLarge() const;
+  /// The message of the line that says the file stops growing, as the cut failed with `cutFailed`.
+  std::string haltMessage(const std::error_code& cutFailed) const;
+  /// The file's last line says it stops growing.
+  bool endsWithHalt() const;
 
   std::filesystem::path path_;
   std::uintmax_t cutAbove_;

@@ -190,6 +190,22 @@ TEST_F(ListenRecorderTest, RowsReachTheDiskTwoSecondsApartAndAFailedSyncEndsTheR
   EXPECT_EQ(recorder.close(), recorder.url());
 }
 
+TEST_F(ListenRecorderTest, AFailedSyncAtTheCloseIsTheRecordingsFault) {
+  test::ScopedHome home;  // the diary line goes there
+  test::ManualClock clock;
+  ListenRecorder recorder(folder, pressedAt(), false, 0, clock.clock());
+  ASSERT_TRUE(recorder.write(3000, std::nullopt, 1));  // the first row is synced
+  const fs::path csv = recorder.url();
+  {
+    test::UnsyncableDescriptor failingDisk(csv);
+    clock.advance(1);
+    ASSERT_TRUE(recorder.write(3000, std::nullopt, 2));  // not synced yet
+    EXPECT_EQ(recorder.close(), csv);
+  }
+  EXPECT_EQ(recorder.fault(), "the log could not be written: Invalid argument");
+  EXPECT_FALSE(recorder.isOpen());
+}
+
 TEST_F(ListenRecorderTest, AFileThatCannotBeMadeEndsTheRecordingClosed) {
   temp.write("pulls", "a file where the folder belongs");
   ListenRecorder recorder(folder, pressedAt(), false, 0);

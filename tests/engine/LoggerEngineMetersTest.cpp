@@ -4,6 +4,8 @@
 #include <termios.h>
 
 #include <algorithm>
+#include <future>
+#include <thread>
 
 #include "engine/LoggerEngine.h"
 #include "link/SerialPort.h"
@@ -16,6 +18,7 @@
 #include "support/ErrorText.h"
 #include "support/Eventually.h"
 #include "support/FakeSlcan.h"
+#include "support/HeldGpsSource.h"
 #include "support/ProcessThreads.h"
 #include "support/PtyMeter.h"
 #include "support/PtyPair.h"
@@ -133,6 +136,29 @@ TEST_F(WidebandStart, TheOilGaugeIsAnInnovateChainOnItsPort) {
   EXPECT_EQ(gauge->kind(), WidebandKind::innovate);
   EXPECT_EQ(gauge->port(), meter.path());
   gauge->stop();
+}
+
+TEST(EngineGps, AReplacedSourceEndsOutsideTheEngineLock) {
+  // A source's teardown may take a while (a Bluetooth link's): the engine must not hold its lock
+  // through it, or every reader of the engine waits as long.
+  const std::shared_ptr<LoggerEngine> engine = LoggerEngine::make(LoggerEngine::Config{});
+  auto source = std::make_shared<test::HeldGpsSource>();
+  std::thread reader;
+  std::optional<bool> readerAnswered;
+  source->whenDestroyed = [&] {
+    std::promise<void> answer;
+    std::future<void> answered = answer.get_future();
+    reader = std::thread([&engine, answer = std::move(answer)]() mutable {
+      (void)engine->status();  // takes the engine's lock
+      answer.set_value();
+    });
+    readerAnswered = answered.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+  };
+  engine->setGps(source);
+  source.reset();
+  engine->setGps(nullptr);
+  reader.join();
+  EXPECT_EQ(readerAnswered, true);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "sim/SimGPS.h"
 #include "support/KilledChild.h"
 #include "support/ScopedFileSizeLimit.h"
+#include "support/UnsyncableDescriptor.h"
 #include "support/TextLines.h"
 
 namespace vantrel {
@@ -246,6 +247,27 @@ TEST_F(Recording, AWriteFailureEndsThePullButNotTheSession) {
   EXPECT_EQ(recorded(*engine, false).file, std::nullopt);
   EXPECT_EQ(engine->status().recordFault, status.recordFault);
   EXPECT_EQ(engine->status().lastSaved, file);
+}
+
+TEST_F(Recording, AFailedSyncToTheDiskEndsThePullAsAFailedWrite) {
+  config.pollHz = 20;  // the rows written after the swap must fit in the pipe that takes them
+  const auto engine = live();
+  const Result start = recorded(*engine, true);
+  ASSERT_TRUE(start.file);
+  const fs::path file = *start.file;
+  ASSERT_TRUE(rowsWritten(*engine, 10));
+  {
+    // The pull is synced at most 2 s after this, from the logger thread.
+    test::UnsyncableDescriptor failingDisk(file);
+    ASSERT_TRUE(test::eventually([&] { return engine->status().recordFault.has_value(); }, 20));
+    ASSERT_TRUE(test::eventually([&] { return !engine->isRecording(); }));
+  }
+  const LoggerEngine::Status status = engine->status();
+  EXPECT_EQ(status.recordFault, "writing " + file.filename().string() + " failed: Invalid argument");
+  EXPECT_EQ(status.lastSaved, file);
+  EXPECT_EQ(status.phase, Phase::live());
+  const std::string note = PullNote::read(file).value_or("");
+  EXPECT_NE(note.find(" - stopped by itself: writing failed: Invalid argument\r\n"), std::string::npos) << note;
 }
 
 TEST_F(Recording, APullThatCannotBeStartedFailsTheRequest) {

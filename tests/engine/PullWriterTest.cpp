@@ -11,9 +11,11 @@
 #include "support/ErrorText.h"
 #include "support/Eventually.h"
 #include "support/KilledChild.h"
+#include "support/ManualClock.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/ScopedTimeZone.h"
 #include "support/TempFolder.h"
+#include "support/UnsyncableDescriptor.h"
 
 namespace vantrel {
 namespace {
@@ -183,13 +185,83 @@ TEST_F(PullFile, AFileThatAppearsLaterIsNeverOverwritten) {
   PullWriter& pull = writer({"afr"});
   folder_.write("pull-20240501-123456.csv", "another recording\n");
   pull.append({}, true, 0);
-  ASSERT_TRUE(pull.writeError());
-  EXPECT_EQ(std::string(pull.writeError()->what()),
-            "cannot create " + (folder_ / "pull-20240501-123456.csv").string() + ": File exists");
-  EXPECT_TRUE(pull.isStarted());
-  EXPECT_FALSE(pull.madeFile());
-  EXPECT_EQ(pull.rowCount(), 0);
+  EXPECT_FALSE(pull.writeError());
+  EXPECT_EQ(pull.url(), folder_ / "pull-20240501-123456-2.csv");
+  EXPECT_EQ(file("pull-20240501-123456-2.csv"), "Time (sec),Wideband AFR (AFR),AFR valid,SSM2 reply OK\n0.000,,0,1\n");
   EXPECT_EQ(file(), "another recording\n");
+}
+
+TEST_F(PullFile, TwoWritersWithTheSameStartTimeGetTwoFiles) {
+  // Both pick the plain name before either has made its file.
+  PullWriter first({"afr"}, {}, folder_.path(), mayFirst, false, 0);
+  PullWriter second({"afr"}, {}, folder_.path(), mayFirst, false, 0);
+  EXPECT_EQ(first.url(), second.url());
+  first.append({{"afr", 14.7}}, true, 1);
+  second.append({{"afr", 12.5}}, true, 2);
+  first.close();
+  second.close();
+  EXPECT_FALSE(first.writeError());
+  EXPECT_FALSE(second.writeError());
+  EXPECT_EQ(first.url(), folder_ / "pull-20240501-123456.csv");
+  EXPECT_EQ(second.url(), folder_ / "pull-20240501-123456-2.csv");
+  const std::string header = "Time (sec),Wideband AFR (AFR),AFR valid,SSM2 reply OK\n";
+  EXPECT_EQ(file("pull-20240501-123456.csv"), header + "1.000,14.70,1,1\n");
+  EXPECT_EQ(file("pull-20240501-123456-2.csv"), header + "2.000,12.50,1,1\n");
+}
+
+TEST_F(PullFile, ANameTakenMeanwhileMovesOnOnlyToFreeNames) {
+  PullWriter& pull = writer({"afr"});  // the plain name, free now
+  // Meanwhile the plain name, "-2" and "-4" are taken: "-3" is the first free one.
+  for (const char* name : {"pull-20240501-123456.csv", "pull-20240501-123456-2.csv", "pull-20240501-123456-4.csv"}) {
+    folder_.write(name, "kept");
+  }
+  pull.append({}, true, 0);
+  EXPECT_EQ(pull.url(), folder_ / "pull-20240501-123456-3.csv");
+  EXPECT_TRUE(pull.madeFile());
+
+  // When every name up to "-99" is taken by the time of the first row, nothing is written: the
+  // error names the writer's own name.
+  PullWriter& late = writer({"afr"});
+  EXPECT_EQ(late.url(), folder_ / "pull-20240501-123456-5.csv");
+  for (int n = 5; n <= 99; ++n) folder_.write("pull-20240501-123456-" + std::to_string(n) + ".csv", "kept");
+  late.append({}, true, 0);
+  ASSERT_TRUE(late.writeError());
+  EXPECT_EQ(std::string(late.writeError()->what()),
+            "cannot create " + (folder_ / "pull-20240501-123456-5.csv").string() + ": File exists");
+  EXPECT_TRUE(late.isStarted());
+  EXPECT_FALSE(late.madeFile());
+  EXPECT_EQ(late.rowCount(), 0);
+  EXPECT_EQ(file("pull-20240501-123456-99.csv"), "kept");
+}
+
+TEST_F(PullFile, ReachesTheDiskWithItsFirstRowThenEveryTwoSecondsAndAtItsEnd) {
+  // From the moment the descriptor is swapped a sync fails, so the rows show which are synced.
+  enum class Failing { aRowTwoSecondsOn, theClose };
+  for (const Failing failing : {Failing::aRowTwoSecondsOn, Failing::theClose}) {
+    SCOPED_TRACE(failing == Failing::aRowTwoSecondsOn ? "a row 2 s on" : "the close");
+    const test::TempFolder folder;
+    test::ManualClock clock;
+    PullWriter pull({"afr"}, {}, folder.path(), mayFirst, false, 0, clock.clock());
+    pull.append({}, true, 1);  // the first row: made and synced
+    ASSERT_FALSE(pull.writeError());
+    {
+      test::UnsyncableDescriptor failingDisk(pull.url());
+      clock.advance(1.999);
+      pull.append({}, true, 2);  // under 2 s since the last sync
+      EXPECT_FALSE(pull.writeError());
+      if (failing == Failing::aRowTwoSecondsOn) {
+        clock.advance(0.001);
+        pull.append({}, true, 3);  // 2 s since it: synced, and that fails
+        ASSERT_TRUE(pull.writeError());
+        pull.append({}, true, 4);  // nothing more after the fault
+        EXPECT_EQ(pull.rowCount(), 3);
+      }
+      pull.close();
+    }
+    ASSERT_TRUE(pull.writeError());
+    EXPECT_EQ(std::string(pull.writeError()->what()), "Invalid argument");
+    EXPECT_TRUE(pull.madeFile());
+  }
 }
 
 TEST_F(PullFile, AFolderThatCannotBeMade) {

@@ -375,6 +375,16 @@ TEST_F(DragyGPSTest, DestroyingTheDriverWithinItsGraceIsSafe) {
   gps.reset();  // the central goes with the driver, so its cancel is the last request
 }
 
+TEST_F(DragyGPSTest, DestroyingTheDriverRightAfterItsStopStillShutsTheLink) {
+  // Switching the GPS off stops the driver and lets go of it at once: the shutdown the stop
+  // queued must run before the driver is gone.
+  make();
+  linkUp();
+  gps->stop();
+  gps.reset();
+  EXPECT_TRUE(logged("GPS off"));  // the shutdown's first step, before it drops the link
+}
+
 // MARK: the trace
 
 TEST_F(DragyGPSTest, TraceLinesAreStampedAndAdvertisedNamesEscaped) {

@@ -8,6 +8,7 @@
 #include "PerfDrive.h"
 #include "gps/PerfMeter.h"
 #include "platform/LogText.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/ScopedTimeZone.h"
 #include "support/TempFolder.h"
 #include "support/UnusableFile.h"
@@ -207,6 +208,21 @@ TEST_F(PerfFiles, AnExistingRunLogIsKept) {
     rows.pop_back();
     EXPECT_EQ(rows, c.after) << c.name;
   }
+}
+
+TEST_F(PerfFiles, ARunLogOnAFullDiskKeepsWholeRowsOnly) {
+  countedRun(meter());
+  const std::string before = log();
+  {
+    // Room for a few more bytes of the log, not for the row.
+    test::ScopedFileSizeLimit full(before.size() + 10);
+    countedRun(*meter_);
+  }
+  EXPECT_EQ(log(), before);
+  countedRun(*meter_);  // room again
+  const auto rows = lines(log());
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_TRUE(std::regex_match(rows[2], rowPattern)) << rows[2];
 }
 
 TEST_F(PerfFiles, UncountedAndDiscardedRunsWriteNothing) {

@@ -5,6 +5,8 @@
 
 #include <regex>
 
+#include "support/AsOrdinaryUser.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/ScopedTimeZone.h"
 #include "support/TempFolder.h"
 
@@ -95,6 +97,46 @@ TEST_F(TraceLogFile, TheCutKeepsTheFileItself) {
   ASSERT_EQ(::stat((folder_ / "session.log").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), {}), 1);
+}
+
+TEST_F(TraceLogFile, AnAppendIntoAFullFileSystemLeavesWholeLinesOnly) {
+  const std::string first = "2023-11-14 22:13:20.250  first\n";    // 31 bytes
+  const std::string second = "2023-11-14 22:13:20.250  second\n";  // 32 bytes
+  {
+    // Room for the two lines and half of a third.
+    test::ScopedFileSizeLimit full(31 + 32 + 16);
+    log_.append("first", moment);
+    log_.append("second", moment);
+    log_.append("third does not fit", moment);
+    log_.append("nor the fourth", moment);
+  }
+  EXPECT_EQ(text(), first + second);
+  log_.append("fifth", moment);  // room again
+  EXPECT_EQ(text(), first + second + "2023-11-14 22:13:20.250  fifth\n");
+}
+
+TEST_F(TraceLogFile, ALogWhoseCutCannotBeMadeStopsGrowingAndSaysWhyOnce) {
+  // The cut needs a new file beside the log, which a folder that cannot be written refuses.
+  const std::filesystem::path folder = folder_ / "logs";
+  std::filesystem::create_directory(folder);
+  const std::filesystem::path path = folder / "session.log";
+  folder_.write(path, std::string(20, 'x'));
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  TraceLog small(path, 10, 4);
+  std::filesystem::permissions(folder, std::filesystem::perms(0555));
+  {
+    test::AsOrdinaryUser user(folder_);
+    small.append("m", moment);
+    small.append("n", moment);
+  }
+  const std::string halt =
+      "2023-11-14 22:13:20.250  session.log is larger than 10 bytes and could not be cut to its newest 4 bytes "
+      "(Permission denied): no more lines are added until it can be cut\n";
+  EXPECT_EQ(folder_.read(path), std::string(20, 'x') + halt);
+
+  std::filesystem::permissions(folder, std::filesystem::perms(0755));
+  small.append("o", moment);  // the cut succeeds again, and the lines come back
+  EXPECT_EQ(folder_.read(path), "cut\n2023-11-14 22:13:20.250  o\n");
 }
 
 TEST_F(TraceLogFile, ALogThatCannotBeOpenedIsLeftAlone) {

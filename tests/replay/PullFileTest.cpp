@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/FileBytes.h"
-#include "support/PeakResident.h"
+#include "support/HeapInUse.h"
 #include "support/TempFolder.h"
 
 namespace vantrel {
@@ -136,14 +136,13 @@ TEST(PullFileLoad, AWideHeaderOverShortRowsCostsOnlyTheCellsPresent) {
   const auto path = folder.write("pull-20240612-184501.csv", text);
   text = {};
 
-  const test::PeakResident peak;
-  if (!peak.available()) GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+  const std::size_t before = test::heapInUse();
   const auto pull = PullFile::load(path);
-  const std::size_t growth = peak.growth();
+  const std::size_t held = test::heapInUse() - before;
 
   ASSERT_TRUE(pull.has_value());
-  EXPECT_LT(growth, 200 * megabyte);
-  EXPECT_LT(growth, 20 * fileSize(path) + 16 * megabyte);
+  EXPECT_LT(held, 200 * megabyte);
+  EXPECT_LT(held, 20 * fileSize(path) + 16 * megabyte);
   EXPECT_EQ(pull->columns.size(), count);
   EXPECT_EQ(pull->columns.back(), "Channel 199999");
   ASSERT_EQ(pull->time.size(), count);

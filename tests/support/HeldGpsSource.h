@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -8,12 +9,18 @@
 namespace vantrel::test {
 
 /// A GPS source that hands out whatever the test puts in it: its fix, whether that fix is fresh and
-/// whether the device link is up. Stopping it makes it stale and unlinked.
+/// whether the device link is up. Stopping it makes it stale and unlinked. `whenDestroyed` runs as
+/// it ends, on the thread that lets go of it last.
 class HeldGpsSource final : public GpsSource {
  public:
+  ~HeldGpsSource() override {
+    if (whenDestroyed) whenDestroyed();
+  }
+
   std::optional<UBX::Fix> fix;
   bool fresh = true;
   bool link = true;
+  std::function<void()> whenDestroyed;
 
   std::optional<UBX::Fix> currentFix() const override { return fix; }
   bool isFresh() const override { return fresh; }

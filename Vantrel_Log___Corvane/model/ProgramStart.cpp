@@ -1,0 +1,34 @@
+#include "model/ProgramStart.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "model/Prompter.h"
+#include "platform/AppInfo.h"
+#include "platform/AtomicFile.h"
+#include "platform/DataFolder.h"
+
+namespace vantrel {
+
+std::string ProgramStart::alreadyRunning() { return std::string(AppInfo::name) + " is already running"; }
+
+std::string ProgramStart::alreadyRunningDetail(const std::string& folder) {
+  return "Another " + std::string(AppInfo::name) + " is using the data folder " + folder +
+         ". Use its window; this one ends without changing anything.";
+}
+
+ProgramStart::ProgramStart(Prompter& prompter) : lock_(dataFolder()) {
+  const std::filesystem::path folder = dataFolder();
+  if (lock_.heldElsewhere()) {
+    prompter.alert(alreadyRunning(), alreadyRunningDetail(folder.string()));
+    return;
+  }
+  // No other program can be saving here now.
+  removeInterruptedSaves(folder);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.is_directory(error) && !entry.is_symlink(error)) removeInterruptedSaves(entry.path());
+  }
+}
+
+}  // namespace vantrel

@@ -1,0 +1,38 @@
+#include "platform/WholeLines.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/FileBytes.h"
+#include "platform/FileHandle.h"
+
+namespace vantrel {
+namespace {
+
+std::error_code lastError() { return {errno, std::generic_category()}; }
+
+}  // namespace
+
+std::error_code appendWholeLines(int descriptor, std::string_view lines, bool sync) {
+  struct stat before {};
+  if (::fstat(descriptor, &before) != 0) return lastError();
+  if (std::error_code error = writeAll(descriptor, lines)) {
+    // When even the cut fails, the error still stands.
+    (void)::ftruncate(descriptor, before.st_size);
+    return error;
+  }
+  if (sync && ::fsync(descriptor) != 0) return lastError();
+  return {};
+}
+
+std::error_code appendWholeLines(const std::filesystem::path& path, std::string_view lines, bool create, bool sync) {
+  const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0);
+  const FileHandle file(::open(path.c_str(), flags, 0644));
+  if (!file) return lastError();
+  return appendWholeLines(file.get(), lines, sync);
+}
+
+}  // namespace vantrel
