@@ -117,11 +117,12 @@ void LogViewer::resizeEvent(QResizeEvent* event) {
 }
 
 // The bar stays at the foot wherever the chart keeps its height over the grid's few rows. In less
-// height it moves up beside the title and the summary line, where they leave it the width, and the
-// padding narrows, so the grid keeps the height they would have taken.
+// height it moves up beside the title, where the title leaves it the width, the summary line wrapping
+// under the title where it must, and the padding narrows, so the grid keeps the height they would
+// have taken.
 void LogViewer::placeBar() {
   const int barWidth = bar_->sizeHint().width();
-  const int wordsWidth = std::max(title_->sizeHint().width(), summaryLine_->sizeHint().width());
+  const int wordsWidth = title_->sizeHint().width();
   const int underWords = 2 * padding + title_->sizeHint().height() + summaryGap + summaryLine_->sizeHint().height();
   const int roomyHeight = chartAndGrid_ ? underWords + chartGap + chartAndGrid_->sizeHint().height() + barGap +
                                               bar_->sizeHint().height()
@@ -130,6 +131,7 @@ void LogViewer::placeBar() {
       height() < roomyHeight && wordsWidth + buttonGap + barWidth <= width() - 2 * tightPadding;
   if (beside == barBeside_) return;
   barBeside_ = beside;
+  summaryLine_->setWordWrap(beside);
   if (beside) {
     layout_->removeWidget(bar_);
     headRow_->addWidget(bar_, 0, Qt::AlignTop);
