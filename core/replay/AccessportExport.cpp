@@ -53,7 +53,9 @@ VANTREL_IGNORE_GCC12_RESTRICT_END
 /// The layout's columns and the wideband column in the order of their titles' bytes (a title that
 /// is a prefix of another first), which puts the wideband column last.
 const std::vector<const Column*>& candidateColumns() {
-  static const std::vector<const Column*> sorted = [] {
+  // The tables below are never destroyed: a copy for the tuner runs on the global pool, whose
+  // threads may still be exporting while the process's statics are torn down.
+  static const auto& sorted = *new const std::vector<const Column*>([] {
     std::vector<const Column*> all;
     for (const Column& column : columns()) all.push_back(&column);
     all.push_back(&widebandColumn());
@@ -61,7 +63,7 @@ const std::vector<const Column*>& candidateColumns() {
       return std::string_view(a->name) < std::string_view(b->name);  // unsigned char order
     });
     return all;
-  }();
+  }());
   return sorted;
 }
 
@@ -138,7 +140,7 @@ std::string copyText(const ReplaySource& replay, const std::optional<std::string
 }  // namespace
 
 const std::vector<Column>& columns() {
-  static const std::vector<Column> table = {
+  static const auto& table = *new const std::vector<Column>{
       {"AF 1 Trims Total (%)", 2, {"af_trims_total"}},
       {"AF Correction 1 (%)", 2, {"af_corr1"}},
       {"AF Learning 1 (%)", 2, {"af_learn1"}},
@@ -177,12 +179,12 @@ const std::vector<Column>& columns() {
 }
 
 const Column& widebandColumn() {
-  static const Column column{"Wideband AFR (AFR)", 2, {"afr"}};
+  static const auto& column = *new const Column{"Wideband AFR (AFR)", 2, {"afr"}};
   return column;
 }
 
 const std::map<std::string, std::string, std::less<>>& fallbackNotes() {
-  static const std::map<std::string, std::string, std::less<>> notes = {
+  static const auto& notes = *new const std::map<std::string, std::string, std::less<>>{
       {"boost", "a one-byte channel that stops at 18.43 psi"},
       {"fine_knock", "one byte, in 0.25 degree steps"},
       {"gear", "worked out from rpm and road speed, not the ECU's own"},
