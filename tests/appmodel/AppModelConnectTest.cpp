@@ -412,6 +412,9 @@ TEST_F(AppModelDisconnect, AFailureKeepsItsPhaseAndMessage) {
 }
 
 TEST_F(AppModelDisconnect, StopsTheSessionAfterTheHook) {
+  // A session without a cable may end on its own before the disconnect, however briefly it lives
+  // on a slow machine; the simulated car's runs until it is stopped.
+  state().simulate = true;
   const std::shared_ptr<LoggerEngine> engine = connect();
   std::vector<bool> runningAtHook;
   model_->beforeDisconnect = [&] { runningAtHook.push_back(engine->isRunning()); };
