@@ -1,6 +1,5 @@
 #include "engine/PullWriter.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 
 #include "gps/GpsKeys.h"
 #include "platform/AppInfo.h"
+#include "platform/AtomicFile.h"
 #include "platform/DataFolder.h"
 #include "platform/FileBytes.h"
 #include "platform/LocalTime.h"
@@ -82,16 +82,6 @@ std::optional<int> firstFreeNumber(const fs::path& folder, const std::string& na
     if (!fs::exists(fs::symlink_status(numberedName(folder, name, number), error))) return number;
   }
   return std::nullopt;
-}
-
-/// Syncs the folder, so that a file made in it keeps its name after a power cut. A file system
-/// that cannot sync folders at all (EINVAL) is no failure: it has nothing more to give.
-std::error_code syncFolder(const fs::path& folder) {
-  const FileHandle handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!handle || ::fsync(handle.get()) != 0) {
-    if (errno != EINVAL) return {errno, std::generic_category()};
-  }
-  return {};
 }
 
 std::vector<std::string> allKeys(const std::vector<Channel>& channels) {

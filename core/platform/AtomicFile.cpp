@@ -29,13 +29,6 @@ fs::path resolvedTarget(const fs::path& path) {
   return path;
 }
 
-void syncFolder(const fs::path& folder) {
-  const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return;
-  ::fsync(descriptor);
-  ::close(descriptor);
-}
-
 /// The six characters `mkostemp` puts in place of "XXXXXX".
 constexpr std::size_t temporarySuffixLength = 6;
 
@@ -53,6 +46,15 @@ bool isTemporaryName(const std::string& name) {
 }
 
 }  // namespace
+
+std::error_code syncFolder(const fs::path& folder) {
+  const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return lastError();
+  const bool synced = ::fsync(descriptor) == 0 || errno == EINVAL;
+  const std::error_code error = synced ? std::error_code() : lastError();
+  ::close(descriptor);
+  return error;
+}
 
 std::vector<fs::path> removeInterruptedSaves(const fs::path& folder) {
   std::vector<fs::path> removed;
@@ -92,7 +94,7 @@ std::error_code writeFileAtomically(const fs::path& path, std::string_view conte
     ::unlink(temporary.c_str());
     return error;
   }
-  syncFolder(target.parent_path());
+  (void)syncFolder(target.parent_path());  // the file itself is saved; its name is what may wait
   return {};
 }
 

@@ -27,6 +27,11 @@ std::error_code writeFileAtomically(const std::filesystem::path& path, std::stri
 /// under way. The names of the removed files.
 std::vector<std::filesystem::path> removeInterruptedSaves(const std::filesystem::path& folder);
 
+/// Syncs `folder` (the working folder when empty), so that a file made or renamed in it keeps its
+/// name after a power cut. A file system that cannot sync folders at all (EINVAL) is no failure:
+/// it has nothing more to give.
+std::error_code syncFolder(const std::filesystem::path& folder);
+
 /// `writeFileAtomically` into a folder that is first created with any missing parents. Throws
 /// `vantrel::Error` "cannot create folder <folder>: <reason>" or "cannot write <file>: <reason>".
 void writeFileCreatingFolders(const std::filesystem::path& path, std::string_view contents);
