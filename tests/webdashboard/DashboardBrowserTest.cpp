@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/WebDriver.h"
+#include "support/app/ForwardingDashboard.h"
 #include "webdashboard/DashboardFixture.h"
 
 namespace vantrel::test {
@@ -43,6 +44,8 @@ class DashboardBrowser : public DashboardFixture, public testing::Test {
     resources_.write("index.html", shipped("index.html"));
     resources_.write("help.html", shipped("help.html"));
     writeData("settings.txt", "simulate=yes\n");
+    // The model's display tick sends the frames, so they stop when the session ends.
+    fakes_.ownDashboard = std::make_unique<ForwardingDashboard>(server_);
     serve();
   }
 
@@ -50,7 +53,6 @@ class DashboardBrowser : public DashboardFixture, public testing::Test {
   void pump() {
     fakes_.executor.runPending();
     model_->onTick();
-    server_.broadcast(*model_);
   }
 
   /// Sizes the window so that the page itself, not the window around it, is `width` x `height`.
@@ -185,6 +187,124 @@ TEST_F(DashboardBrowser, OnA360PixelPhoneNothingScrollsSidewaysAndNoFigureIsCut)
     EXPECT_EQ(browser.run("const page = document.documentElement; return page.scrollWidth <= page.clientWidth;"), true)
         << shown.name;
     saveBrowserShot(browser, QString::fromUtf8(shown.name));
+  }
+}
+
+// The page's own clock (milliseconds) at the last frame it was handed and when it first dimmed its
+// figures, and whether it ever did while frames still came.
+constexpr const char* watchStaleness =
+    "window.watched = {lastFrame: null, staleAt: null};"
+    " const shown = show;"
+    " show = (frame) => { watched.lastFrame = performance.now(); shown(frame); };"
+    " new MutationObserver(() => {"
+    "  if (document.body.classList.contains('stale') && watched.staleAt === null) watched.staleAt = performance.now();"
+    " }).observe(document.body, {attributes: true, attributeFilter: ['class']});"
+    " return 0;";
+
+// What a person sees of the page's freshness: the rate beside the link, and how strongly the
+// engine speed and one small tile are drawn.
+constexpr const char* freshness =
+    "const opacity = (element) => getComputedStyle(element).opacity;"
+    " return {rate: document.getElementById('state').textContent,"
+    "  lit: document.getElementById('state').className,"
+    "  big: opacity(document.getElementById('tile-rpm')),"
+    "  small: opacity(tiles['boost']),"
+    "  rpm: document.getElementById('rpm').textContent};";
+
+bool showsARate(const nlohmann::json& seen) {
+  const std::string rate = seen.value("rate", "");
+  return rate.size() > 3 && rate.ends_with(" Hz") && seen.value("lit", "") == "live";
+}
+
+// After a disconnect the computer sends nothing, so the page itself must notice that its figures
+// are old: 2 s after the last frame (they come some 8 a second), and not before.
+TEST_F(DashboardBrowser, TheFiguresGoStaleTwoSecondsAfterTheFramesStopAndLiveAgainWhenTheyReturn) {
+  ASSERT_TRUE(connectedLive());
+  WebDriver browser([this] { pump(); });
+  ASSERT_TRUE(browser.ready()) << "no browser session";
+  ASSERT_NO_FATAL_FAILURE(sizePage(browser, 360, 740));
+  ASSERT_NO_FATAL_FAILURE(openLivePage(browser, 30));
+  browser.run(watchStaleness);
+
+  // Frames keep coming for longer than the page waits: it stays live all along.
+  const double watchFrom = browser.run("return performance.now();").get<double>();
+  EXPECT_TRUE(eventually([&] {
+    pump();
+    return browser.run("return performance.now();").get<double>() - watchFrom > 3000;
+  }, 30));
+  EXPECT_NE(browser.run("return watched.lastFrame;"), nullptr);
+  EXPECT_EQ(browser.run("return watched.staleAt;"), nullptr) << "stale while frames came";
+  nlohmann::json seen = browser.run(freshness);
+  EXPECT_TRUE(showsARate(seen)) << seen;
+  EXPECT_EQ(seen["big"], "1") << seen;
+  EXPECT_EQ(seen["small"], "1") << seen;
+  saveBrowserShot(browser, "live");
+
+  model_->disconnect();
+  ASSERT_TRUE(eventually([&] {
+    pump();
+    return browser.run("return watched.staleAt !== null;") == true;
+  }, 15)) << browser.run(freshness);
+  const double quiet = browser.run("return watched.staleAt - watched.lastFrame;").get<double>();
+  EXPECT_GE(quiet, 1990) << "went stale after " << quiet << " ms without a frame";
+  EXPECT_LE(quiet, 2750) << "went stale after " << quiet << " ms without a frame";
+  seen = browser.run(freshness);
+  // The rate reads as it does when nothing runs; the last figures stay, drawn faintly.
+  EXPECT_EQ(seen["rate"], "idle") << seen;
+  EXPECT_EQ(seen["lit"], "") << seen;
+  EXPECT_EQ(seen["big"], "0.4") << seen;
+  EXPECT_EQ(seen["small"], "0.4") << seen;
+  EXPECT_NE(seen["rpm"], "-") << seen;
+  saveBrowserShot(browser, "stale");
+
+  connect();
+  ASSERT_TRUE(goesLive());
+  EXPECT_TRUE(eventually([&] {
+    pump();
+    seen = browser.run(freshness);
+    return showsARate(seen) && seen["big"] == "1" && seen["small"] == "1";
+  }, 30)) << seen;
+  saveBrowserShot(browser, "again");
+}
+
+// Gears and counts are whole numbers; every other figure keeps the page's decimals.
+TEST_F(DashboardBrowser, AGearOrACountShowsAsAWholeNumber) {
+  ASSERT_TRUE(connectedLive());
+  WebDriver browser([this] { pump(); });
+  ASSERT_TRUE(browser.ready()) << "no browser session";
+  ASSERT_NO_FATAL_FAILURE(sizePage(browser, 360, 740));
+  ASSERT_NO_FATAL_FAILURE(openLivePage(browser, 30));
+  // The simulated car's ECU reports third gear.
+  nlohmann::json shown;
+  EXPECT_TRUE(eventually([&] {
+    pump();
+    shown = browser.run("return tiles['gear_ecu'] ? tiles['gear_ecu'].querySelector('.value').textContent : null;");
+    return shown == "3";
+  }, 30)) << shown;
+  browser.run("tiles['gear_ecu'].scrollIntoView({block: 'center'}); return 0;");
+  saveBrowserShot(browser, "gear");
+
+  model_->disconnect();
+  struct Case {
+    const char* key;
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"gear", 3, "3"},         {"gear", 2.5, "3"},      {"gear", 0.5, "1"},         {"gear", 0.4, "N"},
+      {"gear_ecu", 0, "N"},     {"gear_ecu", 6, "6"},    {"sidrive", 2, "2"},        {"gps_sats", 7, "7"},
+      {"gps_fix", 3, "3"},      {"rpm", 0, "0"},         {"rpm", 812.5, "813"},      {"rpm", -0.4, "0"},
+      {"boost", 14, "14.00"},   {"boost", -0.5, "-0.50"}, {"coolant", 190, "190"},   {"inj_pw", 3, "3.00"},
+  };
+  for (const Case& shownCase : cases) {
+    const std::string key = shownCase.key;
+    const nlohmann::json frame = {{"rec", false}, {"hz", 8},      {"shift", false},   {"danger", nlohmann::json::array()},
+                                  {"held", nlohmann::json::array()}, {"afr", 14.7}, {"afr_name", "AFR"},
+                                  {"afr_status", "ok"}, {"v", {{key, shownCase.value}}},
+                                  {"min", {{key, shownCase.value}}}, {"max", {{key, shownCase.value}}}};
+    const std::string where = key == "rpm" ? "document.getElementById('rpm')" : "tiles['" + key + "'].querySelector('.value')";
+    EXPECT_EQ(browser.run("show(" + frame.dump() + "); return " + where + ".textContent;"), nlohmann::json(shownCase.text))
+        << key << " " << shownCase.value;
   }
 }
 
