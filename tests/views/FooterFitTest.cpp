@@ -149,6 +149,7 @@ TEST_F(FooterFit, AfterAStartThatFailed) {
 // from the smallest, and its hover the whole fault. The status is the engine's, with the fault as
 // the engine words it, until the session's next report is taken in.
 TEST_F(FooterFit, OnAFullDisk) {
+  ASSERT_TRUE(pumpUntil([this] { return models_->log.state().status.hz > 0; }));
   const std::string fault = "writing sim-20261217-151726.csv failed: No space left on device";
   AppModelProbe::state(models_->log).status.recordFault = fault;
   emit models_->log.changed(AppModel::Aspect::status);
