@@ -1,6 +1,6 @@
 #include "model/FooterLayout.h"
 
-#include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -183,20 +183,20 @@ std::size_t wordCount(const Form& form) {
 
 }  // namespace
 
-std::optional<QStringList> lines(const FooterText& text, double width, int lines, const Measure& measure) {
+std::optional<QStringList> lines(const FooterText& text, double width, int maxLines, const Measure& measure) {
   const std::vector<Form> steps = stepsBeforeWords(text);
   for (const Form& form : steps) {
-    if (auto shown = fitted(form, width, lines, measure)) return shown;
+    if (auto shown = fitted(form, width, maxLines, measure)) return shown;
   }
   // Fewer words show in fewer lines: the most that fit, found by halving.
   const Form& last = steps.back();
   std::size_t fits = 0;
   std::size_t tooMany = wordCount(last);
-  std::optional<QStringList> shown = fitted(withWords(last, 0), width, lines, measure);
+  std::optional<QStringList> shown = fitted(withWords(last, 0), width, maxLines, measure);
   if (!shown) return std::nullopt;
   while (tooMany - fits > 1) {
     const std::size_t kept = fits + (tooMany - fits) / 2;
-    if (auto more = fitted(withWords(last, kept), width, lines, measure)) {
+    if (auto more = fitted(withWords(last, kept), width, maxLines, measure)) {
       fits = kept;
       shown = std::move(more);
     } else {

@@ -17,7 +17,7 @@ namespace FooterLayout {
 /// The width of a line of text as it is drawn.
 using Measure = std::function<double(const QString&)>;
 
-/// The lines `text` shows on at most `lines` lines of `width`, each line no wider than `width` by
+/// The lines `text` shows on at most `maxLines` lines of `width`, each line no wider than `width` by
 /// `measure`. Lines break at blanks, and after each "/" of a path's folders; never inside a word.
 ///
 /// The first of these that fits: the whole text; then without its optional parts; then with the
@@ -25,7 +25,7 @@ using Measure = std::function<double(const QString&)>;
 /// fewer of its words, from its end, "…" after the last one shown. At each of them a part that
 /// starts a spare line first gets a line of its own, else follows the part before after its lead.
 /// None when even the shortest of them does not fit.
-std::optional<QStringList> lines(const FooterText& text, double width, int lines, const Measure& measure);
+std::optional<QStringList> lines(const FooterText& text, double width, int maxLines, const Measure& measure);
 
 }  // namespace FooterLayout
 
