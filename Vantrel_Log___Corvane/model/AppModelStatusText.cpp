@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "definitions/DefinitionText.h"
 #include "gps/GpsSource.h"
@@ -18,6 +20,9 @@ namespace vantrel {
 namespace {
 
 using Kind = LoggerEngine::Phase::Kind;
+using Part = FooterText::Part;
+using Room = Part::Room;
+using Start = Part::Start;
 
 std::string romKindLabel(const std::string& kind) {
   if (kind == "cobb") return "COBB flash";
@@ -33,11 +38,24 @@ std::string twoDigits(std::int64_t number) { return (number < 10 ? "0" : "") + s
 VANTREL_IGNORE_GCC12_RESTRICT_END
 
 // The platform's reason at the end of a record fault ("writing pull-….csv failed: No space left on
-// device" gives "No space left on device"): what the person must read first when the footer is too
-// narrow for the whole fault. A fault without such a reason is its own.
+// device" gives "No space left on device"): what the footer shows of the fault, the whole of which
+// is in its hover. A fault without such a reason is its own.
 std::string_view faultReason(std::string_view fault) {
   const std::size_t at = fault.rfind(": ");
   return at == std::string_view::npos ? fault : fault.substr(at + 2);
+}
+
+// `file` as parts of the footer: its folders, which give way from their start, and its name, kept
+// whole. The first of them starts as `start` says.
+void appendPath(std::vector<FooterText::Part>& parts, const std::filesystem::path& file, Start start) {
+  const std::string whole = file.string();
+  const std::string name = file.filename().string();
+  const std::string folders = whole.substr(0, whole.size() - name.size());
+  if (!folders.empty()) {
+    parts.push_back({folders, Room::folders, start});
+    start = Start::after;
+  }
+  parts.push_back({name, Room::kept, start});
 }
 
 }  // namespace
@@ -84,33 +102,53 @@ StatusLine AppModel::statusLine() const {
 }
 
 FooterText AppModel::footerText() const {
-  const LoggerEngine::Status& status = state_.status;
-  if (state_.replay) return {"Space play/pause   left/right 5 s\nNot recording - no car is being read.", false};
-  if (status.recording && status.recordStarted) {
-    const auto elapsed = services_.clock.wallTime() - *status.recordStarted;
-    // A wall clock set back during the recording shows 00:00 rather than a negative time.
-    const std::int64_t seconds = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
-    return {"recording " + twoDigits(seconds / 60) + ":" + twoDigits(seconds % 60) + "   " + std::to_string(status.rows) +
-                " rows\n" + status.recording->string(),
-            true};
-  }
-  if (status.recordFault) {
-    const std::string& fault = *status.recordFault;
-    const std::string_view reason = faultReason(fault);
-    return {.text = "NOT RECORDING - " + std::string(reason) + "\nF5 tries again",
-            .emphasised = true,
-            .hover = reason.size() == fault.size() ? std::string() : "NOT RECORDING - " + fault + "\nF5 tries again"};
-  }
-  if (isLive() && status.twinDisagrees) {
-    return {"COBB CHANNELS: " + TwinCheck::disagreeWarning() + "\nDIAG has the numbers", true};
-  }
-  if (status.lastSaved && status.lastSaved != state_.trashedPull) {
-    return {"saved " + status.lastSaved->string() + "   (" + std::to_string(status.rows) + " rows)", false};
-  }
-  if (isLive()) {
-    return {"F5 rec   F6 min/max   F7 layout   F8 logs\nF9 diag   F11 full   1-9 pages   Esc close", false, true};
-  }
-  return {"Plug the Openport into the computer and the car,\nkey on, then press CONNECT.", false};
+  FooterText footer = [&]() -> FooterText {
+    const LoggerEngine::Status& status = state_.status;
+    if (state_.replay) {
+      return {{{"Space play/pause   left/right 5 s", Room::words},
+               {"Not recording - no car is being read.", Room::words, Start::spareLine, "   "}}};
+    }
+    if (status.recording && status.recordStarted) {
+      const auto elapsed = services_.clock.wallTime() - *status.recordStarted;
+      // A wall clock set back during the recording shows 00:00 rather than a negative time.
+      const std::int64_t seconds =
+          std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
+      std::vector<Part> parts{{"recording " + twoDigits(seconds / 60) + ":" + twoDigits(seconds % 60) + "   " +
+                               std::to_string(status.rows) + " rows"}};
+      appendPath(parts, *status.recording, Start::line);
+      return {.parts = std::move(parts), .emphasised = true};
+    }
+    if (status.recordFault) {
+      const std::string& fault = *status.recordFault;
+      const std::string lead = "NOT RECORDING - ";
+      const std::string again = "F5 tries again";
+      return {.parts = {{lead},
+                        {std::string(faultReason(fault)), Room::words},
+                        {again, Room::optional, Start::spareLine, "   "}},
+              .emphasised = true,
+              .hover = lead + fault + "\n" + again};
+    }
+    if (isLive() && status.twinDisagrees) {
+      return {.parts = {{"COBB CHANNELS: " + TwinCheck::disagreeWarning(), Room::words},
+                        {"DIAG has the numbers", Room::kept, Start::spareLine, "   "}},
+              .emphasised = true};
+    }
+    if (status.lastSaved && status.lastSaved != state_.trashedPull) {
+      std::vector<Part> parts{{"saved "}};
+      appendPath(parts, *status.lastSaved, Start::after);
+      parts.push_back({"   (" + std::to_string(status.rows) + " rows)"});
+      return {.parts = std::move(parts)};
+    }
+    if (isLive()) {
+      return {.parts = {{"F5 rec   F6 min/max   F7 layout   F8 logs"},
+                        {"F9 diag   F11 full   1-9 pages   Esc close", Room::kept, Start::line}},
+              .hints = true};
+    }
+    return {{{"Plug the Openport into the computer and the car,", Room::words},
+             {"key on, then press CONNECT.", Room::words, Start::spareLine, " "}}};
+  }();
+  if (footer.hover.empty()) footer.hover = footer.text();
+  return footer;
 }
 
 std::string AppModel::calibrationLine() const {

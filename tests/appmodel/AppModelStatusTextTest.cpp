@@ -6,13 +6,16 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 // The simulator before Qt: its `emit` would meet Qt's macro of that name.
 #include "sim/SimEngine.h"
 #include "sim/SimGPS.h"
 
 #include "appmodel/AppModelFixture.h"
+#include "link/TwinCheck.h"
 #include "settings/ParamSet.h"
 #include "support/ManualClock.h"
 
@@ -24,11 +27,34 @@ using Phase = LoggerEngine::Phase;
 
 const std::string keyHelp = "F5 rec   F6 min/max   F7 layout   F8 logs\nF9 diag   F11 full   1-9 pages   Esc close";
 
+// What the footer reads: its whole text, its flags and its hover.
+struct FooterRead {
+  std::string text;
+  bool emphasised = false;
+  bool hints = false;
+  std::string hover;
+
+  bool operator==(const FooterRead&) const = default;
+};
+
+void PrintTo(const FooterRead& read, std::ostream* out) {
+  *out << "\"" << read.text << "\" emphasised " << read.emphasised << " hints " << read.hints << " hover \""
+       << read.hover << "\"";
+}
+
+FooterRead readOf(const FooterText& footer) { return {footer.text(), footer.emphasised, footer.hints, footer.hover}; }
+
+// A footer whose hover is its text.
+FooterRead plain(const std::string& text, bool emphasised = false, bool hints = false) {
+  return {text, emphasised, hints, text};
+}
+
 class AppModelStatusText : public AppModelFixture, public testing::Test {
  protected:
   void SetUp() override { start(); }
 
   LoggerEngine::Status& status() { return state().status; }
+  FooterRead footer() const { return readOf(model_->footerText()); }
 
   void liveSimulated() {
     state().simulate = true;
@@ -101,15 +127,13 @@ TEST_F(AppModelStatusText, AReplayShowsItsPositionSpeedAndRow) {
   state().replayIndex = 2;
   EXPECT_EQ(model_->statusLine().text,
             "REPLAY   |   pull-20240612-184501.csv   |   1:05 of 2:00   |   0.25x   |   row 3 of 3");
-  EXPECT_EQ(model_->footerText(),
-            (FooterText{"Space play/pause   left/right 5 s\nNot recording - no car is being read.", false}));
+  EXPECT_EQ(footer(), plain("Space play/pause   left/right 5 s\nNot recording - no car is being read."));
 }
 
 TEST_F(AppModelStatusText, TheFooterSaysHowToConnectThenGivesTheKeys) {
-  EXPECT_EQ(model_->footerText(),
-            (FooterText{"Plug the Openport into the computer and the car,\nkey on, then press CONNECT.", false}));
+  EXPECT_EQ(footer(), plain("Plug the Openport into the computer and the car,\nkey on, then press CONNECT."));
   status().phase = Phase::live();
-  EXPECT_EQ(model_->footerText(), (FooterText{keyHelp, false, true}));
+  EXPECT_EQ(footer(), plain(keyHelp, false, true));
 }
 
 TEST_F(AppModelStatusText, ARecordingShowsItsClockRowsAndFile) {
@@ -118,15 +142,13 @@ TEST_F(AppModelStatusText, ARecordingShowsItsClockRowsAndFile) {
   status().recordStarted = fakes_.clock.wall - std::chrono::milliseconds(125'900);
   status().rows = 3000;
   status().recordFault = "the disk is full";  // an older fault: the recording wins
-  const FooterText footer = model_->footerText();
-  EXPECT_EQ(footer.text, "recording 02:05   3000 rows\n" + pull("pull-20240612-184501.csv").string());
-  EXPECT_TRUE(footer.emphasised);
+  EXPECT_EQ(footer(), plain("recording 02:05   3000 rows\n" + pull("pull-20240612-184501.csv").string(), true));
   // A clock set back during the recording does not show a negative time.
   status().recordStarted = fakes_.clock.wall + std::chrono::seconds(30);
-  EXPECT_TRUE(model_->footerText().text.starts_with("recording 00:00   3000 rows\n"));
+  EXPECT_TRUE(footer().text.starts_with("recording 00:00   3000 rows\n"));
   // Without its start the recording is not shown.
   status().recordStarted.reset();
-  EXPECT_EQ(model_->footerText(), (FooterText{"NOT RECORDING - the disk is full\nF5 tries again", true}));
+  EXPECT_EQ(footer(), plain("NOT RECORDING - the disk is full\nF5 tries again", true));
 }
 
 TEST_F(AppModelStatusText, AFaultGivesItsReasonFirstAndTheWholeFaultInTheHover) {
@@ -141,10 +163,9 @@ TEST_F(AppModelStatusText, AFaultGivesItsReasonFirstAndTheWholeFaultInTheHover) 
   };
   for (const auto& c : cases) {
     status().recordFault = c.fault;
-    EXPECT_EQ(model_->footerText(),
-              (FooterText{.text = std::string("NOT RECORDING - ") + c.shown + "\nF5 tries again",
-                          .emphasised = true,
-                          .hover = std::string("NOT RECORDING - ") + c.fault + "\nF5 tries again"}));
+    EXPECT_EQ(footer(), (FooterRead{.text = std::string("NOT RECORDING - ") + c.shown + "\nF5 tries again",
+                                    .emphasised = true,
+                                    .hover = std::string("NOT RECORDING - ") + c.fault + "\nF5 tries again"}));
   }
 }
 
@@ -152,20 +173,70 @@ TEST_F(AppModelStatusText, AFaultShowsBeforeTheSavedPullAndTheTwinsDisagreeing) 
   status().phase = Phase::live();
   status().lastSaved = pull("pull-20240612-184501.csv");
   status().rows = 1;
-  EXPECT_EQ(model_->footerText(),
-            (FooterText{"saved " + pull("pull-20240612-184501.csv").string() + "   (1 rows)", false}));
+  EXPECT_EQ(footer(), plain("saved " + pull("pull-20240612-184501.csv").string() + "   (1 rows)"));
   status().twinDisagrees = true;
-  EXPECT_EQ(model_->footerText(),
-            (FooterText{"COBB CHANNELS: the COBB channels disagree with their standard twins: a new map may have moved "
-                        "them - do not trust DAM, knock or fuel pressure until they are checked against the "
-                        "Accessport\nDIAG has the numbers",
-                        true}));
+  EXPECT_EQ(footer(), plain("COBB CHANNELS: the COBB channels disagree with their standard twins: a new map may have "
+                            "moved them - do not trust DAM, knock or fuel pressure until they are checked against the "
+                            "Accessport\nDIAG has the numbers",
+                            true));
   status().recordFault = "the disk is full";
-  EXPECT_EQ(model_->footerText(), (FooterText{"NOT RECORDING - the disk is full\nF5 tries again", true}));
+  EXPECT_EQ(footer(), plain("NOT RECORDING - the disk is full\nF5 tries again", true));
   // The twins only matter while live.
   status().recordFault.reset();
   status().phase = Phase::idle();
   EXPECT_FALSE(model_->footerText().emphasised);
+}
+
+// What each footer gives up where it does not fit: the fault's "F5 tries again", then the end of
+// its reason; a path's folders from their start, never its file name or the rows; the end of a
+// fixed text, never its key.
+TEST_F(AppModelStatusText, EachFooterSaysWhatGivesWayWhereItDoesNotFit) {
+  using Part = FooterText::Part;
+  using Room = Part::Room;
+  using Start = Part::Start;
+  const std::string folders = pull("").string();
+  ASSERT_TRUE(folders.ends_with("/pulls/")) << folders;
+  const std::vector<Part> connect{{"Plug the Openport into the computer and the car,", Room::words},
+                                  {"key on, then press CONNECT.", Room::words, Start::spareLine, " "}};
+  EXPECT_EQ(model_->footerText().parts, connect);
+
+  status().phase = Phase::live();
+  EXPECT_EQ(model_->footerText().parts,
+            (std::vector<Part>{{"F5 rec   F6 min/max   F7 layout   F8 logs"},
+                               {"F9 diag   F11 full   1-9 pages   Esc close", Room::kept, Start::line}}));
+
+  status().lastSaved = pull("sim-20261217-151726.csv");
+  status().rows = 76;
+  EXPECT_EQ(model_->footerText().parts, (std::vector<Part>{{"saved "},
+                                                           {folders, Room::folders},
+                                                           {"sim-20261217-151726.csv"},
+                                                           {"   (76 rows)"}}));
+
+  status().twinDisagrees = true;
+  const std::vector<Part> twins{{"COBB CHANNELS: " + TwinCheck::disagreeWarning(), Room::words},
+                                {"DIAG has the numbers", Room::kept, Start::spareLine, "   "}};
+  EXPECT_EQ(model_->footerText().parts, twins);
+
+  status().recordFault = "writing sim-20261217-151726.csv failed: No space left on device";
+  EXPECT_EQ(model_->footerText().parts, (std::vector<Part>{{"NOT RECORDING - "},
+                                                           {"No space left on device", Room::words},
+                                                           {"F5 tries again", Room::optional, Start::spareLine, "   "}}));
+
+  status().recording = pull("sim-20261217-151800.csv");
+  status().recordStarted = fakes_.clock.wall - std::chrono::seconds(5);
+  EXPECT_EQ(model_->footerText().parts, (std::vector<Part>{{"recording 00:05   76 rows"},
+                                                           {folders, Room::folders, Start::line},
+                                                           {"sim-20261217-151800.csv"}}));
+  // A file named without its folder has nothing to give up.
+  status().recording = "sim-20261217-151800.csv";
+  EXPECT_EQ(model_->footerText().parts,
+            (std::vector<Part>{{"recording 00:05   76 rows"}, {"sim-20261217-151800.csv", Room::kept, Start::line}}));
+
+  state().replay = std::make_shared<ReplaySource>(
+      home_.folder().write("pull.csv", "Time (sec),RPM (rpm)\n0,3000\n"), ParamSet::all(true, {}));
+  EXPECT_EQ(model_->footerText().parts,
+            (std::vector<Part>{{"Space play/pause   left/right 5 s", Room::words},
+                               {"Not recording - no car is being read.", Room::words, Start::spareLine, "   "}}));
 }
 
 TEST_F(AppModelStatusText, TheCalibrationLineOnlyWhileLiveWithAFingerprint) {

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <QMenuBar>
+#include <QRegularExpression>
 
 #include "support/ScopedFileSizeLimit.h"
+#include "support/app/AppModelProbe.h"
 #include "support/app/Screenshot.h"
 #include "support/app/WindowTest.h"
 #include "views/shell/LogRootView.h"
@@ -13,36 +14,38 @@ namespace vantrel::test {
 namespace {
 
 // The footer in the whole window over the simulated car, at the smallest window the program
-// allows (with no window manager, the size of the first start), a common laptop size and a full-HD
-// screen, with the cheat sheet shut and open.
+// allows (with no window manager, the size of the first start), two common laptop sizes and a
+// full-HD screen, with the cheat sheet shut and open.
 class FooterFit : public WindowTest {
  protected:
   struct Size {
-    QSize content;
+    QSize window;
     const char* name;
   };
-  static constexpr Size sizes[] = {{{1100, 700}, "1100x700"}, {{1280, 800}, "1280x800"}, {{1920, 1080}, "1920x1080"}};
+  static constexpr Size sizes[] = {
+      {{1100, 719}, "1100x719"}, {{1280, 800}, "1280x800"}, {{1366, 768}, "1366x768"}, {{1920, 1080}, "1920x1080"}};
 
   void SetUp() override {
     writeSettings("simulate=yes\n");
     open();
-    grabAt({1280, 800 + window_->menuBar()->sizeHint().height()});
+    grabAt(sizes[1].window);
     ASSERT_TRUE(pumpUntil([this] { return live(); })) << models_->log.state().status.message;
   }
 
   Footer& footer() { return dynamic_cast<LogRootView&>(shell().content()).footer(); }
-  std::string footerText() { return models_->log.footerText().text; }
+  std::string footerText() { return models_->log.footerText().text(); }
 
   // Grabs the window at every size with the cheat sheet shut and open, and checks the footer in
-  // each: `state` names the grabs.
-  void checkEverySize(const char* state) {
+  // each, with every word of its text when `wholeText`: `state` names the grabs.
+  void checkEverySize(const char* state, bool wholeText = false) {
     for (const Size& size : sizes) {
       for (const bool help : {false, true}) {
         suite().setShowHelp(help);
-        const QImage image = grabAt(size.content + QSize(0, window_->menuBar()->sizeHint().height()));
-        ASSERT_EQ(window_->centralWidget()->size(), size.content);
+        const QImage image = grabAt(size.window);
+        ASSERT_EQ(window_->size(), size.window);
         const std::string at = std::string(state) + " at " + size.name + (help ? " with the cheat sheet" : "");
         checkFooter(at);
+        if (wholeText) checkEveryWord(at);
         saveScreenshot(image, QString::fromUtf8(state) + "_" + size.name + (help ? "_help" : ""));
       }
     }
@@ -73,8 +76,15 @@ class FooterFit : public WindowTest {
     const std::string whole = footerText();
     const QString start = QString::fromStdString(whole.substr(0, whole.find(' ', 16)));
     EXPECT_TRUE(bar.shownText().startsWith(start)) << at << ": " << bar.shownText().toStdString();
-    const FooterText footer = models_->log.footerText();
-    EXPECT_EQ(bar.textArea().toolTip(), QString::fromStdString(footer.hover.empty() ? footer.text : footer.hover)) << at;
+    EXPECT_EQ(bar.textArea().toolTip(), QString::fromStdString(models_->log.footerText().hover)) << at;
+  }
+
+  // Every word of the text shown: none lost, none cut.
+  void checkEveryWord(const std::string& at) {
+    const auto words = [](const QString& text) {
+      return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    };
+    EXPECT_EQ(words(footer().shownText()), words(QString::fromStdString(footerText()))) << at;
   }
 };
 
@@ -104,7 +114,7 @@ TEST_F(FooterFit, AfterARecordFault) {
   const std::vector<std::string>& trace = models_->log.state().trace;
   const std::string line = hover.substr(0, hover.find('\n'));
   ASSERT_TRUE(pumpUntil([&] { return std::find(trace.begin(), trace.end(), line) != trace.end(); })) << line;
-  checkEverySize("fault");
+  checkEverySize("fault", true);
 }
 
 // A pull whose file cannot take its header is a start that failed: no pull is left, the one saved
@@ -132,7 +142,32 @@ TEST_F(FooterFit, AfterAStartThatFailed) {
   EXPECT_EQ(csvs, (std::vector<std::filesystem::path>{*saved.lastSaved}));
   ASSERT_EQ(footerText(), "NOT RECORDING - File too large\nF5 tries again");
   EXPECT_EQ(models_->log.footerText().hover, "NOT RECORDING - cannot start the log: File too large\nF5 tries again");
-  checkEverySize("failed-start");
+  checkEverySize("failed-start", true);
+}
+
+// A pull that stops on a full disk: the footer's reason is the system's, whole, at every window
+// from the smallest, and its hover the whole fault. The status is the engine's, with the fault as
+// the engine words it, until the session's next report is taken in.
+TEST_F(FooterFit, OnAFullDisk) {
+  ASSERT_TRUE(pumpUntil([this] { return models_->log.state().status.hz > 0; }));
+  const std::string fault = "writing sim-20261217-151726.csv failed: No space left on device";
+  AppModelProbe::state(models_->log).status.recordFault = fault;
+  emit models_->log.changed(AppModel::Aspect::status);
+  ASSERT_EQ(footerText(), "NOT RECORDING - No space left on device\nF5 tries again");
+  ASSERT_EQ(models_->log.footerText().hover, "NOT RECORDING - " + fault + "\nF5 tries again");
+  checkEverySize("full-disk", true);
+}
+
+// The window before any session: no cable, no simulator.
+class FooterFitUnplugged : public FooterFit {
+ protected:
+  void SetUp() override { open(); }
+};
+
+// The first text a new user reads.
+TEST_F(FooterFitUnplugged, TheConnectHintIsWholeAtEveryWindow) {
+  ASSERT_EQ(footerText(), "Plug the Openport into the computer and the car,\nkey on, then press CONNECT.");
+  checkEverySize("unplugged", true);
 }
 
 }  // namespace

@@ -410,7 +410,7 @@ TEST_F(LogsViewTest, DeletingThePullTheFooterNamesClearsThatLine) {
   state().status.lastSaved = saved;
   state().status.rows = 2;
   changed(AppModel::Aspect::status);
-  ASSERT_EQ(model_->footerText().text, "saved " + saved.string() + "   (2 rows)");
+  ASSERT_EQ(model_->footerText().text(), "saved " + saved.string() + "   (2 rows)");
   LogsView& list = open();
 
   // Another pull goes: the footer still names the saved one.
@@ -418,14 +418,14 @@ TEST_F(LogsViewTest, DeletingThePullTheFooterNamesClearsThatLine) {
   prompter().yesNoAnswers = {true};
   list.deleteSelected();
   waitForListing(list);
-  EXPECT_EQ(model_->footerText().text, "saved " + saved.string() + "   (2 rows)");
+  EXPECT_EQ(model_->footerText().text(), "saved " + saved.string() + "   (2 rows)");
 
   list.select(saved);
   prompter().yesNoAnswers = {true};
   list.deleteSelected();
   waitForListing(list);
   ASSERT_FALSE(std::filesystem::exists(saved));
-  EXPECT_EQ(model_->footerText().text.find("saved "), std::string::npos) << model_->footerText().text;
+  EXPECT_EQ(model_->footerText().text().find("saved "), std::string::npos) << model_->footerText().text();
 }
 
 TEST_F(LogsViewTest, APullWithoutANoteGoesAloneAndNothingMoreIsSaid) {

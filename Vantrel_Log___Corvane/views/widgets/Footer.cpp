@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include "gps/GpsSource.h"
+#include "model/FooterLayout.h"
 #include "model/PromptAnswer.h"
 #include "model/SqueezedRow.h"
 #include "model/Prompter.h"
@@ -37,8 +39,8 @@ std::function<void()> runModelAction(AppModel& model, void (AppModel::*operation
   return [&model, operation] { (model.*operation)(); };
 }
 
-// The footer text: up to two lines in the rest of the row, shortened in the middle, or key hints
-// shortened by whole hints.
+// The footer text: up to two lines in the rest of the row. Its parts give way as the model says,
+// key hints by whole hints.
 class Footer::TextArea final : public QWidget {
  public:
   explicit TextArea(QWidget* parent) : QWidget(parent) {
@@ -51,15 +53,13 @@ class Footer::TextArea final : public QWidget {
     text_ = std::move(text);
     fitted_.reset();
     // However little of it the bar has room for, the pointer can read it whole.
-    setToolTip(QString::fromStdString(text_.hover.empty() ? text_.text : text_.hover));
+    setToolTip(QString::fromStdString(text_.hover));
     update();
   }
 
   QString shown() const {
     if (!fitted_ || fittedWidth_ != width()) {
-      const QString text = QString::fromStdString(text_.text);
-      fitted_ = text_.hints ? WrappedText::wholePieces(text, QStringLiteral("   "), font(), box().width(), textLines)
-                            : WrappedText::elidedInMiddle(text, font(), box().width(), textLines);
+      fitted_ = fit(box().width());
       fittedWidth_ = width();
     }
     return *fitted_;
@@ -75,6 +75,18 @@ class Footer::TextArea final : public QWidget {
  private:
   static QFont font() { return systemFont(textPixels); }
   QRectF box() const { return QRectF(rect()).adjusted(textLeadingPadding, 0, 0, 0); }
+
+  QString fit(double room) const {
+    const QString whole = QString::fromStdString(text_.text());
+    if (text_.hints) return WrappedText::wholePieces(whole, QStringLiteral("   "), font(), room, textLines);
+    const QFontMetricsF metrics(font());
+    const auto measure = [&metrics](const QString& line) { return metrics.horizontalAdvance(line); };
+    if (const std::optional<QStringList> lines = FooterLayout::lines(text_, room, textLines, measure)) {
+      return lines->join(QLatin1Char('\n'));
+    }
+    // Not even the text's shortest form fits: as much of both its ends as does.
+    return WrappedText::elidedInMiddle(whole, font(), room, textLines);
+  }
 
   FooterText text_;
   // The text fitted to the width it was last drawn in.
@@ -110,15 +122,20 @@ void Footer::resizeEvent(QResizeEvent* event) {
 }
 
 void Footer::layOut() {
-  std::vector<SqueezedRow::Item> items;
+  // The buttons from their own widths to their whole captions, then to their least widths, the
+  // text keeping its room; then the text gives way, and last (in a bar narrower than any window
+  // allows) the buttons too.
+  std::vector<std::vector<double>> steps;
   for (int i = 0; i < buttonCount; ++i) {
     const double own = buttonWidths[static_cast<std::size_t>(i)];
-    items.push_back({own, std::min<double>(own, button(i).leastWidth())});
+    const double whole = std::min<double>(own, button(i).wholeWidth());
+    const double least = std::min<double>(whole, button(i).leastWidth());
+    steps.push_back({own, whole, least, least, 0});
   }
+  steps.push_back({textRoom, textRoom, textRoom, 0, 0});
   // Between the children: a gap after each button, and the step buttons' own leading padding.
   const double room = width() - 2 * endPadding - buttonCount * gap - stepLeadingPadding;
-  const double forButtons = std::max(room - textRoom, std::min(SqueezedRow::leastTotal(items), room));
-  const std::vector<double> widths = SqueezedRow::widths(items, forButtons);
+  const std::vector<double> widths = SqueezedRow::stepped(steps, room);
 
   const int top = (barHeight - static_cast<int>(buttonHeight)) / 2;
   int x = endPadding;

@@ -31,11 +31,13 @@ class Footer final : public QWidget {
   static constexpr int textLines = 2;
   static constexpr int buttonCount = 8;
   /// The buttons' own widths, left to right. In a bar too narrow for them and the text's
-  /// `textRoom` they narrow together, each down to the width that shows its caption whole at half
-  /// size, so nothing overlaps and the text still starts with its first words.
+  /// `textRoom` they narrow together: first down to the widths that show their captions whole,
+  /// then, caption by caption shrinking, to the widths that show them whole at half size. Only
+  /// then does the text give up room, so nothing overlaps.
   static constexpr std::array<double, buttonCount> buttonWidths{280, 120, 120, 120, 110, 56, 190, 56};
-  /// The width the footer text keeps before the buttons give up any of theirs.
-  static constexpr double textRoom = 240;
+  /// The width the footer text keeps while the buttons can narrow: two lines of it hold each of
+  /// the footer's fixed texts, and a recording fault's usual reasons, whole.
+  static constexpr double textRoom = 300;
 
   explicit Footer(AppModel& model, QWidget* parent = nullptr);
 
