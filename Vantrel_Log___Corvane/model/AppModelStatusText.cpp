@@ -84,6 +84,15 @@ StatusLine AppModel::statusLine() const {
 }
 
 FooterText AppModel::footerText() const {
+  FooterText footer = footerLines();
+  // The lines have no room for it: the pointer names the note that could not be finished.
+  if (const auto& noteFault = state_.status.noteFault) {
+    footer.hover = (footer.hover.empty() ? footer.text : footer.hover) + "\n" + *noteFault;
+  }
+  return footer;
+}
+
+FooterText AppModel::footerLines() const {
   const LoggerEngine::Status& status = state_.status;
   if (state_.replay) return {"Space play/pause   left/right 5 s\nNot recording - no car is being read.", false};
   if (status.recording && status.recordStarted) {
