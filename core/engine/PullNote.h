@@ -28,9 +28,10 @@ namespace vantrel {
 /// own queue ("pull note") right after it is made, with placeholder end lines, and complete by
 /// `finish`. A program that ends without finishing leaves the first write, whose end lines say so.
 ///
-/// The last write must land although the disk fills up during the recording, or the pull reaches
-/// the file-size limit: right after the first write, room for it is kept beside the note
-/// (`ReservedSave`), twice the first note and more, which the last write fills and renames.
+/// The last write must land although the disk fills up during the recording: right after the
+/// first write, room for it is kept beside the note (`ReservedSave`), twice the first note and 16 KiB
+/// more, which the last write fills and renames. A last note larger than that is written the
+/// ordinary way.
 ///
 /// `add` and `finish` are called by the recording thread; `add` never touches a file and never
 /// waits for a write. A write that fails leaves the previous note as it was and is reported in the

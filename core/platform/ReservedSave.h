@@ -13,8 +13,9 @@
 namespace vantrel {
 
 /// Room on the disk kept for one later save of a file, so that the save lands although the disk
-/// has filled meanwhile, or the file-size limit has been reached: the room is the save's temporary
-/// file (`SaveTemporary`, marked like every other), given its blocks when it is made. The save
+/// has filled meanwhile: the room is the save's temporary file (`SaveTemporary`, marked like every
+/// other), given its blocks when it is made. (On a file system that copies on every write, such as
+/// btrfs, overwriting may still need new blocks: the save then goes the ordinary way.) The save
 /// overwrites it from its start, cuts it to the text's length and renames it over the file, so the
 /// file is replaced whole and atomically, as by `writeFileAtomically`. A program killed before the
 /// save leaves only a marked temporary file, which the next start removes; a reservation dropped
