@@ -1,5 +1,7 @@
 #include <QApplication>
 
+#include <csignal>
+
 #include "bluetooth/QtBluetoothCentral.h"
 #include "dashboard/DashboardServer.h"
 #include "model/Clock.h"
@@ -14,6 +16,9 @@
 #include "views/widgets/QtTheme.h"
 
 int main(int argc, char** argv) {
+  // Past a file-size limit (ulimit -f) a write fails with EFBIG, which every writer reports (a pull
+  // stops by itself and its note is finished), instead of SIGXFSZ ending the program on the spot.
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication application(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(vantrel::AppInfo::name));
   QApplication::setApplicationVersion(QString::fromUtf8(vantrel::AppInfo::version));

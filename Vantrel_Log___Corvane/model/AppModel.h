@@ -592,7 +592,8 @@ class AppModel final : public QObject {
   /// and GPS.
   StatusLine statusLine() const;
   /// Replay keys, recording progress, a recording fault, a channel disagreement, the last saved
-  /// pull, the key help or how to connect.
+  /// pull, the key help or how to connect; its hover also names a pull note that could not be
+  /// finished.
   FooterText footerText() const;
   /// The calibration id, checksum and ROM kind while live; empty otherwise.
   std::string calibrationLine() const;
@@ -653,6 +654,8 @@ class AppModel final : public QObject {
   friend struct test::AppModelProbe;
 
   void readConnectionChoices();
+  /// The footer's lines, with their own hover.
+  FooterText footerLines() const;
 
   // Shared by the titles, the tiles, the layout and the pickers.
   bool isLive() const { return state_.status.phase.kind == LoggerEngine::Phase::Kind::live; }

@@ -102,53 +102,57 @@ StatusLine AppModel::statusLine() const {
 }
 
 FooterText AppModel::footerText() const {
-  FooterText footer = [&]() -> FooterText {
-    const LoggerEngine::Status& status = state_.status;
-    if (state_.replay) {
-      return {{{"Space play/pause   left/right 5 s", Room::words},
-               {"Not recording - no car is being read.", Room::words, Start::spareLine, "   "}}};
-    }
-    if (status.recording && status.recordStarted) {
-      const auto elapsed = services_.clock.wallTime() - *status.recordStarted;
-      // A wall clock set back during the recording shows 00:00 rather than a negative time.
-      const std::int64_t seconds =
-          std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
-      std::vector<Part> parts{{"recording " + twoDigits(seconds / 60) + ":" + twoDigits(seconds % 60) + "   " +
-                               std::to_string(status.rows) + " rows"}};
-      appendPath(parts, *status.recording, Start::line);
-      return {.parts = std::move(parts), .emphasised = true};
-    }
-    if (status.recordFault) {
-      const std::string& fault = *status.recordFault;
-      const std::string lead = "NOT RECORDING - ";
-      const std::string again = "F5 tries again";
-      return {.parts = {{lead},
-                        {std::string(faultReason(fault)), Room::words},
-                        {again, Room::optional, Start::spareLine, "   "}},
-              .emphasised = true,
-              .hover = lead + fault + "\n" + again};
-    }
-    if (isLive() && status.twinDisagrees) {
-      return {.parts = {{"COBB CHANNELS: " + TwinCheck::disagreeWarning(), Room::words},
-                        {"DIAG has the numbers", Room::kept, Start::spareLine, "   "}},
-              .emphasised = true};
-    }
-    if (status.lastSaved && status.lastSaved != state_.trashedPull) {
-      std::vector<Part> parts{{"saved "}};
-      appendPath(parts, *status.lastSaved, Start::after);
-      parts.push_back({"   (" + std::to_string(status.rows) + " rows)"});
-      return {.parts = std::move(parts)};
-    }
-    if (isLive()) {
-      return {.parts = {{"F5 rec   F6 min/max   F7 layout   F8 logs"},
-                        {"F9 diag   F11 full   1-9 pages   Esc close", Room::kept, Start::line}},
-              .hints = true};
-    }
-    return {{{"Plug the Openport into the computer and the car,", Room::words},
-             {"key on, then press CONNECT.", Room::words, Start::spareLine, " "}}};
-  }();
+  FooterText footer = footerLines();
   if (footer.hover.empty()) footer.hover = footer.text();
+  // The lines have no room for it: the pointer names the note that could not be finished.
+  if (const auto& noteFault = state_.status.noteFault) footer.hover += "\n" + *noteFault;
   return footer;
+}
+
+FooterText AppModel::footerLines() const {
+  const LoggerEngine::Status& status = state_.status;
+  if (state_.replay) {
+    return {{{"Space play/pause   left/right 5 s", Room::words},
+             {"Not recording - no car is being read.", Room::words, Start::spareLine, "   "}}};
+  }
+  if (status.recording && status.recordStarted) {
+    const auto elapsed = services_.clock.wallTime() - *status.recordStarted;
+    // A wall clock set back during the recording shows 00:00 rather than a negative time.
+    const std::int64_t seconds =
+        std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
+    std::vector<Part> parts{{"recording " + twoDigits(seconds / 60) + ":" + twoDigits(seconds % 60) + "   " +
+                             std::to_string(status.rows) + " rows"}};
+    appendPath(parts, *status.recording, Start::line);
+    return {.parts = std::move(parts), .emphasised = true};
+  }
+  if (status.recordFault) {
+    const std::string& fault = *status.recordFault;
+    const std::string lead = "NOT RECORDING - ";
+    const std::string again = "F5 tries again";
+    return {.parts = {{lead},
+                      {std::string(faultReason(fault)), Room::words},
+                      {again, Room::optional, Start::spareLine, "   "}},
+            .emphasised = true,
+            .hover = lead + fault + "\n" + again};
+  }
+  if (isLive() && status.twinDisagrees) {
+    return {.parts = {{"COBB CHANNELS: " + TwinCheck::disagreeWarning(), Room::words},
+                      {"DIAG has the numbers", Room::kept, Start::spareLine, "   "}},
+            .emphasised = true};
+  }
+  if (status.lastSaved && status.lastSaved != state_.trashedPull) {
+    std::vector<Part> parts{{"saved "}};
+    appendPath(parts, *status.lastSaved, Start::after);
+    parts.push_back({"   (" + std::to_string(status.rows) + " rows)"});
+    return {.parts = std::move(parts)};
+  }
+  if (isLive()) {
+    return {.parts = {{"F5 rec   F6 min/max   F7 layout   F8 logs"},
+                      {"F9 diag   F11 full   1-9 pages   Esc close", Room::kept, Start::line}},
+            .hints = true};
+  }
+  return {{{"Plug the Openport into the computer and the car,", Room::words},
+           {"key on, then press CONNECT.", Room::words, Start::spareLine, " "}}};
 }
 
 std::string AppModel::calibrationLine() const {

@@ -1,7 +1,6 @@
 #include "model/ProgramStart.h"
 
 #include <filesystem>
-#include <system_error>
 
 #include "model/Prompter.h"
 #include "platform/AppInfo.h"
@@ -25,10 +24,6 @@ ProgramStart::ProgramStart(Prompter& prompter) : lock_(dataFolder()) {
   }
   // No other program can be saving here now.
   removeInterruptedSaves(folder);
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    if (entry.is_directory(error) && !entry.is_symlink(error)) removeInterruptedSaves(entry.path());
-  }
 }
 
 }  // namespace vantrel

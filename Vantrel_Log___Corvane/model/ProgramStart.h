@@ -19,7 +19,7 @@ class ProgramStart {
 
   /// Claims the data folder. When another program holds it, tells the person through `prompter`
   /// and changes nothing: the program must then end. Otherwise removes the temporary files of
-  /// interrupted saves in the data folder and the folders right inside it.
+  /// interrupted saves anywhere in the data folder (`removeInterruptedSaves`).
   explicit ProgramStart(Prompter& prompter);
 
   /// This program has the data folder and may run.

@@ -207,6 +207,8 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
     std::optional<std::string> lastError;
     /// Why recording failed to start or had to stop.
     std::optional<std::string> recordFault;
+    /// The last pull's note could not be finished: the line traced about it, which names the note.
+    std::optional<std::string> noteFault;
   };
 
   class NotConnected;

@@ -95,6 +95,7 @@ LoggerEngine::RecordResult LoggerEngine::startRecording() {
     status.recordStarted = now;
     status.rows = 0;
     status.recordFault.reset();
+    status.noteFault.reset();
   });
   log("recording " + name + ", " + std::to_string(keys.size()) + " columns");
   return {.file = file, .error = std::nullopt};
@@ -141,8 +142,9 @@ void LoggerEngine::recordSample(PullWriter& writer, const Sample& sample) {
 
 void LoggerEngine::endPull(PullWriter& writer, const std::optional<std::string>& reason) {
   writer.close();
+  std::optional<std::string> noteFault;
   if (note_) {
-    note_->finish(Clock::now(), writer.rowCount(), reason ? reason : writeFault(writer));
+    noteFault = note_->finish(Clock::now(), writer.rowCount(), reason ? reason : writeFault(writer));
     note_.reset();
   }
   // Only a file that exists is named as saved: a pull whose file could not even be made leaves
@@ -154,8 +156,11 @@ void LoggerEngine::endPull(PullWriter& writer, const std::optional<std::string>&
     status.rows = writer.madeFile() ? writer.rowCount() : 0;
     if (writer.madeFile()) status.lastSaved = writer.url();
     if (fault) status.recordFault = fault;
+    status.noteFault = noteFault;
   });
   if (fault) traceRecordFault(*fault);
+  // The session diary has it from the note already; the trace on screen gets it too.
+  if (noteFault && onTrace_) onTrace_(*noteFault);
 }
 
 void LoggerEngine::answerRecord(const RecordResult& result, std::vector<RecordCompletion> completions) {

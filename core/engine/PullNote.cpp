@@ -22,6 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t largestNote = 1 << 20;
+/// Room kept for the last write beyond twice the first: the end lines, the summary (ten lines of a
+/// few numbers each) and the line sources' texts, however they grew meanwhile, take far less.
+constexpr std::size_t lastWriteMargin = 16 * 1024;
 constexpr std::string_view sidriveKey = "sidrive";
 constexpr double wotPedal = 80;
 constexpr double stoichiometricAFR = 14.7;
@@ -191,7 +194,8 @@ void PullNote::add(const ChannelValues& values, bool /*replyOK*/, double time) {
   }
 }
 
-void PullNote::finish(std::chrono::system_clock::time_point ended, long rows, std::optional<std::string> reason) {
+std::optional<std::string> PullNote::finish(std::chrono::system_clock::time_point ended, long rows,
+                                           std::optional<std::string> reason) {
   std::vector<std::string> head;
   std::size_t timesEnd = 0;
   Figures figures;
@@ -204,6 +208,7 @@ void PullNote::finish(std::chrono::system_clock::time_point ended, long rows, st
   }
   std::string endedLine = "ended: " + dateText(ended);
   if (reason) endedLine += " - stopped by itself: " + LogText::withBreaksAsBlanks(*reason);
+  std::optional<std::string> failure;
   // On the note's queue, after the first write: the map is looked up once, never on two threads.
   queue_.sync([&] {
     std::optional<std::string> map;
@@ -219,16 +224,28 @@ void PullNote::finish(std::chrono::system_clock::time_point ended, long rows, st
     auto lines = stopLines(std::move(head), timesEnd, {std::move(endedLine), "rows: " + std::to_string(rows)}, *map,
                            figures.daRows);
     for (auto& line : summaryLines(figures)) lines.push_back(std::move(line));
-    write(lines);
+    const std::string text = textOf(lines);
+    failure = traced(lastWrite_ ? lastWrite_->save(text) : writeFileAtomically(file_, text));
+    lastWrite_.reset();
   });
+  return failure;
+}
+
+std::string PullNote::textOf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
 }
 
 void PullNote::write(const std::vector<std::string>& lines) const {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  if (const std::error_code error = writeFileAtomically(file_, text)) {
-    LoggerEngine::trace("pull note " + file_.filename().string() + " could not be written: " + error.message());
-  }
+  traced(writeFileAtomically(file_, textOf(lines)));
+}
+
+std::optional<std::string> PullNote::traced(std::error_code error) const {
+  if (!error) return std::nullopt;
+  std::string failure = "pull note " + file_.filename().string() + " could not be written: " + error.message();
+  LoggerEngine::trace(failure);
+  return failure;
 }
 
 void PullNote::firstWrite() {
@@ -244,11 +261,15 @@ void PullNote::firstWrite() {
     timesEnd = timesEnd_;
     daRows = figures_.daRows;
   }
-  write(stopLines(std::move(head), timesEnd,
-                  {"ended: not yet - still recording when this was written, or the program ended without "
-                   "closing the pull",
-                   "rows: (not known) until the recording stops"},
-                  map, daRows));
+  const std::string text = textOf(stopLines(std::move(head), timesEnd,
+                                            {"ended: not yet - still recording when this was written, or the "
+                                             "program ended without closing the pull",
+                                             "rows: (not known) until the recording stops"},
+                                            map, daRows));
+  traced(writeFileAtomically(file_, text));
+  // The last write must land even on a disk that fills up during the recording: its room is taken
+  // now, while there is some.
+  lastWrite_.emplace(file_, 2 * text.size() + lastWriteMargin);
 }
 
 std::string PullNote::mapLine() const {

@@ -9,8 +9,10 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "platform/ReservedSave.h"
 #include "platform/SerialQueue.h"
 #include "settings/ChannelValues.h"
 #include "settings/ParamDef.h"
@@ -25,6 +27,11 @@ namespace vantrel {
 /// line ending in CR LF. It is written twice, each time replaced whole and atomically: on the note's
 /// own queue ("pull note") right after it is made, with placeholder end lines, and complete by
 /// `finish`. A program that ends without finishing leaves the first write, whose end lines say so.
+///
+/// The last write must land although the disk fills up during the recording: right after the
+/// first write, room for it is kept beside the note (`ReservedSave`), twice the first note and 16 KiB
+/// more, which the last write fills and renames. A last note larger than that is written the
+/// ordinary way.
 ///
 /// `add` and `finish` are called by the recording thread; `add` never touches a file and never
 /// waits for a write. A write that fails leaves the previous note as it was and is reported in the
@@ -101,8 +108,11 @@ class PullNote {
   void add(const ChannelValues& values, bool replyOK, double time);
 
   /// Closes the note and writes it complete, with "ended: " `ended` (and " - stopped by itself: "
-  /// `reason` when given), "rows: " `rows` and the summary. Returns once the file is written.
-  void finish(std::chrono::system_clock::time_point ended, long rows, std::optional<std::string> reason);
+  /// `reason` when given), "rows: " `rows` and the summary, into the room kept for it. Returns once
+  /// the file is written; when it could not be, the line traced about it ("pull note <file name>
+  /// could not be written: <reason>").
+  std::optional<std::string> finish(std::chrono::system_clock::time_point ended, long rows,
+                                    std::optional<std::string> reason);
 
   /// Replaces the note file with `lines`, each ended by CR LF. A failure is traced.
   void write(const std::vector<std::string>& lines) const;
@@ -127,6 +137,9 @@ class PullNote {
   };
 
   void firstWrite();
+  static std::string textOf(const std::vector<std::string>& lines);
+  /// Traces a write's failure; the line traced, none without one.
+  std::optional<std::string> traced(std::error_code error) const;
   std::string mapLine() const;
   /// The lines of a write: the head with `endLines` after "started: ", then the lines of the
   /// line sources and the map line. The line sources are asked here, so never under the lock.
@@ -151,6 +164,8 @@ class PullNote {
   std::optional<std::string> map_;
   bool closed_ = false;
   Figures figures_;
+
+  std::optional<ReservedSave> lastWrite_;  ///< the room of the last write; used on the note's queue only
 
   SerialQueue queue_{"pull note"};
 };

@@ -4,46 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
-#include <vector>
 
 #include "platform/Error.h"
 #include "platform/FileBytes.h"
+#include "platform/SaveTemporary.h"
 
 namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr mode_t defaultMode = 0644;
-
 std::error_code lastError() { return {errno, std::generic_category()}; }
-
-fs::path resolvedTarget(const fs::path& path) {
-  std::error_code error;
-  if (fs::is_symlink(fs::symlink_status(path, error))) {
-    const fs::path target = fs::weakly_canonical(path, error);
-    if (!error) return target;
-  }
-  return path;
-}
-
-/// The six characters `mkostemp` puts in place of "XXXXXX".
-constexpr std::size_t temporarySuffixLength = 6;
-
-bool isTemporaryName(const std::string& name) {
-  if (name.size() < 1 + 1 + temporarySuffixLength || name.front() != '.') return false;
-  const std::size_t dot = name.size() - temporarySuffixLength - 1;
-  if (name[dot] != '.') return false;
-  for (std::size_t i = dot + 1; i < name.size(); ++i) {
-    if (std::isalnum(static_cast<unsigned char>(name[i])) == 0) return false;
-  }
-  // Every file the program saves has an extension: a dot inside the name, after its first letter.
-  const std::string saved = name.substr(1, dot - 1);
-  const std::size_t extension = saved.rfind('.');
-  return extension != std::string::npos && extension > 0 && extension + 1 < saved.size();
-}
 
 }  // namespace
 
@@ -59,43 +31,25 @@ std::error_code syncFolder(const fs::path& folder) {
 std::vector<fs::path> removeInterruptedSaves(const fs::path& folder) {
   std::vector<fs::path> removed;
   std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-    if (!isTemporaryName(entry.path().filename().string()) || !entry.is_regular_file(error)) continue;
-    if (fs::remove(entry.path(), error)) removed.push_back(entry.path().filename());
+  // One walk, which enters no linked folder; the kind of each entry comes with the folder listing,
+  // so thousands of pulls cost no look-up each.
+  fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied, error);
+  for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+    const fs::directory_entry& entry = *walk;
+    if (!SaveTemporary::isName(entry.path().filename().string())) continue;
+    std::error_code ignored;
+    // A link or a folder under such a name is no save's: saves make regular files only.
+    if (!fs::is_regular_file(entry.symlink_status(ignored))) continue;
+    if (fs::remove(entry.path(), ignored)) removed.push_back(entry.path().lexically_relative(folder));
   }
   return removed;
 }
 
 std::error_code writeFileAtomically(const fs::path& path, std::string_view contents, std::optional<mode_t> mode) {
-  const fs::path target = resolvedTarget(path);
-  mode_t finalMode = defaultMode;
-  if (mode) {
-    finalMode = *mode;
-  } else if (struct stat old{}; ::stat(target.c_str(), &old) == 0) {
-    finalMode = old.st_mode & 07777;
-  }
-
-  std::string temporaryFile = ".";
-  temporaryFile += target.filename().string();
-  temporaryFile += ".XXXXXX";
-  const std::string pattern = (target.parent_path() / temporaryFile).string();
-  std::vector<char> temporaryName(pattern.begin(), pattern.end());
-  temporaryName.push_back('\0');
-  const int descriptor = ::mkostemp(temporaryName.data(), O_CLOEXEC);
-  if (descriptor < 0) return lastError();
-  const fs::path temporary(temporaryName.data());
-
-  std::error_code error = writeAll(descriptor, contents);
-  if (!error && ::fchmod(descriptor, finalMode) != 0) error = lastError();
-  if (!error && ::fsync(descriptor) != 0) error = lastError();
-  if (::close(descriptor) != 0 && !error) error = lastError();
-  if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) error = lastError();
-  if (error) {
-    ::unlink(temporary.c_str());
-    return error;
-  }
-  (void)syncFolder(target.parent_path());  // the file itself is saved; its name is what may wait
-  return {};
+  SaveTemporary temporary(path);
+  if (temporary.error()) return temporary.error();
+  if (const std::error_code error = writeAll(temporary.descriptor(), contents)) return error;
+  return temporary.replaceSavedFile(mode);
 }
 
 void writeFileCreatingFolders(const fs::path& path, std::string_view contents) {

@@ -14,17 +14,18 @@
 namespace vantrel {
 
 /// Replaces the file at `path` with `contents` so that a reader, or a crash, sees either the old
-/// file or the new one whole: the bytes go to a temporary file in the same folder, which is synced,
-/// renamed over the old file, and the folder synced. A symbolic link is followed, so the file it
-/// points at is replaced. The file gets `mode` when given, else the old file's mode, else 0644.
-/// Nothing is left behind on failure.
+/// file or the new one whole: the bytes go to a marked temporary file in the same folder
+/// (`SaveTemporary`), which is synced, renamed over the old file, and the folder synced. A symbolic
+/// link is followed, so the file it points at is replaced. The file gets `mode` when given, else the
+/// old file's mode, else 0644. Nothing is left behind on failure.
 std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view contents,
                                     std::optional<mode_t> mode = std::nullopt);
 
-/// Removes what saves by `writeFileAtomically` into `folder` left behind when the program was
-/// killed between the temporary file and its rename: regular files named "." + a file name with an
-/// extension + "." + six letters or digits (".settings.txt.a1B2c3"). Run only while no save can be
-/// under way. The names of the removed files.
+/// Removes what saves left in `folder` and every folder inside it, at any depth, when the program
+/// was killed between a temporary file and its rename: regular files whose names carry the mark of
+/// a save's temporary file (`SaveTemporary::isName`). Any other file stays, whatever its name. A
+/// linked folder is not entered and a link is never removed. Run only while no save can be under
+/// way. The removed files, said from `folder`.
 std::vector<std::filesystem::path> removeInterruptedSaves(const std::filesystem::path& folder);
 
 /// Syncs `folder` (the working folder when empty), so that a file made or renamed in it keeps its

@@ -169,6 +169,30 @@ TEST_F(AppModelStatusText, AFaultGivesItsReasonFirstAndTheWholeFaultInTheHover) 
   }
 }
 
+TEST_F(AppModelStatusText, ANoteThatCouldNotBeFinishedIsNamedInTheHoverOnly) {
+  status().phase = Phase::live();
+  status().lastSaved = pull("pull-20240612-184501.csv");
+  status().rows = 1;
+  const std::string noteFault =
+      "pull note pull-20240612-184501.note.txt could not be written: No space left on device";
+  const std::string saved = "saved " + pull("pull-20240612-184501.csv").string() + "   (1 rows)";
+  status().noteFault = noteFault;
+  EXPECT_EQ(footer(), (FooterRead{.text = saved, .hover = saved + "\n" + noteFault}));
+  // Beside a fault whose hover already says more than the lines.
+  status().recordFault = "writing pull-20240612-184501.csv failed: No space left on device";
+  EXPECT_EQ(footer(),
+            (FooterRead{.text = "NOT RECORDING - No space left on device\nF5 tries again",
+                        .emphasised = true,
+                        .hover = "NOT RECORDING - writing pull-20240612-184501.csv failed: No space left on device\n"
+                                 "F5 tries again\n" + noteFault}));
+  // A note that was written leaves the hover as it was.
+  status().noteFault.reset();
+  EXPECT_EQ(footer().hover,
+            "NOT RECORDING - writing pull-20240612-184501.csv failed: No space left on device\nF5 tries again");
+  status().recordFault.reset();
+  EXPECT_EQ(footer(), plain(saved));
+}
+
 TEST_F(AppModelStatusText, AFaultShowsBeforeTheSavedPullAndTheTwinsDisagreeing) {
   status().phase = Phase::live();
   status().lastSaved = pull("pull-20240612-184501.csv");

@@ -2,15 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "appmodel/AppModelFixture.h"
+#include "engine/LoggerEngine.h"
 #include "model/ProgramStart.h"
 #include "platform/FileBytes.h"
+#include "platform/SaveTemporary.h"
 #include "support/ChildProcess.h"
+#include "support/Eventually.h"
+#include "support/KilledChild.h"
+#include "support/TempFolder.h"
 #include "support/app/ScriptedPrompter.h"
 
 namespace vantrel::test {
@@ -74,23 +83,112 @@ TEST_F(ProgramStartTest, AStartOnAMissingFolderMakesItAndHoldsIt) {
   EXPECT_TRUE(secondStart().starts_with("ends\n"));
 }
 
-TEST_F(ProgramStartTest, AStartRemovesOnlyTheTemporaryFilesOfItsOwnSaves) {
-  const char* left[] = {".settings.txt.a1B2c3", ".layout.txt.ZZZZZZ", "pulls/.pull-20240501-123456.note.txt.Xy9z0Q",
-                        ".session.log.000000"};
-  const char* kept[] = {
-      "settings.txt",         "pulls/pull-20240501-123456.csv", ".hidden.backup",        // no extension inside
-      ".settings.txt.a1B2c",  ".settings.txt.a1B2c3d",          ".settings.txt.a1B-c3",  // not six letters or digits
-      "settings.txt.a1B2c3",  "..txt.a1B2c3",                   "pulls/deeper/.x.txt.a1B2c3",  // one folder deep only
+TEST_F(ProgramStartTest, AStartRemovesTheMarkedLeftoversOfSavesAtAnyDepthAndKeepsEveryFileOfThePersons) {
+  // Saves cut short, in every folder the program saves into.
+  const char* left[] = {
+      ".settings.txt.vantrel-save-a1B2c3",
+      ".layout.txt.vantrel-save-ZZZZZZ",
+      "pulls/.pull-20240501-123456.note.txt.vantrel-save-Xy9z0Q",
+      "pulls/for-tuner/.pull-20240501-123456-accessport.csv.vantrel-save-fyBy6A",
+      "definitions/profiles/.cal-A2WC522N.json.vantrel-save-000000",
+      "listen/deeper/still/.listen-20240501-123456.note.txt.vantrel-save-q1w2e3",
   };
-  for (const char* name : left) writeData(name, "left");
-  for (const char* name : kept) writeData(name, "kept");
-  fs::create_directory(dataFolder() / ".folder.txt.a1B2c3");
+  // The person's own files, among them copies named as saves were before they carried the mark.
+  const std::map<std::string, std::string> kept = {
+      {"settings.txt", "shift_light=6500\n"},
+      {".settings.txt.backup", "shift_light=7000\r\n\xff"},
+      {".notes.txt.before", "my own notes\n"},
+      {"pulls/.best.csv.keepme", "Time (sec),RPM\n0.0,3000\n"},
+      {"pulls/pull-20240501-123456.csv", "Time (sec)\n"},
+      {".settings.txt.a1B2c3", "old form"},
+      {".layout.txt.ZZZZZZ", "old form"},
+      {".session.log.000000", "old form"},
+      {"pulls/for-tuner/.pull-x-accessport.csv.fyBy6A", "old form"},
+      {"definitions/profiles/.cal.json.Ab12Cd", "old form"},
+      {".hidden.backup", ""},
+      {".settings.txt.vantrel-save-a1B2c", "five characters"},
+      {".settings.txt.vantrel-save-a1B2c3.mine", "more after the mark"},
+      {"settings.txt.vantrel-save-a1B2c3", "no leading dot"},
+  };
+  for (const char* name : left) writeData(name, "half a save");
+  for (const auto& [name, bytes] : kept) writeData(name, bytes);
+  // Under a name with the mark: a folder, and links to a file and a folder outside the data folder.
+  fs::create_directories(dataFolder() / ".folder.txt.vantrel-save-a1B2c3" / "inside");
+  const TempFolder outside;
+  const fs::path outsideFile = outside.write("elsewhere.txt", "outside");
+  const fs::path outsideLeftover = outside.write("linked/.x.txt.vantrel-save-a1B2c3", "outside");
+  fs::create_symlink(outsideFile, dataFolder() / ".elsewhere.txt.vantrel-save-a1B2c3");
+  fs::create_directory_symlink(outside / "linked", dataFolder() / "pulls" / "linked");
 
   const ProgramStart start(prompter_);
   ASSERT_TRUE(start.mayRun());
   for (const char* name : left) EXPECT_FALSE(hasData(name)) << name;
-  for (const char* name : kept) EXPECT_EQ(readData(name), "kept") << name;
-  EXPECT_TRUE(fs::is_directory(dataFolder() / ".folder.txt.a1B2c3"));
+  for (const auto& [name, bytes] : kept) EXPECT_EQ(readData(name), bytes) << name;
+  EXPECT_TRUE(fs::is_directory(dataFolder() / ".folder.txt.vantrel-save-a1B2c3" / "inside"));
+  EXPECT_TRUE(fs::is_symlink(dataFolder() / ".elsewhere.txt.vantrel-save-a1B2c3"));
+  EXPECT_EQ(outside.read(outsideFile), "outside");
+  EXPECT_EQ(outside.read(outsideLeftover), "outside");
+  EXPECT_TRUE(fs::is_symlink(dataFolder() / "pulls" / "linked"));
+  // The folders the leftovers lay in stay.
+  EXPECT_TRUE(fs::is_directory(dataFolder() / "pulls" / "for-tuner"));
+  EXPECT_TRUE(fs::is_directory(dataFolder() / "definitions" / "profiles"));
+}
+
+/// The names in `folder`, in order.
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(ProgramStartTest, AStartRemovesWhatAKilledRecordingAndAKilledSaveLeft) {
+  const fs::path pulls = dataFolder() / "pulls";
+  const fs::path tunerCopy = pulls / "for-tuner" / "pull-accessport.csv";
+  writeData("pulls/for-tuner/pull-accessport.csv", "old copy");
+  LoggerEngine::Config config;
+  config.simulate = true;
+  config.pollHz = 0;
+  config.pullFolder = pulls;
+  // A recording with its note, and a tuner copy's save under way, when the program is killed.
+  KilledChild child([&](const KilledChild::Report& report) {
+    const auto engine = LoggerEngine::make(config);
+    engine->setSimulatorReplyDelay(0);
+    engine->start();
+    engine->setRecord(true);
+    const SaveTemporary copy(tunerCopy);
+    report(1);
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+  });
+  ASSERT_TRUE(child.forked());
+  const auto marked = [](const fs::path& folder) {
+    std::error_code error;
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+      count += SaveTemporary::isName(entry.path().filename().string()) ? 1 : 0;
+    }
+    return count;
+  };
+  // The note's first write is made and the room of its last write kept.
+  ASSERT_TRUE(eventually(
+      [&] {
+        const std::vector<std::string> names = namesIn(pulls);
+        return marked(pulls) == 1 && marked(pulls / "for-tuner") == 1 &&
+               std::any_of(names.begin(), names.end(), [](const std::string& name) { return name.ends_with(".note.txt"); });
+      },
+      20));
+  ASSERT_TRUE(child.kill());
+
+  const ProgramStart start(prompter_);
+  ASSERT_TRUE(start.mayRun());
+  const std::vector<std::string> names = namesIn(pulls);
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_TRUE(names[0] == "for-tuner") << names[0];
+  EXPECT_TRUE(names[1].ends_with(".csv")) << names[1];
+  EXPECT_EQ(names[2], fs::path(names[1]).stem().string() + ".note.txt");
+  EXPECT_NE(readData("pulls/" + names[2]).find("\r\nended: not yet"), std::string::npos);
+  EXPECT_EQ(namesIn(pulls / "for-tuner"), (std::vector<std::string>{"pull-accessport.csv"}));
+  EXPECT_EQ(readData("pulls/for-tuner/pull-accessport.csv"), "old copy");
 }
 
 }  // namespace

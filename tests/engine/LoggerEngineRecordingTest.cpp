@@ -23,6 +23,7 @@
 #include "sim/SimGPS.h"
 #include "support/KilledChild.h"
 #include "support/ScopedFileSizeLimit.h"
+#include "support/ScopedTmpfs.h"
 #include "support/UnsyncableDescriptor.h"
 #include "support/TextLines.h"
 
@@ -343,6 +344,65 @@ TEST_F(Recording, AStartWhoseFileCannotTakeItsFirstRowFailsAndLeavesNoFile) {
   ASSERT_TRUE(again.file);
   EXPECT_TRUE(fs::exists(*again.file));
   EXPECT_EQ(engine->status().recordFault, std::nullopt);
+}
+
+TEST_F(Recording, APullStoppedByAFullDiskHasAFinishedNote) {
+  // A real disk that fills when the tests run as root; else the file-size limit stops the pull.
+  const test::ScopedTmpfs disk(300 * 1024);
+  std::optional<test::ScopedFileSizeLimit> limit;
+  std::string cause = "No space left on device";
+  if (disk.mounted()) {
+    config.pullFolder = disk.path();
+  } else {
+    cause = "File too large";
+  }
+  const auto engine = live();
+  if (!disk.mounted()) limit.emplace(60000);
+  const Result start = recorded(*engine, true);
+  ASSERT_TRUE(start.file);
+  const fs::path file = *start.file;
+  ASSERT_TRUE(test::eventually([&] { return engine->status().recordFault.has_value(); }, 60));
+  limit.reset();
+
+  const LoggerEngine::Status status = engine->status();
+  EXPECT_EQ(status.recordFault, "writing " + file.filename().string() + " failed: " + cause);
+  EXPECT_EQ(status.noteFault, std::nullopt);
+  const std::vector<std::string> rows = test::lines(readFileBytes(file).value_or(""));
+  ASSERT_GT(rows.size(), 1u);
+  EXPECT_EQ(status.rows, static_cast<long>(rows.size()) - 1);
+
+  const std::string note = PullNote::read(file).value_or("");
+  EXPECT_EQ(note.find("ended: not yet"), std::string::npos) << note;
+  EXPECT_TRUE(std::regex_search(note, std::regex("\r\nended: \\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} - stopped by itself: "
+                                                 "writing failed: " + cause + "\r\nrows: " +
+                                                 std::to_string(status.rows) + "\r\n")))
+      << note;
+  EXPECT_NE(note.find("\r\nsummary: "), std::string::npos) << note;
+  // The room kept for the note went into it: only the pull and its note are left.
+  EXPECT_EQ(filesIn(file.parent_path()), (std::vector<fs::path>{file, PullNote::noteFile(file)}));
+}
+
+TEST_F(Recording, ANoteThatCannotBeFinishedIsNamedInTheStatusTillTheNextRecording) {
+  const auto engine = live();
+  const Result start = recorded(*engine, true);
+  ASSERT_TRUE(start.file);
+  const fs::path note = PullNote::noteFile(*start.file);
+  // The first write is made and the room of the last one kept; then a folder takes the note's name.
+  ASSERT_TRUE(test::eventually([&] { return filesIn(note.parent_path()).size() == 3; }, 20));
+  fs::remove(note);
+  fs::create_directory(note);
+  ASSERT_TRUE(recorded(*engine, false).file);
+  const std::string fault = "pull note " + note.filename().string() + " could not be written: Is a directory";
+  EXPECT_EQ(engine->status().noteFault, fault);
+  EXPECT_EQ(engine->status().recordFault, std::nullopt);
+  EXPECT_EQ(filesIn(note.parent_path()), (std::vector<fs::path>{*start.file, note}));
+  EXPECT_TRUE(test::eventually([&] {
+    const std::vector<std::string> lines = watch.traced();
+    return std::find(lines.begin(), lines.end(), fault) != lines.end();
+  }));
+
+  ASSERT_TRUE(recorded(*engine, true).file);
+  EXPECT_EQ(engine->status().noteFault, std::nullopt);
 }
 
 TEST_F(Recording, TheSessionsEndSavesThePull) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -11,9 +13,12 @@
 #include <thread>
 
 #include "engine/LoggerEngine.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileBytes.h"
+#include "platform/SaveTemporary.h"
 #include "support/Eventually.h"
 #include "support/ScopedTimeZone.h"
+#include "support/ScopedTmpfs.h"
 #include "support/TempFolder.h"
 
 namespace vantrel {
@@ -478,7 +483,8 @@ TEST_F(PullNoteTrace, ANoteThatCannotBeWrittenIsTraced) {
   PullNote note(gone, started, bareContext(), {}, {}, {});
   ASSERT_TRUE(test::eventually([&] { return traced() == 1; })) << diary();  // the first write
   note.add({{"rpm", 900}}, true, 1);
-  note.finish(ended, 1, std::nullopt);
+  EXPECT_EQ(note.finish(ended, 1, std::nullopt),
+            "pull note pull-20240612-184501.note.txt could not be written: No such file or directory");
   EXPECT_EQ(traced(), 2u) << diary();
   EXPECT_FALSE(fs::exists(PullNote::noteFile(gone)));
 }
@@ -486,6 +492,93 @@ TEST_F(PullNoteTrace, ANoteThatCannotBeWrittenIsTraced) {
 TEST_F(PullNoteTrace, AWrittenNoteTracesNothing) {
   finished({{}});
   EXPECT_EQ(diary(), "");
+}
+
+/// The marked temporary files in `folder`: the room kept for a note's last write.
+std::vector<fs::path> roomsIn(const fs::path& folder) {
+  std::vector<fs::path> rooms;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (SaveTemporary::isName(entry.path().filename().string())) rooms.push_back(entry.path());
+  }
+  return rooms;
+}
+
+/// The note of `pull` is written and the room of its last write kept. (Before its rename the first
+/// write's own temporary file carries the same mark, with no note yet.)
+bool roomKept(const fs::path& pull) {
+  return fs::exists(PullNote::noteFile(pull)) && roomsIn(pull.parent_path()).size() == 1;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(PullNoteFile, TheRoomOfTheLastWriteIsKeptBesideTheNoteTillTheNoteIsFinishedOrDropped) {
+  for (const bool finish : {true, false}) {
+    {
+      PullNote note(csv(), started, bareContext(), {}, {}, {});
+      ASSERT_TRUE(test::eventually([&] { return roomKept(csv()); }));
+      const fs::path room = roomsIn(folder_.path()).front();
+      EXPECT_TRUE(room.filename().string().starts_with(".pull-20240612-184501.note.txt.vantrel-save-")) << room;
+      // Twice the first note and 16 KiB more.
+      const auto first = fs::file_size(note.file());
+      EXPECT_EQ(fs::file_size(room), 2 * first + 16 * 1024);
+      if (finish) note.finish(ended, 0, std::nullopt);
+    }
+    EXPECT_EQ(namesIn(folder_.path()), (std::vector<std::string>{"pull-20240612-184501.note.txt"})) << finish;
+    const auto lines = noteLines(folder_.read("pull-20240612-184501.note.txt"));
+    EXPECT_EQ(lineStarting(lines, "rows: "), finish ? "rows: 0" : placeholderRows) << finish;
+    fs::remove(folder_ / "pull-20240612-184501.note.txt");
+  }
+}
+
+TEST_F(PullNoteFile, ALastNoteLargerThanItsRoomIsStillWritten) {
+  // The switched-off channels grow far past what the first note could foresee.
+  std::atomic<bool> grown = false;
+  const std::string many(100 * 1024, 'x');
+  PullNote::LineSource sanity = [&]() -> std::optional<std::string> {
+    if (!grown) return std::nullopt;
+    return many;
+  };
+  PullNote note(csv(), started, bareContext(), {}, {}, sanity);
+  ASSERT_TRUE(test::eventually([&] { return roomKept(csv()); }));
+  grown = true;
+  EXPECT_EQ(note.finish(ended, 0, std::nullopt), std::nullopt);
+  const auto lines = noteLines(folder_.read("pull-20240612-184501.note.txt"));
+  EXPECT_EQ(lineStarting(lines, "switched off: "), "switched off: " + many);
+  EXPECT_EQ(lineStarting(lines, "rows: "), "rows: 0");
+  EXPECT_EQ(namesIn(folder_.path()), (std::vector<std::string>{"pull-20240612-184501.note.txt"}));
+}
+
+TEST_F(PullNoteFile, TheLastNoteLandsOnADiskThatFilledDuringTheRecording) {
+  const test::ScopedTmpfs disk(300 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  const fs::path pull = disk / pullName;
+  PullNote note(pull, started, bareContext(), {}, {}, {});
+  ASSERT_TRUE(test::eventually([&] { return roomKept(pull); }));
+  {
+    // The pull takes the rest of the disk.
+    std::FILE* out = std::fopen(pull.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    const std::string block(4096, 'r');
+    while (std::fwrite(block.data(), 1, block.size(), out) == block.size() && std::fflush(out) == 0) {
+    }
+    std::fclose(out);
+  }
+  ASSERT_TRUE(writeFileAtomically(disk / "probe.txt", std::string(8192, 'p')));  // the disk is full
+  note.add({{"rpm", 3000}}, true, 100);
+  note.add({{"rpm", 6500}}, true, 101);
+  EXPECT_EQ(note.finish(ended, 2, "writing failed: No space left on device"), std::nullopt);
+  const auto lines = noteLines(readFileBytes(PullNote::noteFile(pull)).value_or(""));
+  EXPECT_EQ(lineStarting(lines, "ended: "),
+            "ended: 2024-06-12 18:46:03 - stopped by itself: writing failed: No space left on device");
+  EXPECT_EQ(lineStarting(lines, "rows: "), "rows: 2");
+  EXPECT_EQ(lineStarting(lines, "max rpm: "), "max rpm: 6,500");
+  EXPECT_EQ(lines.back(), "hottest oil: not read");
+  EXPECT_EQ(namesIn(disk.path()), (std::vector<std::string>{"pull-20240612-184501.csv", "pull-20240612-184501.note.txt"}));
 }
 
 TEST_F(PullNoteFile, RowsFedWhileOtherThreadsChangeTheLinesItReads) {

@@ -1,0 +1,113 @@
+// The temporary files of saves: one mark in every name, and only names with it count as leftovers.
+
+#include "platform/SaveTemporary.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/AtomicFile.h"
+#include "support/TempFolder.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> entriesIn(const fs::path& folder) {
+  std::vector<fs::path> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(SaveTemporary, OnlyNamesWithTheMarkAreTemporaryFiles) {
+  struct Case {
+    const char* name;
+    bool temporary;
+  };
+  const Case cases[] = {
+      {".settings.txt.vantrel-save-a1B2c3", true},
+      {".pull-20240501-123456-accessport.csv.vantrel-save-fyBy6A", true},
+      {".x.vantrel-save-000000", true},
+      {".noextension.vantrel-save-ZZZZZZ", true},
+      // The person's own copies, among them names of the form saves had before they were marked.
+      {".settings.txt.backup", false},
+      {".notes.txt.before", false},
+      {".best.csv.keepme", false},
+      {".settings.txt.a1B2c3", false},
+      {".layout.txt.ZZZZZZ", false},
+      {".session.log.000000", false},
+      // Near misses of the mark itself.
+      {".settings.txt.vantrel-save-a1B2c", false},    // five characters
+      {".settings.txt.vantrel-save-a1B2c3d", false},  // seven
+      {".settings.txt.vantrel-save-a1B-c3", false},   // not letters or digits
+      {".settings.txt.vantrel-save-a1B2c3.bak", false},
+      {"settings.txt.vantrel-save-a1B2c3", false},  // no leading dot
+      {".vantrel-save-a1B2c3", false},              // no saved name
+      {"..vantrel-save-a1B2c3", false},             // the mark's own dot is no saved name
+      {".settings.txt.vantrel-sav-a1B2c3", false},
+      {".settings.txt.Vantrel-Save-a1B2c3", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SaveTemporary::isName(c.name), c.temporary) << c.name;
+}
+
+TEST(SaveTemporary, MakesAMarkedFileBesideTheSavedOneAndRemovesItUnlessItReplacedIt) {
+  test::TempFolder folder;
+  const fs::path saved = folder.write("settings.txt", "old");
+  fs::path made;
+  {
+    SaveTemporary temporary(saved);
+    ASSERT_FALSE(temporary.error());
+    made = temporary.path();
+    EXPECT_EQ(made.parent_path(), folder.path());
+    EXPECT_TRUE(made.filename().string().starts_with(".settings.txt.vantrel-save-")) << made;
+    EXPECT_TRUE(SaveTemporary::isName(made.filename().string())) << made;
+    struct stat info {};
+    ASSERT_EQ(::fstat(temporary.descriptor(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+  }
+  EXPECT_FALSE(fs::exists(made));  // dropped without a save
+  EXPECT_EQ(folder.read("settings.txt"), "old");
+
+  SaveTemporary temporary(saved);
+  ASSERT_EQ(::write(temporary.descriptor(), "new", 3), 3);
+  ASSERT_FALSE(temporary.replaceSavedFile(std::nullopt));
+  EXPECT_EQ(folder.read("settings.txt"), "new");
+  EXPECT_EQ(entriesIn(folder.path()), (std::vector<fs::path>{"settings.txt"}));
+}
+
+TEST(SaveTemporary, AFolderThatCannotHoldItGivesTheReason) {
+  test::TempFolder folder;
+  const SaveTemporary temporary(folder / "missing" / "settings.txt");
+  EXPECT_EQ(temporary.error(), std::errc::no_such_file_or_directory);
+  EXPECT_EQ(temporary.descriptor(), -1);
+}
+
+TEST(SaveTemporary, InterruptedSavesAreFoundAtAnyDepthAndNothingElse) {
+  test::TempFolder folder;
+  for (const char* name : {".a.txt.vantrel-save-a1B2c3", "pulls/.b.csv.vantrel-save-Xy9z0Q",
+                           "pulls/for-tuner/.c.csv.vantrel-save-fyBy6A", "d/e/f/.g.json.vantrel-save-000000"}) {
+    fs::create_directories((folder / name).parent_path());
+    folder.write(name, "left");
+  }
+  folder.write("pulls/.best.csv.keepme", "kept");
+  folder.write("pulls/for-tuner/.c.csv.a1B2c3", "kept");
+
+  std::vector<fs::path> removed = removeInterruptedSaves(folder.path());
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed, (std::vector<fs::path>{".a.txt.vantrel-save-a1B2c3", "d/e/f/.g.json.vantrel-save-000000",
+                                            "pulls/.b.csv.vantrel-save-Xy9z0Q",
+                                            "pulls/for-tuner/.c.csv.vantrel-save-fyBy6A"}));
+  EXPECT_EQ(folder.read("pulls/.best.csv.keepme"), "kept");
+  EXPECT_EQ(folder.read("pulls/for-tuner/.c.csv.a1B2c3"), "kept");
+  EXPECT_TRUE(removeInterruptedSaves(folder.path()).empty());
+  EXPECT_TRUE(removeInterruptedSaves(folder / "missing").empty());
+}
+
+}  // namespace
+}  // namespace vantrel
