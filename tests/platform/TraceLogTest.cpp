@@ -93,23 +93,24 @@ TEST_F(TraceLogFile, TheCutBeginsAtTheStartOfALine) {
   const struct {
     std::string old;
     std::uintmax_t keep;
-    const char* kept;
+    std::string kept;
   } cases[] = {
-      {old, 12, "third\n"},                // the newest 12 bytes begin inside "second"
-      {old, 13, "second\nthird\n"},        // exactly at the start of "second"
-      {old, 14, "second\nthird\n"},        // on the line feed before it
-      {old, 23, "second\nthird\n"},        // one byte short of the whole file
-      {old, 6, "third\n"},                 // the newest line alone
-      {old, 5, ""},                        // one byte short of it
-      {"short\n" + std::string(30, 'h') + "\n", 20, ""},              // a line longer than the kept part
-      {std::string(40, 'h') + "\nlast\n", 20, "last\n"},             // one before the newest lines
-      {"no line feed " + std::string(30, 'n'), 20, ""},              // a file of one unended line
+      {old, 12, "third\n"},                                 // the newest 12 bytes begin inside "second"
+      {old, 13, "second\nthird\n"},                         // exactly at the start of "second"
+      {old, 14, "second\nthird\n"},                         // on the line feed before it
+      {old, 23, "second\nthird\n"},                         // one byte short of the whole file
+      {old, 24, old},                                       // the whole file
+      {old, 6, "third\n"},                                  // the newest line alone
+      {old, 5, ""},                                         // one byte short of it
+      {"short\n" + std::string(30, 'h') + "\n", 20, ""},    // a line longer than the kept part
+      {std::string(40, 'h') + "\nlast\n", 20, "last\n"},   // one before the newest lines
+      {"no line feed " + std::string(30, 'n'), 20, ""},     // a file of one unended line
   };
   for (const auto& c : cases) {
     folder_.write("session.log", c.old);
     TraceLog small(folder_ / "session.log", 10, c.keep);
     small.append("m", moment);
-    EXPECT_EQ(text(), std::string(c.kept) + "2023-11-14 22:13:20.250  m\n") << "keep " << c.keep << " of " << c.old;
+    EXPECT_EQ(text(), c.kept + "2023-11-14 22:13:20.250  m\n") << "keep " << c.keep << " of " << c.old;
   }
 }
 
