@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <limits>
 
 #include "platform/AtomicFile.h"
@@ -14,6 +13,19 @@
 #include "platform/WholeLines.h"
 
 namespace vantrel {
+namespace {
+
+/// The newest whole lines of `text` that fit in `keep` bytes: its last `keep` bytes from the first
+/// line that begins among them. None when the newest line alone is longer than that.
+std::string_view newestWholeLines(std::string_view text, std::uintmax_t keep) {
+  if (text.size() <= keep) return text;
+  const std::size_t from = text.size() - static_cast<std::size_t>(keep);
+  if (text[from - 1] == '\n') return text.substr(from);
+  const std::size_t lineEnd = text.find('\n', from);
+  return lineEnd == std::string_view::npos ? std::string_view() : text.substr(lineEnd + 1);
+}
+
+}  // namespace
 
 TraceLog::TraceLog(std::filesystem::path path, std::uintmax_t cutAbove, std::uintmax_t keep)
     : path_(std::move(path)), cutAbove_(cutAbove), keep_(keep) {}
@@ -70,8 +82,7 @@ std::error_code TraceLog::cutWhenTooLarge() const {
   // Lines are short and the file is cut as soon as it passes the limit: it is read whole only then.
   const auto bytes = readFileBytes(path_, std::numeric_limits<std::size_t>::max(), &error);
   if (!bytes) return error;
-  const std::size_t kept = std::min<std::uintmax_t>(bytes->size(), keep_);
-  return writeFileAtomically(path_, std::string_view(*bytes).substr(bytes->size() - kept));
+  return writeFileAtomically(path_, newestWholeLines(*bytes, keep_));
 }
 
 }  // namespace vantrel

@@ -30,6 +30,9 @@ std::vector<std::string_view> tokens(std::string_view line) {
   return words;
 }
 
+/// The key sets a part of the gearing.
+bool isGearingKey(std::string_view key) { return key == "final" || key == "circumference_m" || key.starts_with("gear"); }
+
 }  // namespace
 
 std::string_view Gears::defaultText() {
@@ -53,13 +56,16 @@ circumference_m = 1.964
 )";
 }
 
-std::optional<Gears> Gears::parse(std::string_view text) {
+std::optional<Gears> Gears::parse(std::string_view text, std::vector<std::string>* unusable) {
   Gears gears{0, 0, {}};
   for (const std::string_view line : splitLines(text)) {
     const auto words = tokens(line);
-    if (words.size() < 2) continue;
-    const auto number = NumberText::parseDecimal(words[1]);
-    if (!number) continue;
+    if (words.empty() || !isGearingKey(words[0])) continue;
+    const auto number = words.size() < 2 ? std::nullopt : NumberText::parseDecimal(words[1]);
+    if (!number) {
+      if (unusable != nullptr) unusable->emplace_back(LogText::trimmedBlanks(line));
+      continue;
+    }
     if (words[0] == "final") {
       gears.final = *number;
     } else if (words[0] == "circumference_m") {
@@ -75,8 +81,12 @@ std::optional<Gears> Gears::parse(std::string_view text) {
 Gears::Loaded Gears::load(const std::filesystem::path& folder) {
   const auto text = ConfigFile::readOrStart(folder / fileName, defaultText());
   if (!text) return {standard(), {}};
-  if (auto gears = parse(*text)) return {std::move(*gears), {}};
-  return {standard(), {std::string(unusableNote)}};
+  std::vector<std::string> unusable;
+  auto gears = parse(*text, &unusable);
+  Loaded loaded{gears ? std::move(*gears) : standard(), {}};
+  for (const std::string& line : unusable) loaded.notes.push_back(ConfigFile::lineNote(fileName, line));
+  if (!gears) loaded.notes.emplace_back(unusableNote);
+  return loaded;
 }
 
 double Gears::calculatedGear(double rpm, double speed) const {

@@ -32,15 +32,18 @@ struct Gears {
 
   /// Reads "final", "circumference_m" and every "gear..." line ("key = number", "#" starts a
   /// comment, "=" optional). None unless the text gives a final drive and a circumference above 0
-  /// and at least two ratios: a file written with decimal commas ("3,900") gives none.
-  static std::optional<Gears> parse(std::string_view text);
+  /// and at least two ratios: a file written with decimal commas ("3,900") gives none. A line of
+  /// one of these keys whose value is no number ("gear3 = 1,521", a lone "final") is skipped and,
+  /// when `unusable` is given, added to it without the blanks at its ends; other keys are ignored.
+  static std::optional<Gears> parse(std::string_view text, std::vector<std::string>* unusable = nullptr);
 
   /// What `load` found: the gearing to use and the notes for the user.
   struct Loaded;
 
   /// Reads "gears.txt" from `folder` (see `ConfigFile::readOrStart`): the file's gearing, or the
   /// standard gearing with a note when the file gives none; the standard gearing without a note
-  /// when there is no text (missing, now written from `defaultText`, or unreadable).
+  /// when there is no text (missing, now written from `defaultText`, or unreadable). Each line
+  /// `parse` could not use gets its note (`ConfigFile::lineNote`) before that one.
   static Loaded load(const std::filesystem::path& folder);
 
   /// The gear (1 for first) that engine speed `rpm` and road speed `speed` (mph) match, as a

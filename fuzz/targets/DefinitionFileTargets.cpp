@@ -112,10 +112,21 @@ const Registration zipRegistration{{"zip-archive", "platform", zipArchive, impor
 
 bool imageSize(std::size_t size) { return std::ranges::find(RomImage::sizes, size) != RomImage::sizes.end(); }
 
+/// Intel HEX gives an image, or is refused with the reason for data past the end of one.
+void intelHex(std::string_view data) {
+  try {
+    if (const auto hex = RomImage::readIntelHex(data)) check(imageSize(hex->size()), "Intel HEX gives an image");
+  } catch (const RomImage::ImageError& error) {
+    check(error.message().starts_with("data at address 0x") &&
+              error.message().ends_with(" run past 1 MB, the end of a Subaru 32-bit ECU's program"),
+          "Intel HEX is refused only for data past 1 MB");
+  }
+}
+
 void romImage(Input input) {
   static const ScratchFile zipped("image.zip");
   const std::string_view data = text(input);
-  if (const auto hex = RomImage::readIntelHex(data)) check(imageSize(hex->size()), "Intel HEX gives an image");
+  intelHex(data);
   for (const auto& read : {std::function<RomImage()>([&] { return RomImage(data); }),
                            std::function<RomImage()>([&] { return RomImage::load(zipped.write(input)); })}) {
     try {
@@ -132,13 +143,17 @@ void romImage(Input input) {
 
 std::vector<Bytes> romSeeds() {
   using test::intelHexRecord;
+  using namespace std::string_view_literals;
   const std::vector<std::uint8_t> id = {'A', '2', 'W', 'C', '5', '2', '2', 'N'};
   const std::string hex = intelHexRecord(4, 0, {0x00, 0x00}) + intelHexRecord(0, 0x2004, id) +
                           intelHexRecord(2, 0, {0x7F, 0xF0}) + intelHexRecord(0, 0xFFF0, {1, 2, 3, 4}) +
                           intelHexRecord(5, 0, {0, 0, 0, 0}) + intelHexRecord(1, 0, {});
   const std::string extended = intelHexRecord(4, 0, {0x00, 0x0F}) + intelHexRecord(0, 0xFFFC, {9, 9, 9, 9}) +
                                intelHexRecord(3, 0, {0, 0, 0, 0}) + intelHexRecord(1, 0, {});
-  return {bytes(hex), bytes(extended), bytes(test::ZipBuilder().file("__MACOSX/x.hex", hex).file("a.hex", hex).bytes())};
+  // Found: data at 0x0F00FFFC, which the reader refuses as past 1 MB; the target took that for a crash.
+  constexpr std::string_view pastTheEnd = "\t:020000040F00EB\r\n:04FFFC0009090909DD\r\t\t\t\0\t\t\t\t\t\t\t\t\t\t\t\t\t0"sv;
+  return {bytes(hex), bytes(extended), bytes(test::ZipBuilder().file("__MACOSX/x.hex", hex).file("a.hex", hex).bytes()),
+          bytes(pastTheEnd)};
 }
 
 const Registration romRegistration{{"rom-image", "definitions", romImage, romSeeds}};

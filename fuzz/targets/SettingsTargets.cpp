@@ -67,7 +67,11 @@ const Registration expressionRegistration{{"expression", "settings", expression,
 // ---- gears.txt ---------------------------------------------------------------------------------
 
 void gearsText(Input input) {
-  const auto gears = Gears::parse(text(input));
+  std::vector<std::string> unusable;
+  const auto gears = Gears::parse(text(input), &unusable);
+  for (const std::string& line : unusable) {
+    check(!line.empty() && text(input).find(line) != std::string_view::npos, "a noted line is a line of the text");
+  }
   if (!gears) return;
   check(gears->final > 0 && gears->circumference > 0 && gears->ratios.size() >= 2, "usable gearing");
   for (const double rpm : {0.0, 3000.0, 7000.0}) {
@@ -79,7 +83,10 @@ void gearsText(Input input) {
   }
 }
 
-std::vector<Bytes> gearsSeeds() { return {bytes(Gears::defaultText()), bytes("final 4.11\ncircumference_m=2\ngear1=3\ngear2=2 # two\n")}; }
+std::vector<Bytes> gearsSeeds() {
+  return {bytes(Gears::defaultText()), bytes("final 4.11\ncircumference_m=2\ngear1=3\ngear2=2 # two\n"),
+          bytes("final = 3.9\ncircumference_m = 1.964\ngear1 = 3.636\ngear2 = 2.235\ngear3 = 1,521\ngear4 =\n")};
+}
 
 const Registration gearsRegistration{{"gears", "settings", gearsText, gearsSeeds}};
 

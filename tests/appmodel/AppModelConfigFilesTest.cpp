@@ -37,19 +37,20 @@ TEST_F(AppModelConfigFiles, DangerFileWithoutRulesArmsTheBuiltInOnesAfterOneNote
 
 TEST_F(AppModelConfigFiles, ReadingAgainReplacesOnlyThatFilesNotes) {
   writeData("danger.txt", "# nothing\n");
-  writeData("gears.txt", "final = 3,900\ncircumference_m = 1,964\ngear1 = 3,636\ngear2 = 2,235\n");
+  writeData("gears.txt", "final = 3,900\ncircumference_m = 1.964\ngear1 = 3.636\ngear2 = 2.235\n");
   AppModel& model = start();
   EXPECT_EQ(model.loadGears(), Gears::standard());
   model.loadDanger();
-  ASSERT_EQ(model.state().configNotes.size(), 2u);
+  ASSERT_EQ(model.state().configNotes.size(), 3u);
 
   writeData("danger.txt", "rpm > 7000\n");
   const std::vector<DangerRule> rules = model.loadDanger();
   ASSERT_EQ(rules.size(), 1u);
   EXPECT_EQ(rules[0].key, "rpm");
   EXPECT_EQ(model.state().configNotes,
-            std::vector<std::string>{"gears.txt could not be read (check for commas in numbers) - using the 2016 STI's "
-                                     "ratios until it is fixed"});
+            (std::vector<std::string>{"gears.txt line not understood, ignored: final = 3,900",
+                                      "gears.txt could not be read (check for commas in numbers) - using the 2016 "
+                                      "STI's ratios until it is fixed"}));
 }
 
 TEST_F(AppModelConfigFiles, EmptyPollTiersFileMeansNoSlowKeys) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <regex>
 
 #include "support/AsOrdinaryUser.h"
@@ -70,14 +71,47 @@ TEST_F(TraceLogFile, StampedNow) {
   EXPECT_TRUE(std::regex_match(text(), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  now\n)"))) << text();
 }
 
-TEST_F(TraceLogFile, AFileOverTheLimitKeepsItsNewestBytes) {
-  // One byte over: the newest 500,000 bytes stay, then the new line.
-  const std::string old = "A" + std::string(499'999, 'x') + std::string(500'000, 'y') + "\xC3";
+TEST_F(TraceLogFile, AFileOverTheLimitKeepsItsNewestWholeLines) {
+  // 18,182 lines of 55 bytes, 1,000,010 in all: the newest 9,090 of them fit in 500,000 bytes.
+  std::string old;
+  for (int number = 0; number < 18'182; ++number) {
+    char line[64];
+    std::snprintf(line, sizeof line, "2023-11-14 22:13:20.250  line %06d of an old session\n", number);
+    old += line;
+  }
+  ASSERT_EQ(old.size(), 1'000'010u);
   folder_.write("session.log", old);
   log_.append("after the cut", moment);
   const std::string line = "2023-11-14 22:13:20.250  after the cut\n";
-  EXPECT_EQ(size(), 500'000 + line.size());
-  EXPECT_EQ(text(), old.substr(old.size() - 500'000) + line);
+  EXPECT_EQ(size(), 499'950 + line.size());
+  EXPECT_TRUE(text().starts_with("2023-11-14 22:13:20.250  line 009092 of an old session\n")) << text().substr(0, 80);
+  EXPECT_EQ(text(), old.substr(old.size() - 499'950) + line);
+}
+
+TEST_F(TraceLogFile, TheCutBeginsAtTheStartOfALine) {
+  const std::string old = "first line\nsecond\nthird\n";  // 11 + 7 + 6 bytes
+  const struct {
+    std::string old;
+    std::uintmax_t keep;
+    std::string kept;
+  } cases[] = {
+      {old, 12, "third\n"},                                 // the newest 12 bytes begin inside "second"
+      {old, 13, "second\nthird\n"},                         // exactly at the start of "second"
+      {old, 14, "second\nthird\n"},                         // on the line feed before it
+      {old, 23, "second\nthird\n"},                         // one byte short of the whole file
+      {old, 24, old},                                       // the whole file
+      {old, 6, "third\n"},                                  // the newest line alone
+      {old, 5, ""},                                         // one byte short of it
+      {"short\n" + std::string(30, 'h') + "\n", 20, ""},    // a line longer than the kept part
+      {std::string(40, 'h') + "\nlast\n", 20, "last\n"},   // one before the newest lines
+      {"no line feed " + std::string(30, 'n'), 20, ""},     // a file of one unended line
+  };
+  for (const auto& c : cases) {
+    folder_.write("session.log", c.old);
+    TraceLog small(folder_ / "session.log", 10, c.keep);
+    small.append("m", moment);
+    EXPECT_EQ(text(), c.kept + "2023-11-14 22:13:20.250  m\n") << "keep " << c.keep << " of " << c.old;
+  }
 }
 
 TEST_F(TraceLogFile, AFileAtTheLimitIsNotCut) {
@@ -88,11 +122,11 @@ TEST_F(TraceLogFile, AFileAtTheLimitIsNotCut) {
 }
 
 TEST_F(TraceLogFile, TheCutKeepsTheFileItself) {
-  folder_.write("session.log", std::string(20, 'x'));
+  folder_.write("session.log", std::string(15, 'x') + "\nxxx\n");
   ASSERT_EQ(::chmod((folder_ / "session.log").c_str(), 0600), 0);
   TraceLog small(folder_ / "session.log", 10, 4);
   small.append("m", moment);
-  EXPECT_EQ(text(), "xxxx2023-11-14 22:13:20.250  m\n");
+  EXPECT_EQ(text(), "xxx\n2023-11-14 22:13:20.250  m\n");
   struct stat info {};
   ASSERT_EQ(::stat((folder_ / "session.log").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -135,8 +169,8 @@ TEST_F(TraceLogFile, ALogWhoseCutCannotBeMadeStopsGrowingAndSaysWhyOnce) {
   EXPECT_EQ(folder_.read(path), std::string(20, 'x') + halt);
 
   std::filesystem::permissions(folder, std::filesystem::perms(0755));
-  small.append("o", moment);  // the cut succeeds again, and the lines come back
-  EXPECT_EQ(folder_.read(path), "cut\n2023-11-14 22:13:20.250  o\n");
+  small.append("o", moment);  // the cut succeeds again (the halt line is too long to keep), and the lines come back
+  EXPECT_EQ(folder_.read(path), "2023-11-14 22:13:20.250  o\n");
 }
 
 TEST_F(TraceLogFile, ALogThatCannotBeOpenedIsLeftAlone) {

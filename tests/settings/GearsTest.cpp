@@ -123,13 +123,54 @@ TEST(Gears, LoadWritesTheStarterFileAndNotesAFileItCannotUse) {
   folder.write("gears.txt", "final = 3,900\ncircumference_m = 1,964\ngear1 = 3,636\ngear2 = 2,235\n");
   const auto commas = Gears::load(folder.path());
   EXPECT_EQ(commas.gears, Gears::standard());
-  EXPECT_EQ(commas.notes, std::vector<std::string>{"gears.txt could not be read (check for commas in numbers) - "
-                                                   "using the 2016 STI's ratios until it is fixed"});
+  EXPECT_EQ(commas.notes, (std::vector<std::string>{"gears.txt line not understood, ignored: final = 3,900",
+                                                    "gears.txt line not understood, ignored: circumference_m = 1,964",
+                                                    "gears.txt line not understood, ignored: gear1 = 3,636",
+                                                    "gears.txt line not understood, ignored: gear2 = 2,235",
+                                                    "gears.txt could not be read (check for commas in numbers) - "
+                                                    "using the 2016 STI's ratios until it is fixed"}));
   EXPECT_EQ(folder.read("gears.txt"), "final = 3,900\ncircumference_m = 1,964\ngear1 = 3,636\ngear2 = 2,235\n");
 
   // Windows-1252 text (a degree sign in a comment) is read as such.
   folder.write("gears.txt", "# 20\xB0""C\nfinal = 4.1\ncircumference_m = 2\ngear1 = 3\ngear2 = 2\n");
   EXPECT_EQ(Gears::load(folder.path()).gears, (Gears{4.1, 2, {3, 2}}));
+}
+
+TEST(Gears, LoadNotesEachGearingLineWhoseValueIsNoNumber) {
+  const std::string rest = "final = 3.9\ncircumference_m = 1.964\n";
+  const std::string fallback =
+      "gears.txt could not be read (check for commas in numbers) - using the 2016 STI's ratios until it is fixed";
+  struct Case {
+    std::string text;
+    Gears gears;
+    std::vector<std::string> notes;
+  };
+  const std::vector<Case> cases = {
+      // A decimal comma: the line is noted, and the ratios after it move down a gear.
+      {rest + "gear1           = 3.636\ngear2           = 2.235\ngear3           = 1,521\n"
+              "gear4           = 1.137\ngear5           = 0.971\n",
+       Gears{3.9, 1.964, {3.636, 2.235, 1.137, 0.971}},
+       {"gears.txt line not understood, ignored: gear3           = 1,521"}},
+      // Noted without the blanks at its ends, its comment kept.
+      {rest + "gear1 = 3\n\t gear2 = 2,235 # second \ngear3 = 2\n", Gears{3.9, 1.964, {3, 2}},
+       {"gears.txt line not understood, ignored: gear2 = 2,235 # second"}},
+      // Every gearing key, without a value or with a word for one.
+      {"final = 3,900\ncircumference_m\ngear1 =\ngearbox = four\ngear2 = 3\ngear3 = 2\n", Gears::standard(),
+       {"gears.txt line not understood, ignored: final = 3,900", "gears.txt line not understood, ignored: circumference_m",
+        "gears.txt line not understood, ignored: gear1 =", "gears.txt line not understood, ignored: gearbox = four",
+        fallback}},
+      // Silent as before: comments, empty lines, other keys (whatever their value), and extra words
+      // after a number.
+      {rest + "# gear3 = 1,521\n\n   \n#\nFinal = 3,9\ntyre = 245/40R18\n = 6\ngear1 = 3 extra\ngear2 = 2\n",
+       Gears{3.9, 1.964, {3, 2}}, {}},
+  };
+  test::TempFolder folder;
+  for (const auto& [text, gears, notes] : cases) {
+    folder.write("gears.txt", text);
+    const auto loaded = Gears::load(folder.path());
+    EXPECT_EQ(loaded.gears, gears) << text;
+    EXPECT_EQ(loaded.notes, notes) << text;
+  }
 }
 
 }  // namespace
