@@ -185,11 +185,13 @@ TEST_F(SessionLog, SimulatedSessionsWriteNothing) {
 }
 
 TEST_F(SessionLog, CutAboveAMillionBytes) {
-  const std::string old = std::string(500'001, 'o') + std::string(500'000, 'n');
-  write(old);
+  // A line of 500,001 bytes, then 5,000 of 100: the newest 500,000 bytes are the short lines.
+  std::string newest;
+  for (int i = 0; i < 5'000; ++i) newest += std::string(99, 'n') + "\n";
+  write(std::string(500'000, 'o') + "\n" + newest);
   LoggerEngine::log("after the cut");
   const std::string cut = text();
-  EXPECT_EQ(cut.substr(0, 500'000), std::string(500'000, 'n'));
+  EXPECT_EQ(cut.substr(0, 500'000), newest);
   EXPECT_TRUE(std::regex_match(cut.substr(500'000), std::regex(R"(\S+ \S+  after the cut\n)")));
 
   const std::string exact(1'000'000, 'x');

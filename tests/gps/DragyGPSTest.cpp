@@ -398,8 +398,10 @@ TEST_F(DragyGPSTest, TraceLinesAreStampedAndAdvertisedNamesEscaped) {
   EXPECT_TRUE(logged("heard DRG\\x1B[31m\\x0AX\\\\ " + otherID + " at -90 dBm, under dragy_min_rssi -85 - not connecting"));
 }
 
-TEST_F(DragyGPSTest, TheTraceIsCutToItsNewestHalfMillionBytes) {
-  const std::string old(1'000'001, 'x');
+TEST_F(DragyGPSTest, TheTraceIsCutToItsNewestWholeLinesInHalfAMillionBytes) {
+  // A line of 500,001 bytes, then 5,000 of 100: the newest 500,000 bytes are the short lines.
+  std::string old = std::string(500'000, 'x') + "\n";
+  for (int i = 0; i < 5'000; ++i) old += std::string(99, 'x') + "\n";
   files.write(dataFolder() / "gps.log", old);
   make();
   central->setState(BluetoothState::poweredOff);
@@ -407,6 +409,7 @@ TEST_F(DragyGPSTest, TheTraceIsCutToItsNewestHalfMillionBytes) {
   const std::string text = readLog();
   const std::string line = "GPS: Bluetooth is off\n";
   EXPECT_EQ(text.size(), 500'000 + stampLength + std::string("Bluetooth state 4\n").size() + stampLength + line.size());
+  EXPECT_EQ(text.substr(0, 500'000), old.substr(500'001));
   EXPECT_TRUE(text.ends_with(line));
 }
 
