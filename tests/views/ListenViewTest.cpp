@@ -384,7 +384,7 @@ TEST_F(ListenViewTest, TheRendererAnswersNothingOnceListenIsGone) {
 QImage windowWithSheet(QWidget& window, QWidget& sheet) {
   QImage image = window.grab().toImage();
   QPainter painter(&image);
-  painter.drawImage(sheet.pos() - window.pos(), sheet.grab().toImage());
+  painter.drawImage(sheet.geometry().topLeft() - window.geometry().topLeft(), sheet.grab().toImage());
   return image;
 }
 
@@ -438,7 +438,7 @@ TEST_F(ListenViewTest, RecordingsOfOneMinuteAreToldApartAndOpenWithIsAsHighAsIts
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(settleUntil([&] { return sheet->rows().size() == 59; }));
     for (const bool filling : {false, true}) {
-      if (filling) sheet->resize(size);
+      if (filling) sheet->setGeometry(window_->geometry());
       QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
       QCoreApplication::processEvents();
       const std::string at = std::string(sizeName) + (filling ? ", the browser as large as the window" : ", as it opens") +
@@ -449,20 +449,24 @@ TEST_F(ListenViewTest, RecordingsOfOneMinuteAreToldApartAndOpenWithIsAsHighAsIts
       ASSERT_EQ(cells.size(), 59u) << at;
       const int selected = 0;  // the newest, selected when the browser opens
       ASSERT_EQ(sheet->selected(), std::optional(sheet->rows().front().url)) << at;
+      std::vector<std::string> alike;
       for (int a = 0; a < 59; ++a) {
         for (int b = a + 1; b < 59 && a != selected; ++b) {
-          EXPECT_NE(cells[static_cast<std::size_t>(a)], cells[static_cast<std::size_t>(b)])
-              << at << ": " << lines.index(a, file).data().toString().toStdString() << " shows as "
-              << lines.index(b, file).data().toString().toStdString() << " does";
+          if (cells[static_cast<std::size_t>(a)] != cells[static_cast<std::size_t>(b)]) continue;
+          alike.push_back(lines.index(a, file).data().toString().toStdString() + " shows as " +
+                          lines.index(b, file).data().toString().toStdString() + " does");
         }
       }
+      EXPECT_TRUE(alike.empty()) << at << ": " << alike.size() << " pairs alike, as " << alike.front();
       // Whole or cut, every line's hover is its whole name or nothing.
       for (const int row : {0, 29, 58}) {
         const QString name = lines.index(row, file).data().toString();
         ASSERT_TRUE(names.contains(name)) << at << ": " << name.toStdString();
         const QString hover = fileHover(*sheet, row);
         EXPECT_TRUE(hover.isEmpty() || hover == name) << at << ": " << hover.toStdString();
-        if (size.width() == 1100 && !filling) EXPECT_EQ(hover, name) << at << ": the name is cut here";
+        if (size.width() == 1100 && !filling) {
+          EXPECT_EQ(hover, name) << at << ": the name is cut here";
+        }
       }
       // OPEN WITH... stands level with the buttons of its row, as high as they are, also once it
       // stands for another recording.
