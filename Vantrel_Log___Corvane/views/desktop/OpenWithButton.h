@@ -16,12 +16,11 @@ namespace vantrel {
 class AppModel;
 
 /// "OPEN WITH...": a menu button, 160 × 52 unless the row it stands in asks for another size, that
-/// opens one file (a pull, a LISTEN recording) in
-/// another application, chosen from those the desktop offers for the file's type. The menu is
-/// made afresh each time it opens; the chosen application gets the file through the model, which
-/// tells the person when the desktop could not start it or the file is gone. A file no application
-/// opens gets a menu of one disabled entry that says so. Without a file the button is dim and
-/// disabled.
+/// opens one file (a pull, a LISTEN recording) in another application, chosen from those the
+/// desktop offers for the file's type. The menu is made afresh each time it opens; the chosen
+/// application gets the file through the model, which tells the person when the desktop could not
+/// start it or the file is gone. A file no application opens gets a menu of one disabled entry that
+/// says so. Without a file the button is dim and disabled.
 class OpenWithButton final : public QToolButton {
   Q_OBJECT
 
