@@ -604,6 +604,99 @@ TEST_F(DiagViewTest, Gallery) {
   EXPECT_GT(diag.traceList().model()->rowCount(), 10);
 }
 
+// The window's DIAG panel, its wire trace given lines as the session gives them.
+class TraceInWindow : public WindowTest {
+ protected:
+  void SetUp() override {
+    open();
+    log().setPanel({AppModel::Panel::Kind::diag});
+  }
+  AppModel& log() { return models_->log; }
+  TraceBox& box() {
+    return dynamic_cast<DiagView&>(dynamic_cast<LogRootView&>(shell().content()).content()).traceList();
+  }
+  void append(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) log().appendTrace(line);
+  }
+  // The newest line, a command in cyan, lies whole in the rows' view above the sideways bar, which
+  // the long line brought, and is painted there.
+  void expectNewestWhole(const std::string& at) {
+    // What the event loop does before the person sees the box: the delayed layout of the rows,
+    // the scroll bars it shows.
+    for (int pass = 0; pass < 3; ++pass) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      QCoreApplication::processEvents();
+    }
+    TraceBox& trace = box();
+    const QScrollBar& sideways = *trace.horizontalScrollBar();
+    ASSERT_TRUE(sideways.isVisible()) << at << ": no sideways bar";
+    const QRect viewport(trace.viewport()->mapTo(&trace, QPoint(0, 0)), trace.viewport()->size());
+    EXPECT_LE(viewport.bottom(), sideways.mapTo(&trace, QPoint(0, 0)).y() - 1) << at << ": the rows reach under the bar";
+    const int rows = trace.model()->rowCount();
+    const QRect newest = trace.visualRect(trace.model()->index(rows - 1, 0));
+    EXPECT_TRUE(newest.top() >= 0 && newest.bottom() < trace.viewport()->height())
+        << at << ": the newest line at " << newest.top() << ".." << newest.bottom() << " of " << trace.viewport()->height();
+    const QImage image = trace.viewport()->grab().toImage();
+    EXPECT_GT(pixelsNear(image, newest.intersected(trace.viewport()->rect()), QColor(Shade::cyan).name(), 24), 0) << at;
+  }
+};
+
+std::vector<std::string> replies(int count) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < count; ++i) lines.push_back("< 80 F0 10 39 FF A2 " + std::to_string(i));
+  return lines;
+}
+
+// A line far wider than the trace column: a reply of many bytes.
+std::string longLine(char direction) {
+  std::string line(1, direction);
+  for (int i = 0; i < 60; ++i) line += " A2 3F";
+  return line;
+}
+
+struct TraceCase {
+  const char* name;
+  std::vector<std::string> before;  ///< the lines when the panel opens
+  /// The lines that then come, one at a time; the newest is checked after each.
+  std::vector<std::string> arriving;
+};
+
+std::vector<std::string> with(std::vector<std::string> lines, std::vector<std::string> more) {
+  lines.insert(lines.end(), more.begin(), more.end());
+  return lines;
+}
+
+// Whenever the trace shows its newest line, the sideways bar a long line brings never covers it:
+// when the panel opens and as lines arrive, while the list grows and once it is full.
+TEST_F(TraceInWindow, TheNewestLineStaysAboveTheSidewaysBar) {
+  const TraceCase cases[] = {
+      {"opens after a long line", with(with(replies(40), {longLine('<')}), with(replies(40), {"> ati"})), {}},
+      {"opens on a long newest line", with(replies(80), {longLine('>')}), {}},
+      {"a long line arrives", replies(80), {longLine('>'), "> ati", "> 80 10 F0 01 BF 40", longLine('>'), "> ati"}},
+      {"lines arrive on a full list", with(with(replies(390), {longLine('<')}), with(replies(9), {"> ati"})),
+       {"> ati", longLine('>'), "> 80 10 F0 01 BF 40"}},
+  };
+  const std::pair<QSize, const char*> sizes[] = {
+      {{1100, 719}, "1100x719"}, {{1280, 800}, "1280x800"}, {{1366, 768}, "1366x768"}};
+  for (const TraceCase& test : cases) {
+    for (const auto& [size, sizeName] : sizes) {
+      const std::string at = std::string(test.name) + " at " + sizeName;
+      // A fresh panel over the lines: the panel is made afresh each time it opens.
+      log().setPanel({});
+      AppModelProbe::state(log()).trace.clear();
+      append(test.before);
+      log().setPanel({AppModel::Panel::Kind::diag});
+      grabAt(size);
+      if (!test.before.empty() && test.arriving.empty()) expectNewestWhole(at + ", on opening");
+      for (std::size_t i = 0; i < test.arriving.size(); ++i) {
+        append({test.arriving[i]});
+        expectNewestWhole(at + ", after " + std::to_string(i + 1) + " new lines");
+      }
+      saveScreenshot(grabAt(size), QString::fromUtf8(test.name).replace(' ', '_') + "_" + sizeName);
+    }
+  }
+}
+
 // With LISTEN holding the cable, the choices are saved and then CONNECT is refused.
 TEST_F(WindowTest, DiagSaveAndReconnectWhileListenRunsSavesThenShowsTheRefusal) {
   FakeOpenport cable;

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPainter>
+#include <QTableView>
+#include <QToolTip>
 #include <QTest>
 #include <tuple>
 
@@ -19,6 +23,7 @@
 #include "views/listen/ListenRecordingViewer.h"
 #include "views/listen/ListenScreen.h"
 #include "views/listen/ListenView.h"
+#include "views/desktop/OpenWithButton.h"
 #include "views/widgets/BigButton.h"
 
 namespace vantrel::test {
@@ -373,6 +378,114 @@ TEST_F(ListenViewTest, TheRendererAnswersNothingOnceListenIsGone) {
   window_.reset();
   models_.reset();
   EXPECT_EQ(renderer(), std::nullopt);
+}
+
+// The window with the browser over it, where the desktop puts a window-modal sheet.
+QImage windowWithSheet(QWidget& window, QWidget& sheet) {
+  QImage image = window.grab().toImage();
+  QPainter painter(&image);
+  painter.drawImage(sheet.geometry().topLeft() - window.geometry().topLeft(), sheet.grab().toImage());
+  return image;
+}
+
+// The FILE cell of each line as the browser paints it, the table scrolled to each in turn.
+std::vector<QImage> fileCells(ListenLogsView& sheet) {
+  QTableView& table = sheet.table();
+  const int file = table.model()->columnCount() - 1;
+  std::vector<QImage> cells;
+  for (int row = 0; row < table.model()->rowCount(); ++row) {
+    const QModelIndex index = table.model()->index(row, file);
+    table.scrollTo(index);
+    QCoreApplication::processEvents();
+    cells.push_back(table.viewport()->grab(table.visualRect(index)).toImage());
+  }
+  return cells;
+}
+
+// The hover help of the FILE cell of `row`; empty when it has none.
+QString fileHover(ListenLogsView& sheet, int row) {
+  QTableView& table = sheet.table();
+  const QModelIndex index = table.model()->index(row, table.model()->columnCount() - 1);
+  table.scrollTo(index);
+  QCoreApplication::processEvents();
+  QToolTip::hideText();
+  const QPoint at = table.visualRect(index).center();
+  QHelpEvent event(QEvent::ToolTip, at, table.viewport()->mapToGlobal(at));
+  QApplication::sendEvent(table.viewport(), &event);
+  return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// A minute of LISTEN recordings, one a second, lies in the browser with names alike but for their
+// seconds: at every window size, with the browser as it opens and as large as the window, each
+// line's file shows differently, a name cut short has its whole in its hover, and OPEN WITH... is
+// as high as the buttons beside it.
+TEST_F(ListenViewTest, RecordingsOfOneMinuteAreToldApartAndOpenWithIsAsHighAsItsRow) {
+  const std::string recording = "Time (sec),RPM (rpm),Wideband AFR (AFR),AFR valid\n0.000,3000,12.50,1\n1.000,3500,11.80,1\n";
+  QStringList names;
+  for (int second = 1; second <= 59; ++second) {
+    const QString name = QStringLiteral("listen-sim-20261217-1520%1.csv").arg(second, 2, 10, QLatin1Char('0'));
+    home_.folder().write("Documents/Vantrel Log/pulls/" + name.toStdString(), recording);
+    names << name;
+  }
+  open();
+  suite().setSection(SuiteSection::listen);
+  const std::pair<QSize, const char*> sizes[] = {
+      {{1100, 719}, "1100x719"}, {{1280, 800}, "1280x800"}, {{1366, 768}, "1366x768"}};
+  for (const auto& [size, sizeName] : sizes) {
+    grabAt(size);
+    listen().setShowLogs(true);
+    ListenLogsView* sheet = view().logsSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return sheet->rows().size() == 59; }));
+    for (const bool filling : {false, true}) {
+      if (filling) sheet->setGeometry(window_->geometry());
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      QCoreApplication::processEvents();
+      const std::string at = std::string(sizeName) + (filling ? ", the browser as large as the window" : ", as it opens") +
+                             " (" + std::to_string(sheet->width()) + " wide)";
+      const QAbstractItemModel& lines = *sheet->table().model();
+      const int file = lines.columnCount() - 1;
+      const std::vector<QImage> cells = fileCells(*sheet);
+      ASSERT_EQ(cells.size(), 59u) << at;
+      const int selected = 0;  // the newest, selected when the browser opens
+      ASSERT_EQ(sheet->selected(), std::optional(sheet->rows().front().url)) << at;
+      std::vector<std::string> alike;
+      for (int a = 0; a < 59; ++a) {
+        for (int b = a + 1; b < 59 && a != selected; ++b) {
+          if (cells[static_cast<std::size_t>(a)] != cells[static_cast<std::size_t>(b)]) continue;
+          alike.push_back(lines.index(a, file).data().toString().toStdString() + " shows as " +
+                          lines.index(b, file).data().toString().toStdString() + " does");
+        }
+      }
+      EXPECT_TRUE(alike.empty()) << at << ": " << alike.size() << " pairs alike, as " << alike.front();
+      // Whole or cut, every line's hover is its whole name or nothing.
+      for (const int row : {0, 29, 58}) {
+        const QString name = lines.index(row, file).data().toString();
+        ASSERT_TRUE(names.contains(name)) << at << ": " << name.toStdString();
+        const QString hover = fileHover(*sheet, row);
+        EXPECT_TRUE(hover.isEmpty() || hover == name) << at << ": " << hover.toStdString();
+        if (size.width() == 1100 && !filling) {
+          EXPECT_EQ(hover, name) << at << ": the name is cut here";
+        }
+      }
+      // OPEN WITH... stands level with the buttons of its row, as high as they are, also once it
+      // stands for another recording.
+      for (const int row : {0, 7}) {
+        sheet->select(sheet->rows().at(static_cast<std::size_t>(row)).url);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const OpenWithButton& openWith = sheet->openWithButton();
+        const BigButton& viewButton = sheet->viewButton();
+        EXPECT_TRUE(openWith.isEnabled()) << at;
+        EXPECT_EQ(openWith.height(), viewButton.height()) << at;
+        EXPECT_EQ(openWith.mapTo(sheet, QPoint(0, 0)).y(), viewButton.mapTo(sheet, QPoint(0, 0)).y()) << at;
+      }
+      sheet->select(sheet->rows().front().url);
+      QToolTip::hideText();
+      saveScreenshot(windowWithSheet(*window_, *sheet), QString::fromUtf8(sizeName) + (filling ? "_filling" : ""));
+    }
+    listen().setShowLogs(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 }  // namespace

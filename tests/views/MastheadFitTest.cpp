@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -94,13 +95,40 @@ class MastheadFit : public WindowTest {
     }
     EXPECT_EQ(tabs.pageMenuFrame().size(), QSize(64, 40)) << at;
     EXPECT_EQ(in(tabs, band).right(), band.width() - 18 - 1) << at;
-    // The vehicle line is whole or cut short with "…", never cut in the middle of a letter.
+    // The vehicle line is there, whole or cut short with "…" in no less than 120, never cut in the
+    // middle of a letter; cut, it has its whole in its hover.
     const QLabel& line = band.vehicleLine();
-    const QString whole = models_->log.simulating() ? QStringLiteral("SIMULATOR   /   NO VEHICLE") : QString();
-    EXPECT_TRUE(line.text() == whole || line.text().isEmpty() || line.text().endsWith(QChar(0x2026))) << at;
-    EXPECT_TRUE(whole.startsWith(line.text().chopped(line.text().endsWith(QChar(0x2026)) ? 1 : 0))) << at;
-    // No user tab is narrower than its floor; the page shown has its tab in view.
-    for (std::size_t i = 0; i < tabs.pageTabCount(); ++i) EXPECT_GE(tabs.pageTab(i).width(), 56) << at << ", tab " << i;
+    const QString whole = QStringLiteral("SIMULATOR   /   NO VEHICLE");
+    ASSERT_TRUE(models_->log.simulating());
+    const bool cut = line.text() != whole;
+    EXPECT_TRUE(!cut || line.text().endsWith(QChar(0x2026))) << at << ": " << line.text().toStdString();
+    EXPECT_TRUE(whole.startsWith(line.text().chopped(cut ? 1 : 0))) << at;
+    EXPECT_GT(line.text().size(), 4) << at << ": the vehicle line is all but gone";
+    if (cut) {
+      EXPECT_GE(line.width(), 120) << at;
+    }
+    EXPECT_EQ(line.toolTip(), cut ? whole : QString()) << at;
+    // No user tab is narrower than its floor; one narrower than the frame that shows its caption
+    // whole at the smallest size has the caption in its hover, the others have none.
+    for (std::size_t i = 0; i < tabs.pageTabCount(); ++i) {
+      const BigButton& tab = tabs.pageTab(i);
+      const std::string named = at + ", tab " + tab.fields().caption.toStdString();
+      EXPECT_GE(tab.width(), 56) << named;
+      EXPECT_EQ(tab.toolTip(), tab.width() < tab.leastWidth() ? tab.fields().caption : QString()) << named;
+    }
+    // The user tabs narrow only where the row has no more room: past the vehicle line's end (its
+    // text's end when whole, its room's when cut) there is no more than the least gap of 12 before
+    // the tabs.
+    bool narrowed = false;
+    for (std::size_t i = 0; i < tabs.pageTabCount(); ++i) {
+      narrowed = narrowed || tabs.pageTab(i).width() < std::max(150, tabs.pageTab(i).wholeWidth()) - 1;
+    }
+    if (narrowed) {
+      const int lineEnd = cut ? in(line, band).right() + 1
+                              : in(line, band).left() + QFontMetrics(line.font()).horizontalAdvance(line.text());
+      EXPECT_LE(in(tabs.mainTab(), band).left() - lineEnd, 12 + 1) << at << ": room left beside narrowed tabs";
+    }
+    // The page shown has its tab in view.
     const std::size_t shownPage = static_cast<std::size_t>(models_->log.state().page - 2);
     EXPECT_TRUE(in(tabs.pageStrip(), band).contains(in(tabs.pageTab(shownPage), band))) << at;
   }
@@ -121,6 +149,44 @@ TEST_F(MastheadFit, TabsLogoAndVehicleLineNeverCoverOneAnotherWithOneThreeOrSixP
                        QString::number(pages) + "pages_" + size.name + (help ? "_help" : ""));
       }
     }
+  }
+  suite().setShowHelp(false);
+}
+
+// A page whose name is too long for a tab of 150: its tab takes the room beside it and shows the
+// name whole at full size where the band has that room, else narrows with the name in its hover.
+TEST_F(MastheadFit, ATabWithALongNameTakesTheRoomThereIsBeforeItNarrows) {
+  fakes_.prompter.textAnswers.push_back("Track day boost and knock watch");
+  models_->log.addPage();
+  const QString caption = QStringLiteral("TRACK DAY BOOST AND KNOCK WATCH");
+  struct Case {
+    QSize window;
+    bool help;
+    bool whole;  ///< the caption shows whole at full size
+  };
+  const Case cases[] = {{{1280, 800}, false, true},
+                        {{1366, 768}, false, true},
+                        {{1920, 1080}, false, true},
+                        {{1100, 719}, true, false}};
+  for (const Case& test : cases) {
+    suite().setShowHelp(test.help);
+    const QImage image = grabAt(test.window);
+    const std::string at = std::to_string(test.window.width()) + (test.help ? " with the cheat sheet" : "");
+    checkBand(at);
+    const BigButton& tab = masthead().tabs().pageTab(0);
+    ASSERT_EQ(tab.fields().caption, caption);
+    if (test.whole) {
+      EXPECT_GT(tab.width(), 150) << at;
+      EXPECT_EQ(tab.shownCaption().text, caption) << at;
+      EXPECT_EQ(tab.shownCaption().pixels, 16) << at;
+      EXPECT_EQ(tab.toolTip(), QString()) << at;
+    } else {
+      EXPECT_NE(tab.shownCaption().text, caption) << at;
+      EXPECT_EQ(tab.toolTip(), caption) << at;
+    }
+    const Masthead& band = masthead();
+    saveScreenshot(image.copy(QRect(band.mapTo(window_.get(), QPoint(0, 0)), band.size())),
+                   QString::number(test.window.width()) + (test.help ? "_help" : ""));
   }
   suite().setShowHelp(false);
 }

@@ -22,7 +22,7 @@ const QString noApplication = QStringLiteral("No application opens this file");
 void OpenWithButton::showFor(const std::optional<std::filesystem::path>& url, OpenWithButton*& button,
                              QLayout& layout) {
   if (button->url() == url) return;
-  auto* replacement = new OpenWithButton(button->model_, url);
+  auto* replacement = new OpenWithButton(button->model_, url, button->face_);
   delete layout.replaceWidget(button, replacement);
   button->hide();
   button->deleteLater();
@@ -30,11 +30,11 @@ void OpenWithButton::showFor(const std::optional<std::filesystem::path>& url, Op
   button->show();
 }
 
-OpenWithButton::OpenWithButton(AppModel& model, std::optional<std::filesystem::path> url, QWidget* parent)
-    : QToolButton(parent), model_(model), url_(std::move(url)), menu_(new QMenu(this)) {
+OpenWithButton::OpenWithButton(AppModel& model, std::optional<std::filesystem::path> url, QSize face, QWidget* parent)
+    : QToolButton(parent), model_(model), url_(std::move(url)), face_(face), menu_(new QMenu(this)) {
   setText(caption);
   setFocusPolicy(Qt::NoFocus);
-  setFixedSize(faceWidth, faceHeight);
+  setFixedSize(face_);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setPopupMode(QToolButton::InstantPopup);
   setMenu(menu_);

@@ -15,12 +15,12 @@ namespace vantrel {
 
 class AppModel;
 
-/// "OPEN WITH...": a 160 × 52 menu button that opens one file (a pull, a LISTEN recording) in
-/// another application, chosen from those the desktop offers for the file's type. The menu is
-/// made afresh each time it opens; the chosen application gets the file through the model, which
-/// tells the person when the desktop could not start it or the file is gone. A file no application
-/// opens gets a menu of one disabled entry that says so. Without a file the button is dim and
-/// disabled.
+/// "OPEN WITH...": a menu button, 160 × 52 unless the row it stands in asks for another size, that
+/// opens one file (a pull, a LISTEN recording) in another application, chosen from those the
+/// desktop offers for the file's type. The menu is made afresh each time it opens; the chosen
+/// application gets the file through the model, which tells the person when the desktop could not
+/// start it or the file is gone. A file no application opens gets a menu of one disabled entry that
+/// says so. Without a file the button is dim and disabled.
 class OpenWithButton final : public QToolButton {
   Q_OBJECT
 
@@ -28,11 +28,13 @@ class OpenWithButton final : public QToolButton {
   static constexpr int faceWidth = 160;
   static constexpr int faceHeight = 52;
 
-  OpenWithButton(AppModel& model, std::optional<std::filesystem::path> url, QWidget* parent = nullptr);
+  /// A button of the size `face` for `url`.
+  OpenWithButton(AppModel& model, std::optional<std::filesystem::path> url, QSize face = {faceWidth, faceHeight},
+                 QWidget* parent = nullptr);
 
   const std::optional<std::filesystem::path>& url() const { return url_; }
   /// Makes `button`, which stands in `layout`, the button for `url`: a button is made for one file,
-  /// so another file gets a new button in the old one's place.
+  /// so another file gets a new button of the same size in the old one's place.
   static void showFor(const std::optional<std::filesystem::path>& url, OpenWithButton*& button, QLayout& layout);
 
   /// The menu's items for the file: the desktop's applications for its type; none without a file.
@@ -42,7 +44,7 @@ class OpenWithButton final : public QToolButton {
   /// Opens the file with `application`, without waiting for it; the model tells a refusal.
   void open(const DesktopApplications::Application& application) const;
 
-  QSize sizeHint() const override { return {faceWidth, faceHeight}; }
+  QSize sizeHint() const override { return face_; }
   QSize minimumSizeHint() const override { return sizeHint(); }
 
  protected:
@@ -53,6 +55,7 @@ class OpenWithButton final : public QToolButton {
 
   AppModel& model_;
   std::optional<std::filesystem::path> url_;
+  QSize face_;
   QMenu* menu_;
 };
 

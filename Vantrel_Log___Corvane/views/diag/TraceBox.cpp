@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QAbstractItemDelegate>
 #include <QAbstractListModel>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStaticText>
 
 #include "model/Theme.h"
@@ -72,11 +74,11 @@ class TraceBox::Lines final : public QAbstractListModel {
   std::size_t shown_ = 0;
 };
 
-// Sizes every row as one line of the font, and paints a row where the view asks for one outside
-// its layer (a dragged row's picture).
+// Sizes every row as one line of the font as wide as the widest line, and paints a row where the
+// view asks for one outside its layer (a dragged row's picture).
 class TraceBox::LinePainter final : public QAbstractItemDelegate {
  public:
-  using QAbstractItemDelegate::QAbstractItemDelegate;
+  explicit LinePainter(TraceBox& box) : QAbstractItemDelegate(&box), box_(box) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const bool selected = option.state & QStyle::State_Selected;
@@ -85,14 +87,18 @@ class TraceBox::LinePainter final : public QAbstractItemDelegate {
     paintLine(*painter, option.rect.topLeft(), index.data().toString(), index.data(Qt::ForegroundRole).value<QColor>());
   }
 
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const QFontMetrics metrics(option.font);
-    return {metrics.horizontalAdvance(index.data().toString()), metrics.height()};
+  // The view takes one row's size for all of them: every row is as wide as the widest line, so the
+  // sideways scroll reaches the end of each.
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    return {box_.widest_, QFontMetrics(option.font).height()};
   }
+
+ private:
+  TraceBox& box_;
 };
 
 TraceBox::TraceBox(const std::vector<std::string>& lines, QWidget* parent)
-    : QListView(parent), lines_(lines), model_(new Lines(lines, this)), painter_(new LinePainter(this)) {
+    : QListView(parent), lines_(lines), model_(new Lines(lines, this)), painter_(new LinePainter(*this)) {
   setModel(model_);
   setItemDelegate(painter_);
   setUniformItemSizes(true);
@@ -107,22 +113,41 @@ TraceBox::TraceBox(const std::vector<std::string>& lines, QWidget* parent)
                     .arg(innerMargin));
   // The layer covers the whole viewport: nothing needs filling under it.
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  // The range grows after the rows were scrolled to: a row laid out later, or the sideways bar
+  // taking room from the rows, would leave the newest line under the bar.
+  QScrollBar& rows = *verticalScrollBar();
+  connect(&rows, &QScrollBar::valueChanged, this, [this, &rows](int value) { following_ = value == rows.maximum(); });
+  connect(&rows, &QScrollBar::rangeChanged, this, [this, &rows](int, int maximum) {
+    if (following_) rows.setValue(maximum);
+  });
   model_->follow();
+  widest_ = widestLine();
 }
 
 TraceBox::~TraceBox() = default;
 
+int TraceBox::widestLine() const {
+  // The font is monospaced: the line of the most characters is the widest.
+  const auto longest = std::ranges::max_element(lines_, {}, &std::string::size);
+  return longest == lines_.end() ? 0 : QFontMetrics(font()).horizontalAdvance(QString::fromStdString(*longest));
+}
+
 void TraceBox::follow() {
+  const int widest = std::exchange(widest_, widestLine());
   if (model_->follow()) {
+    following_ = true;
     scrollToBottom();
   } else {
     // A full list dropped its oldest line: every row shows another line in the same place.
     viewport()->update();
+    // The rows are laid out again only for another widest line, which changes how far they scroll sideways.
+    if (widest != widest_) scheduleDelayedItemsLayout();
   }
 }
 
 void TraceBox::showEvent(QShowEvent* event) {
   QListView::showEvent(event);
+  following_ = true;
   scrollToBottom();
 }
 

@@ -15,7 +15,9 @@ namespace vantrel {
 /// in the monospaced font; a command the cable sent (a line beginning with ">") in cyan, every
 /// other line in the text colour. Rows can be selected. The box opens at its newest line and
 /// scrolls to each new line while the list grows; once the list is full, a new line moves every
-/// row up one place and the view stays where it is.
+/// row up one place and the view stays where it is. While the box shows its newest line it keeps
+/// it whole in view when its room changes, as when a long line brings the sideways scroll bar.
+/// The rows scroll sideways as far as the widest line the list holds needs.
 ///
 /// A new line costs the same however many rows the box shows. The rows are painted into a layer
 /// that remembers which line it drew in each place. The layer is a ring of rows: moving the rows
@@ -69,6 +71,8 @@ class TraceBox final : public QListView {
     bool operator==(const Frame&) const = default;
   };
 
+  /// The width of the widest line of the list.
+  int widestLine() const;
   Frame frameNow() const;
   std::vector<Place> placesNow(const Frame& frame) const;
   /// How many rows the lines moved up (down when negative) since the layer was painted: the move
@@ -90,6 +94,9 @@ class TraceBox final : public QListView {
   std::vector<Place> places_;
   std::size_t start_ = 0;
   int placesPainted_ = 0;
+  /// Whether the box is scrolled to its end, so a change of its scroll range keeps it there.
+  bool following_ = true;
+  int widest_ = 0;  ///< the widest line's width when the list last changed
 };
 
 }  // namespace vantrel

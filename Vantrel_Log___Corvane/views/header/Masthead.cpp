@@ -63,14 +63,17 @@ void Masthead::resizeEvent(QResizeEvent* event) {
 
 void Masthead::layOut() {
   const int room = width() - rightMargin - smallestGap;
-  const bool discOnly = room - Logo::frame.width() < tabs_->widthAt(PageTabs::Step::floor);
-  logo_->setDiscOnly(discOnly);
+  const int textWidth = QFontMetrics(vehicle_->font()).horizontalAdvance(vehicleText_);
+  const int kept = std::min(vehicleFloor, textWidth);
+  const int tabsLeast = tabs_->minimumSizeHint().width();
+  logo_->setDiscOnly(room - Logo::frame.width() - kept < tabs_->widthAt(PageTabs::Step::floor));
   const int logoWidth = logo_->width();
   const int rest = room - logoWidth;
-  // The vehicle line has what the tabs leave with their captions whole at full size, up to its text.
-  const int textWidth = QFontMetrics(vehicle_->font()).horizontalAdvance(vehicleText_);
-  const int vehicle = std::clamp(rest - tabs_->widthAt(PageTabs::Step::wholeCaption), 0, textWidth);
-  const int tabs = std::clamp(rest - vehicle, tabs_->minimumSizeHint().width(), tabs_->sizeHint().width());
+  // The vehicle line has what the tabs leave with their captions whole at full size, up to its
+  // text and down to `kept`; below that only when the tabs could not give way any further.
+  const int vehicle = std::min(std::clamp(rest - tabs_->widthAt(PageTabs::Step::wholeCaption), kept, textWidth),
+                               std::max(rest - tabsLeast, 0));
+  const int tabs = std::clamp(rest - vehicle, tabsLeast, tabs_->sizeHint().width());
 
   const auto centred = [](int h) { return (bandHeight - h) / 2; };
   logo_->move(0, centred(Logo::frame.height()));

@@ -63,9 +63,10 @@ int PageTabs::innerGaps() const {
 std::vector<std::vector<double>> PageTabs::pageTabSteps() const {
   std::vector<std::vector<double>> steps;
   for (const BigButton* page : pageTabs_) {
+    const double wide = std::max<double>(page->wholeWidth(), pageTabWidth);
     const double whole = std::clamp<double>(page->wholeWidth(), pageTabFloor, pageTabWidth);
     const double small = std::clamp<double>(page->leastWidth(), pageTabFloor, whole);
-    steps.push_back({pageTabWidth, whole, small, pageTabFloor});
+    steps.push_back({wide, pageTabWidth, whole, small, pageTabFloor});
   }
   return steps;
 }
@@ -76,7 +77,7 @@ int PageTabs::widthAt(Step step) const {
   return fixedPart() + innerGaps() + static_cast<int>(std::ceil(tabs));
 }
 
-QSize PageTabs::sizeHint() const { return {widthAt(Step::own), tabHeight}; }
+QSize PageTabs::sizeHint() const { return {widthAt(Step::wide), tabHeight}; }
 
 QSize PageTabs::minimumSizeHint() const { return {fixedPart(), tabHeight}; }
 
@@ -147,12 +148,7 @@ void PageTabs::layOut() {
   int tabsWidth = 0;
   for (std::size_t i = 0; i < pageTabs_.size(); ++i) {
     const int w = static_cast<int>(std::floor(widths[i]));
-    BigButton& page = *pageTabs_[i];
-    if (page.fields().width != static_cast<double>(w)) {
-      BigButton::Fields fields = page.fields();
-      fields.width = w;
-      page.setFields(std::move(fields));
-    }
+    setPageTabWidth(*pageTabs_[i], w);
     tabsWidth += (i ? spacing : 0) + w;
   }
   // The strip shows as much of its tabs as the row has room for.
@@ -175,6 +171,16 @@ void PageTabs::layOut() {
     page->move(left, 0);
     left += page->width() + spacing;
   }
+}
+
+void PageTabs::setPageTabWidth(BigButton& page, int width) {
+  if (page.fields().width != static_cast<double>(width)) {
+    BigButton::Fields fields = page.fields();
+    fields.width = width;
+    page.setFields(std::move(fields));
+  }
+  const QString& caption = page.fields().caption;
+  page.setToolTip(page.shownCaption().text == caption ? QString() : caption);
 }
 
 void PageTabs::scrollBy(int pixels) {

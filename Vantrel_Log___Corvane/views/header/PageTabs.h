@@ -14,11 +14,13 @@ class PageMenu;
 /// name in capitals, "+ PAGE", and while a user page shows, the page menu. The tab of the page on
 /// the board is filled with the accent; while a panel covers the board no tab is.
 ///
-/// "MAIN", "PERF", "+ PAGE" and the menu keep their widths. In a row too narrow for every user tab
-/// at 150, the user tabs give way together in steps: first to the width that shows their caption
-/// whole at full size, then whole at the smallest size, then to `pageTabFloor` with the caption cut.
+/// "MAIN", "PERF", "+ PAGE" and the menu keep their widths. A user tab whose caption is too long for
+/// 150 widens to show it whole at full size where the row has the room. In a narrower row the user
+/// tabs give way together in steps: to 150, then to the width that shows their caption whole at
+/// full size, then whole at the smallest size, then to `pageTabFloor` with the caption cut.
 /// Narrower still, the user tabs scroll sideways in their own strip, by the wheel, and the tab of
-/// the page shown is always scrolled into view.
+/// the page shown is always scrolled into view. A tab whose caption is cut has it whole in its
+/// hover help.
 class PageTabs final : public QWidget {
   Q_OBJECT
 
@@ -32,8 +34,9 @@ class PageTabs final : public QWidget {
   /// The least width of a user tab: a few letters of its caption and "…".
   static constexpr int pageTabFloor = 56;
 
-  /// How far the user tabs have given way.
-  enum class Step { own, wholeCaption, smallCaption, floor };
+  /// How far the user tabs have given way: `wide` is 150 or the caption whole at full size, the
+  /// wider; `own` is 150.
+  enum class Step { wide, own, wholeCaption, smallCaption, floor };
 
   explicit PageTabs(AppModel& model, QWidget* parent = nullptr);
 
@@ -54,7 +57,8 @@ class PageTabs final : public QWidget {
   /// The row's width with every user tab at `step`.
   int widthAt(Step step) const;
 
-  /// The row at full width; the least is the row with no room for the user tabs' strip.
+  /// The row with every user tab at its widest; the least is the row with no room for the user
+  /// tabs' strip.
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
@@ -74,6 +78,8 @@ class PageTabs final : public QWidget {
   std::vector<std::vector<double>> pageTabSteps() const;
   /// Places every tab in the row's width as it is now.
   void layOut();
+  /// Gives the user tab `page` the width `width`, and its whole caption as hover help where it is cut.
+  static void setPageTabWidth(BigButton& page, int width);
   /// Scrolls the strip by `pixels` (to the right for more), within its ends.
   void scrollBy(int pixels);
   void scrollShownIntoView();

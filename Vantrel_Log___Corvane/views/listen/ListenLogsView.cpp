@@ -6,11 +6,13 @@
 
 #include <QAbstractTableModel>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "engine/ListenRecorder.h"
@@ -50,6 +52,9 @@ ListColumns lineColumns() {
                              .width = static_cast<int>(column.width),
                              .trailing = column.trailing});
   }
+  // The recordings' names share their start ("listen-", the source, the day) and differ in the
+  // time at their end.
+  lines.columns.back().cut = Qt::ElideLeft;
   return lines;
 }
 
@@ -72,9 +77,12 @@ bool fileExists(const fs::path& file) {
   return fs::exists(file, error);
 }
 
+constexpr int barButtonWidth = 110;
+constexpr int barButtonHeight = 44;
+
 BigButton* barButton(const QString& caption, bool primary, std::function<void()> action) {
-  return new BigButton(
-      {.caption = caption, .primary = primary, .width = 110, .height = 44, .size = 12, .action = std::move(action)});
+  return new BigButton({.caption = caption, .primary = primary, .width = barButtonWidth, .height = barButtonHeight,
+                        .size = 12, .action = std::move(action)});
 }
 
 void enable(BigButton& button, bool enabled) {
@@ -125,6 +133,19 @@ class ListenLogsView::LinePainter final : public QStyledItemDelegate {
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
     return columns().cellSize(index.column(), lineHeight);
+  }
+
+  // A cell cut short has its whole text in its hover help.
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString text = index.data().toString();
+    if (columns().shownText(option.rect.width(), index.column(), text) == text) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+    }
+    return true;
   }
 
  private:
@@ -323,7 +344,8 @@ QWidget* ListenLogsView::buttonRow() {
   viewButton_ = barButton(QStringLiteral("VIEW"), true, [this] { view(); });
   noteButton_ = barButton(QStringLiteral("NOTE"), false, [this] { showNote(); });
   videoButton_ = barButton(QStringLiteral("VIDEO"), false, [this] { playVideo(); });
-  openWith_ = new OpenWithButton(model_, std::nullopt);
+  // As high as the buttons beside it; its caption needs more than their width.
+  openWith_ = new OpenWithButton(model_, std::nullopt, {OpenWithButton::faceWidth, barButtonHeight});
   folderButton_ = barButton(QStringLiteral("FOLDER"), false, [this] { reveal(); });
   deleteButton_ = barButton(QStringLiteral("DELETE"), false, [this] { deleteSelected(); });
   closeButton_ = barButton(QStringLiteral("CLOSE"), false, [this] { reject(); });

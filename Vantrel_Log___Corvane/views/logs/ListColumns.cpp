@@ -1,5 +1,6 @@
 #include "views/logs/ListColumns.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,6 +17,12 @@ namespace {
 
 constexpr double titlePixels = 34.0 / 3.0;
 constexpr double linePixels = 44.0 / 3.0;
+
+// Made once: a font made afresh for every cell is matched afresh too.
+const QFont& lineFont() {
+  static const QFont font = systemFont(linePixels);
+  return font;
+}
 
 }  // namespace
 
@@ -71,17 +78,18 @@ QTableView* ListColumns::table(QAbstractItemModel& rows, int rowHeight) const {
   return table;
 }
 
+QString ListColumns::shownText(int cellWidth, int column, const QString& text) const {
+  const int room = textRect(QRect(0, 0, cellWidth, 1), column).width();
+  return QFontMetrics(lineFont()).elidedText(text, columns.at(static_cast<std::size_t>(column)).cut, room);
+}
+
 void ListColumns::paintCell(QPainter& painter, QRect cell, int column, const QString& text, Color colour,
                             bool selected) const {
   painter.save();
   if (selected) painter.fillRect(cell, toQColor(Theme::line));
   painter.setPen(toQColor(colour));
-  // Made once: a font made afresh for every cell is matched afresh too.
-  static const QFont font = systemFont(linePixels);
-  painter.setFont(font);
-  const QRect rect = textRect(cell, column);
-  painter.drawText(rect, static_cast<int>(alignment(column)),
-                   painter.fontMetrics().elidedText(text, Qt::ElideRight, rect.width()));
+  painter.setFont(lineFont());
+  painter.drawText(textRect(cell, column), static_cast<int>(alignment(column)), shownText(cell.width(), column, text));
   painter.restore();
 }
 

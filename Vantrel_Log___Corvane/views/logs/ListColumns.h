@@ -24,6 +24,9 @@ struct ListColumns {
     QString title;
     int width = 0;  ///< ignored for the last column
     bool trailing = false;
+    /// Where a text too long for its cell is cut: at its end, or at its start for texts that are
+    /// alike at their start and told apart at their end.
+    Qt::TextElideMode cut = Qt::ElideRight;
   };
 
   std::vector<Column> columns;
@@ -43,6 +46,9 @@ struct ListColumns {
   /// frame or Qt's own selection (the list keeps and paints its selection itself); the vertical
   /// scroll bar is always there, so the columns never move.
   QTableView* table(QAbstractItemModel& rows, int rowHeight) const;
+  /// `text` as a cell of `column` `cellWidth` wide shows it: whole, or cut with "…" where its
+  /// column cuts.
+  QString shownText(int cellWidth, int column, const QString& text) const;
   /// Paints a cell of a line: the line colour behind a selected line, then `text` in `colour`, cut
   /// with "…" where it does not fit.
   void paintCell(QPainter& painter, QRect cell, int column, const QString& text, Color colour, bool selected) const;

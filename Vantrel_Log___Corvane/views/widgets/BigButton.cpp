@@ -62,6 +62,10 @@ int BigButton::leastWidth() const { return frameWidthAt(captionPixels() * smalle
 
 int BigButton::wholeWidth() const { return frameWidthAt(captionPixels()); }
 
+BigButton::FittedCaption BigButton::shownCaption() const {
+  return fitCaption(fields_.caption, captionPixels(), width() - 2 * captionInset);
+}
+
 int BigButton::frameWidthAt(double pixels) const {
   const QFont font = systemFont(pixels, true);
   return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(fields_.caption) + 2 * captionInset));
@@ -93,7 +97,7 @@ void BigButton::paintPicture(QPainter& painter, const ButtonLook& colours) const
   painter.drawRect(frame.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2));
 
   const QRectF captionBox = frame.adjusted(captionInset, 0, -captionInset, 0);
-  const FittedCaption caption = fitCaption(fields_.caption, captionPixels(), captionBox.width());
+  const FittedCaption caption = shownCaption();
   painter.setFont(systemFont(caption.pixels, true));
   painter.setPen(toQColor(colours.caption));
   painter.drawText(captionBox, Qt::AlignCenter | Qt::TextSingleLine, caption.text);

@@ -53,6 +53,8 @@ class BigButton final : public HoverButton {
   int leastWidth() const;
   /// The narrowest frame that shows the caption whole at its full size.
   int wholeWidth() const;
+  /// The caption as the button shows it at its width now: maybe shrunk, maybe cut with "…".
+  FittedCaption shownCaption() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
