@@ -16,8 +16,8 @@
 namespace vantrel::test {
 namespace {
 
-/// A key's default as an entry of the chapter writes it: a value in code ("<code>25</code>"), or
-/// plain text for a key that has no value by default ("none").
+/// A key's default as an entry of the chapter writes it: a value in code ("<code>25</code>"), a
+/// plain word, or nothing for a key without one ("no default: leave the line out").
 struct Default {
   bool code = false;
   std::string text;
@@ -26,12 +26,13 @@ struct Default {
 };
 
 std::ostream& operator<<(std::ostream& out, const Default& value) {
-  return out << (value.code ? "<code>" + value.text + "</code>" : value.text);
+  if (value.code) return out << "<code>" + value.text + "</code>";
+  return out << (value.text.empty() ? "no default" : value.text);
 }
 
 /// How the manual must show the default of `key`.
 Default manualDefault(const SettingKey& key) {
-  if (key.form() == SettingKey::Form::text) return {false, "none"};
+  if (key.form() == SettingKey::Form::text) return {false, ""};
   return {true, std::string(key.defaultText())};
 }
 
@@ -53,16 +54,24 @@ struct Entries {
 };
 
 /// Reads the terms of the chapter's definition lists: "<code>KEY</code> — default <code>VALUE</code>",
-/// or "— default none" (a plain word, anything after it ignored). Several keys may share a term,
-/// with one default for all of them or, after "defaults", one default each in their order.
+/// "— default off" (a plain word, anything after it ignored), or "— no default" (anything after it
+/// ignored). Several keys may share a term, with one default for all of them or, after "defaults",
+/// one default each in their order.
 Entries entries(const std::string& chapter) {
   static const std::regex term(R"(<dt(?:\s[^>]*)?>([\s\S]*?)</dt>)");
   static const std::regex split("^([\\s\\S]*?)\\s+\xE2\x80\x94\\s+defaults?\\s+([\\s\\S]*)$");
+  static const std::regex none("^([\\s\\S]*?)\\s+\xE2\x80\x94\\s+no default\\b[\\s\\S]*$");
   static const std::regex plainWord(R"(^([^\s(<,]+))");
   Entries found;
   for (auto it = std::sregex_iterator(chapter.begin(), chapter.end(), term); it != std::sregex_iterator(); ++it) {
     const std::string text = (*it)[1].str();
     std::smatch parts;
+    if (std::regex_match(text, parts, none)) {
+      const std::vector<std::string> keys = codeTexts(parts[1].str());
+      if (keys.empty()) found.unread.push_back(text);
+      for (const std::string& key : keys) found.keys.emplace_back(key, Default{});
+      continue;
+    }
     if (!std::regex_match(text, parts, split)) {
       found.unread.push_back(text);
       continue;
@@ -104,10 +113,11 @@ TEST(ManualSettings, EntriesAreReadInEveryFormTheChapterUses) {
   };
   const Case cases[] = {
       {"<dt><code>poll_hz</code> \xE2\x80\x94 default <code>25</code></dt>", {{"poll_hz", {true, "25"}}}},
-      {"<dt><code>aux_port</code> \xE2\x80\x94 default none</dt>", {{"aux_port", {false, "none"}}}},
-      {"<dt><code>web_dashboard</code> \xE2\x80\x94 default none (off)</dt>", {{"web_dashboard", {false, "none"}}}},
-      {"<dt><code>a</code>, <code>b</code>\n  \xE2\x80\x94 default none</dt>",
-       {{"a", {false, "none"}}, {"b", {false, "none"}}}},
+      {"<dt><code>aux_port</code> \xE2\x80\x94 no default: leave the line out</dt>", {{"aux_port", {}}}},
+      {"<dt><code>web_dashboard</code> \xE2\x80\x94 default off (the word)</dt>", {{"web_dashboard", {false, "off"}}}},
+      {"<dt><code>a</code>, <code>b</code>\n  \xE2\x80\x94 no default</dt>", {{"a", {}}, {"b", {}}}},
+      {"<dt><code>wideband_port</code> \xE2\x80\x94 default <code>none</code></dt>",
+       {{"wideband_port", {true, "none"}}}},
       {"<dt><code>a</code>, <code>b</code> \xE2\x80\x94 defaults <code>0</code>,\n  <code>1</code></dt>",
        {{"a", {true, "0"}}, {"b", {true, "1"}}}},
       {"<dt><code>gps</code> \xE2\x80\x94 default <code>off</code></dt><dd><code>on</code> starts it</dd>",
@@ -121,6 +131,7 @@ TEST(ManualSettings, EntriesAreReadInEveryFormTheChapterUses) {
   }
   for (const char* unreadable : {"<dt><code>a</code></dt>", "<dt><code>a</code> - default 1</dt>",
                                  "<dt>a \xE2\x80\x94 default <code>1</code></dt>",
+                                 "<dt>a \xE2\x80\x94 no default</dt>",
                                  "<dt><code>a</code>, <code>b</code>, <code>c</code> \xE2\x80\x94 defaults "
                                  "<code>0</code>, <code>1</code></dt>"}) {
     const Entries read = entries(unreadable);

@@ -2,6 +2,7 @@
 // window shows, its links stay inside it when it is opened as a file, and it reads at phone and
 // desktop width.
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -22,10 +23,12 @@
 #include "replay/LogSet.h"
 #include "settings/ParamSet.h"
 #include "support/ManualSource.h"
+#include "support/TempFolder.h"
 #include "support/WebDriver.h"
 #include "support/app/AppModelProbe.h"
 #include "support/app/Screenshot.h"
 #include "support/app/WindowTest.h"
+#include "views/perf/PerfPage.h"
 #include "views/shell/SectionPicker.h"
 #include "views/widgets/BigButton.h"
 #include "views/widgets/Footer.h"
@@ -35,38 +38,6 @@ namespace {
 
 using Kind = AppModel::Panel::Kind;
 using Phase = LoggerEngine::Phase::Kind;
-
-/// Runs of blanks, tabs and line breaks as one blank, none at the ends.
-std::string collapsed(std::string_view text) {
-  std::string out;
-  bool blank = false;
-  for (const char c : text) {
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-      blank = !out.empty();
-      continue;
-    }
-    if (blank) out += ' ';
-    blank = false;
-    out += c;
-  }
-  return out;
-}
-
-/// The text a reader sees: comments, styles and scripts dropped, every tag a blank, the entities
-/// the manual uses decoded, runs of blanks as one.
-std::string visibleText(const std::string& html) {
-  std::string text = std::regex_replace(html, std::regex(R"(<!--[\s\S]*?-->)"), " ");
-  text = std::regex_replace(text, std::regex(R"(<(style|script)[\s\S]*?</\1>)"), " ");
-  text = std::regex_replace(text, std::regex(R"(<[^>]*>)"), " ");
-  const std::pair<const char*, const char*> entities[] = {
-      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&nbsp;", " "}, {"&amp;", "&"}};
-  for (const auto& [entity, character] : entities) {
-    for (std::size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1)) {
-      text.replace(at, std::string_view(entity).size(), character);
-    }
-  }
-  return collapsed(text);
-}
 
 /// The manual's table of channel keys: each row's key and the title beside it, as a reader sees them.
 std::map<std::string, std::string> channelKeyTable(const std::string& html) {
@@ -282,6 +253,57 @@ TEST_F(ManualTest, ListsEveryChannelKeyWithTheTitleAPullGivesIt) {
   for (const ChannelPickerRow& row : models_->log.channelPickerList()) {
     EXPECT_TRUE(manual.contains(row.key)) << "the gauge picker's \"" << row.key << "\" is not among the channel keys";
   }
+}
+
+/// The text of `text` from `from` up to `to`; empty when `from` is not there.
+std::string between(const std::string& text, const std::string& from, const std::string& to) {
+  const std::size_t start = text.find(from);
+  if (start == std::string::npos) return {};
+  return text.substr(start, text.find(to, start) - start);
+}
+
+/// The words in bold in `html`, in order.
+std::vector<std::string> boldWords(const std::string& html) {
+  static const std::regex bold(R"(<b>([^<]*)</b>)");
+  std::vector<std::string> words;
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), bold); it != std::sregex_iterator(); ++it) {
+    words.push_back(visibleText((*it)[1].str()));
+  }
+  return words;
+}
+
+TEST(ManualPerf, NamesEveryCardOfThePageAmongTheStandingStartOrTheRollingCards) {
+  const TempFolder folder;
+  const PerfMeter meter(folder.path(), std::nullopt, 75, 0);
+  const PerfMeter::Snapshot snapshot = meter.snapshot();
+  std::set<std::string> rollKeys;
+  for (const PerfMeter::Roll& roll : snapshot.rolls) rollKeys.insert(roll.key);
+
+  std::vector<std::string> standing;
+  std::vector<std::string> rolling;
+  for (const PerfPage::Card& card : PerfPage::makeCards(snapshot)) {
+    (rollKeys.contains(card.key.toStdString()) ? rolling : standing).push_back(card.caption.toStdString());
+  }
+  ASSERT_FALSE(standing.empty());
+  ASSERT_FALSE(rolling.empty());
+
+  // The manual names the standing-start cards in one sentence and the rolling ones in the next,
+  // each card in bold: a card added, dropped, renamed or moved between the two fails here.
+  const std::string perf = section(manualSource(), "perf");
+  const std::string standingSentence = between(perf, "standing-start cards:", "rolling cards");
+  const std::string rollingSentence = between(perf, "rolling cards", "</p>");
+  const auto sorted = [](std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(sorted(boldWords(standingSentence)), sorted(standing)) << "the manual's standing-start cards (left)";
+  EXPECT_EQ(sorted(boldWords(rollingSentence)), sorted(rolling)) << "the manual's rolling cards (left)";
+}
+
+TEST(ManualPerf, GivesTheRunLogsHeaderAsTheProgramWritesIt) {
+  const std::string perf = visibleText(section(manualSource(), "perf"));
+  EXPECT_NE(perf.find(std::string(PerfMeter::csvHeader)), std::string::npos)
+      << "the PERF section should give perf.csv's header: " << PerfMeter::csvHeader;
 }
 
 TEST(ManualLinks, EveryLinkStaysInTheManualOrBesideItWhenOpenedAsAFile) {
