@@ -408,7 +408,9 @@ QString fileHover(ListenLogsView& sheet, int row) {
   const QModelIndex index = table.model()->index(row, table.model()->columnCount() - 1);
   table.scrollTo(index);
   QCoreApplication::processEvents();
+  // A tooltip fades out after it is told to hide: until it has, it still reads as the last one.
   QToolTip::hideText();
+  QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000);
   const QPoint at = table.visualRect(index).center();
   QHelpEvent event(QEvent::ToolTip, at, table.viewport()->mapToGlobal(at));
   QApplication::sendEvent(table.viewport(), &event);
