@@ -134,14 +134,6 @@ TEST_F(ProgramStartTest, AStartRemovesTheMarkedLeftoversOfSavesAtAnyDepthAndKeep
   EXPECT_TRUE(fs::is_directory(dataFolder() / "definitions" / "profiles"));
 }
 
-/// The names in `folder`, in order.
-std::vector<std::string> namesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST_F(ProgramStartTest, AStartRemovesWhatAKilledRecordingAndAKilledSaveLeft) {
   const fs::path pulls = dataFolder() / "pulls";
   const fs::path tunerCopy = pulls / "for-tuner" / "pull-accessport.csv";

@@ -509,13 +509,6 @@ bool roomKept(const fs::path& pull) {
   return fs::exists(PullNote::noteFile(pull)) && roomsIn(pull.parent_path()).size() == 1;
 }
 
-std::vector<std::string> namesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST_F(PullNoteFile, TheRoomOfTheLastWriteIsKeptBesideTheNoteTillTheNoteIsFinishedOrDropped) {
   for (const bool finish : {true, false}) {
     {
@@ -528,7 +521,7 @@ TEST_F(PullNoteFile, TheRoomOfTheLastWriteIsKeptBesideTheNoteTillTheNoteIsFinish
       EXPECT_EQ(fs::file_size(room), 2 * first + 16 * 1024);
       if (finish) note.finish(ended, 0, std::nullopt);
     }
-    EXPECT_EQ(namesIn(folder_.path()), (std::vector<std::string>{"pull-20240612-184501.note.txt"})) << finish;
+    EXPECT_EQ(test::namesIn(folder_.path()), (std::vector<std::string>{"pull-20240612-184501.note.txt"})) << finish;
     const auto lines = noteLines(folder_.read("pull-20240612-184501.note.txt"));
     EXPECT_EQ(lineStarting(lines, "rows: "), finish ? "rows: 0" : placeholderRows) << finish;
     fs::remove(folder_ / "pull-20240612-184501.note.txt");
@@ -550,7 +543,7 @@ TEST_F(PullNoteFile, ALastNoteLargerThanItsRoomIsStillWritten) {
   const auto lines = noteLines(folder_.read("pull-20240612-184501.note.txt"));
   EXPECT_EQ(lineStarting(lines, "switched off: "), "switched off: " + many);
   EXPECT_EQ(lineStarting(lines, "rows: "), "rows: 0");
-  EXPECT_EQ(namesIn(folder_.path()), (std::vector<std::string>{"pull-20240612-184501.note.txt"}));
+  EXPECT_EQ(test::namesIn(folder_.path()), (std::vector<std::string>{"pull-20240612-184501.note.txt"}));
 }
 
 TEST_F(PullNoteFile, TheLastNoteLandsOnADiskThatFilledDuringTheRecording) {
@@ -578,7 +571,7 @@ TEST_F(PullNoteFile, TheLastNoteLandsOnADiskThatFilledDuringTheRecording) {
   EXPECT_EQ(lineStarting(lines, "rows: "), "rows: 2");
   EXPECT_EQ(lineStarting(lines, "max rpm: "), "max rpm: 6,500");
   EXPECT_EQ(lines.back(), "hottest oil: not read");
-  EXPECT_EQ(namesIn(disk.path()), (std::vector<std::string>{"pull-20240612-184501.csv", "pull-20240612-184501.note.txt"}));
+  EXPECT_EQ(test::namesIn(disk.path()), (std::vector<std::string>{"pull-20240612-184501.csv", "pull-20240612-184501.note.txt"}));
 }
 
 TEST_F(PullNoteFile, RowsFedWhileOtherThreadsChangeTheLinesItReads) {

@@ -21,14 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// The names in `folder`, in order.
-std::vector<std::string> namesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 /// The one save's temporary file in `folder`; empty when there is none.
 fs::path roomIn(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder)) {
@@ -71,13 +63,13 @@ TEST(ReservedSave, KeepsItsRoomAsAMarkedFileTillTheSaveFillsItAndReplacesTheFile
   ASSERT_FALSE(save.save("last note"));
   EXPECT_EQ(folder.read("pull.note.txt"), "last note");
   EXPECT_EQ(modeOf(note), 0640u);
-  EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"pull.note.txt"}));
+  EXPECT_EQ(test::namesIn(folder.path()), (std::vector<std::string>{"pull.note.txt"}));
   EXPECT_EQ(save.bytes(), 0u);
 
   // The room is used up: a second save goes the ordinary way.
   ASSERT_FALSE(save.save("later note"));
   EXPECT_EQ(folder.read("pull.note.txt"), "later note");
-  EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"pull.note.txt"}));
+  EXPECT_EQ(test::namesIn(folder.path()), (std::vector<std::string>{"pull.note.txt"}));
 }
 
 TEST(ReservedSave, ATextLargerThanTheRoomIsSavedTheOrdinaryWay) {
@@ -92,7 +84,7 @@ TEST(ReservedSave, ATextLargerThanTheRoomIsSavedTheOrdinaryWay) {
     const std::string text(c.text, 'n');
     ASSERT_FALSE(save.save(text)) << c.text;
     EXPECT_EQ(readFileBytes(note), text) << c.text;
-    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"pull.note.txt"})) << c.text;
+    EXPECT_EQ(test::namesIn(folder.path()), (std::vector<std::string>{"pull.note.txt"})) << c.text;
   }
 }
 
@@ -100,7 +92,7 @@ TEST(ReservedSave, ARoomDroppedUnusedIsRemovedAndOneNotKeptSaysWhy) {
   test::TempFolder folder;
   folder.write("pull.note.txt", "first");
   { const ReservedSave save(folder / "pull.note.txt", 4096); }
-  EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"pull.note.txt"}));
+  EXPECT_EQ(test::namesIn(folder.path()), (std::vector<std::string>{"pull.note.txt"}));
 
   ReservedSave missing(folder / "gone" / "pull.note.txt", 4096);
   EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
@@ -123,7 +115,7 @@ TEST(ReservedSave, TheSaveLandsOnADiskThatFilledAfterTheRoomWasKept) {
   EXPECT_EQ(readFileBytes(disk / "other.note.txt"), "first note");
   ASSERT_FALSE(save.save(last));
   EXPECT_EQ(readFileBytes(disk / "pull.note.txt"), last);
-  EXPECT_EQ(namesIn(disk.path()), (std::vector<std::string>{"other.note.txt", "pull.csv", "pull.note.txt"}));
+  EXPECT_EQ(test::namesIn(disk.path()), (std::vector<std::string>{"other.note.txt", "pull.csv", "pull.note.txt"}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vantrel::test {
 
@@ -31,6 +32,9 @@ class TempFolder {
  private:
   std::filesystem::path path_;
 };
+
+/// The names of what `folder` holds, sorted by their bytes; an error throws.
+std::vector<std::string> namesIn(const std::filesystem::path& folder);
 
 /// Points HOME at a fresh temporary folder for the life of the object, so the data folder and
 /// everything under it belong to the test.
