@@ -571,7 +571,8 @@ TEST_F(PullNoteFile, TheLastNoteLandsOnADiskThatFilledDuringTheRecording) {
   EXPECT_EQ(lineStarting(lines, "rows: "), "rows: 2");
   EXPECT_EQ(lineStarting(lines, "max rpm: "), "max rpm: 6,500");
   EXPECT_EQ(lines.back(), "hottest oil: not read");
-  EXPECT_EQ(test::namesIn(disk.path()), (std::vector<std::string>{"pull-20240612-184501.csv", "pull-20240612-184501.note.txt"}));
+  EXPECT_EQ(test::namesIn(disk.path()),
+            (std::vector<std::string>{"pull-20240612-184501.csv", "pull-20240612-184501.note.txt"}));
 }
 
 TEST_F(PullNoteFile, RowsFedWhileOtherThreadsChangeTheLinesItReads) {
