@@ -102,7 +102,9 @@ TEST_F(DashboardUnreadAnswers, TheServerHoldsNoMoreConnectionsThanAQuarterOfTheO
         ASSERT_TRUE(eventually([&] { return floods.back()->opened() == 16; }, 10)) << from;
       }
       EXPECT_TRUE(eventually([&] { return heldBeyond(before) == limit.held; }, 1)) << heldBeyond(before);
-      EXPECT_FALSE(eventually([&] { return heldBeyond(before) > limit.held; }, 0.2)) << heldBeyond(before);
+      // A connection still waiting in the listen queue holds one descriptor for the moment between
+      // its accept and the cap's check, which then closes it: never more than that one.
+      EXPECT_FALSE(eventually([&] { return heldBeyond(before) > limit.held + 1; }, 0.2)) << heldBeyond(before);
       EXPECT_TRUE(phoneGetsTheManual());
     }
     // The floods reset what they held: the server lets go of it.
