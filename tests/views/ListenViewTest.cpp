@@ -410,7 +410,7 @@ QString fileHover(ListenLogsView& sheet, int row) {
   QCoreApplication::processEvents();
   // A tooltip fades out after it is told to hide: until it has, it still reads as the last one.
   QToolTip::hideText();
-  QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000);
+  if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000)) ADD_FAILURE() << "the last tooltip stays";
   const QPoint at = table.visualRect(index).center();
   QHelpEvent event(QEvent::ToolTip, at, table.viewport()->mapToGlobal(at));
   QApplication::sendEvent(table.viewport(), &event);
