@@ -171,10 +171,20 @@ TEST_F(WindowTest, ARecordingHoldsTheWindowOnListen) {
   open();
   suite().setSection(SuiteSection::listen);
   startListenRecording(cable);
-  const QImage image = grabAt({1280, 800});
-  saveScreenshot(image);
-  EXPECT_EQ(shell().banner().text(), QStringLiteral("LISTEN RECORDING  /  STOP THE RECORDING TO LEAVE THIS SCREEN"));
-  EXPECT_GT(pixelsOf(image, inWindow(shell().banner()), "#ff625d"), 10);
+  // LISTEN still listens while it records: the mark stays beside the red banner, both whole in the
+  // bar at the narrowest window too.
+  for (const QSize size : {QSize(1100, 719), QSize(1280, 800), QSize(1920, 1080)}) {
+    const QImage image = grabAt(size);
+    saveScreenshot(image, QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+    EXPECT_EQ(shell().banner().text(), QStringLiteral("LISTEN RECORDING  /  STOP THE RECORDING TO LEAVE THIS SCREEN"));
+    EXPECT_GT(pixelsOf(image, inWindow(shell().banner()), "#ff625d"), 10);
+    ASSERT_TRUE(shell().listeningMark().isVisibleTo(window_.get())) << size.width();
+    const QRect mark = inWindow(shell().listeningMark());
+    EXPECT_GT(pixelsOf(image, mark, "#5ce68a"), 10) << size.width();
+    EXPECT_GE(mark.left(), inWindow(shell().banner()).right()) << size.width();
+    EXPECT_LE(mark.right(), inWindow(shell().helpButton()).left()) << size.width();
+    EXPECT_GE(shell().listeningMark().width(), shell().listeningMark().sizeHint().width()) << size.width();
+  }
   EXPECT_FALSE(shell().picker().isEnabled());
 
   shell().selectSection(SuiteSection::log);
@@ -186,9 +196,12 @@ TEST_F(WindowTest, ARecordingHoldsTheWindowOnListen) {
   listen().stopRecording();
   EXPECT_TRUE(shell().picker().isEnabled());
   EXPECT_EQ(shell().banner().text(), QStringLiteral("LISTEN ONLY  /  NOTHING HERE IS SENT TO THE CAR"));
+  EXPECT_TRUE(shell().listeningMark().isVisibleTo(window_.get()));
   QTest::mouseClick(&shell().picker().segment(SuiteSection::log), Qt::LeftButton);
   EXPECT_EQ(suite().section(), SuiteSection::log);
   EXPECT_EQ(listen().phase(), ListenModel::Phase::listening);  // leaving the section leaves LISTEN on
+  // The mark belongs to the Listen section's banners: the Log section's bar shows the title alone.
+  EXPECT_FALSE(shell().listeningMark().isVisibleTo(window_.get()));
   listen().stop("stopped");
 }
 

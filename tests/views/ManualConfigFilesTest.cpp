@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "appmodel/AppModelFixture.h"
 #include "danger/DangerRule.h"
 #include "link/PollTiers.h"
 #include "model/LayoutFile.h"
@@ -159,6 +160,27 @@ TEST(ManualConfigFiles, EachFilesEntrySaysWhenItIsReadHowAndWhatABadLineGets) {
     if (rule.file != "poll-tiers.txt") {
       EXPECT_NE(entry.find(badLine), std::string::npos) << rule.file << "'s entry should say \"" << badLine << "\"";
     }
+  }
+}
+
+// The model writes these files with their built-in text when it reads them and finds them missing,
+// so what a fresh data folder holds after the start, and after the first CONNECT, shows when the
+// model reads each.
+class ManualConfigFilesInTheModel : public AppModelFixture, public testing::Test {};
+
+TEST_F(ManualConfigFilesInTheModel, AMissingFileIsWrittenAtStartOrAtCONNECTAsItsEntrySays) {
+  const std::set<std::string> writtenWhenMissing = {"danger.txt", "gears.txt", "aux-gauge.txt", "poll-tiers.txt"};
+  writeData("settings.txt", "simulate=yes\n");
+  start();
+  for (const ConfigFileRule& rule : rules()) {
+    if (!writtenWhenMissing.contains(rule.file)) continue;
+    EXPECT_EQ(hasData(rule.file), rule.whenRead.starts_with("Read at start")) << rule.file << " after the start";
+  }
+  ASSERT_TRUE(connect());
+  for (const ConfigFileRule& rule : rules()) {
+    if (!writtenWhenMissing.contains(rule.file)) continue;
+    EXPECT_EQ(hasData(rule.file), rule.whenRead.find("at every CONNECT") != std::string::npos)
+        << rule.file << " after the first CONNECT";
   }
 }
 

@@ -1,8 +1,11 @@
 // The phone dashboard's own page and manual in a real browser (headless Chromium), against the simulator.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 #include <QByteArray>
 #include <QDir>
@@ -10,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FakeUSBNodes.h"
 #include "support/WebDriver.h"
 #include "support/app/ForwardingDashboard.h"
 #include "webdashboard/DashboardFixture.h"
@@ -73,6 +77,26 @@ class DashboardBrowser : public DashboardFixture, public testing::Test {
       count = browser.run("return document.querySelectorAll('#tiles .tile').length;");
       return count.is_number() && count.get<int>() >= tiles;
     }, 30)) << count;
+  }
+
+  /// A simulated session, live, and its paired page on a phone 360 x 740 CSS pixels once the page's
+  /// tiles have come; none, with the step that failed reported, when the session or the browser
+  /// did not get that far.
+  std::unique_ptr<WebDriver> livePhone() {
+    if (!connectedLive()) {
+      ADD_FAILURE() << "the simulated session did not go live";
+      return nullptr;
+    }
+    auto browser = std::make_unique<WebDriver>([this] { pump(); });
+    if (!browser->ready()) {
+      ADD_FAILURE() << "no browser session";
+      return nullptr;
+    }
+    sizePage(*browser, 360, 740);
+    if (HasFatalFailure()) return nullptr;
+    openLivePage(*browser, 30);
+    if (HasFatalFailure()) return nullptr;
+    return browser;
   }
 };
 
@@ -146,11 +170,9 @@ TEST_F(DashboardBrowser, OnAPhoneScreenRecordAndResetStayInReachAndNoTileShowsAR
 // A narrow phone held upright, 360 CSS pixels across: the page never scrolls sideways and every
 // figure lies whole inside its tile, with the live figures and with the widest the page writes.
 TEST_F(DashboardBrowser, OnA360PixelPhoneNothingScrollsSidewaysAndNoFigureIsCut) {
-  ASSERT_TRUE(connectedLive());
-  WebDriver browser([this] { pump(); });
-  ASSERT_TRUE(browser.ready()) << "no browser session";
-  ASSERT_NO_FATAL_FAILURE(sizePage(browser, 360, 740));
-  ASSERT_NO_FATAL_FAILURE(openLivePage(browser, 30));
+  const std::unique_ptr<WebDriver> phone = livePhone();
+  ASSERT_TRUE(phone);
+  WebDriver& browser = *phone;
   ASSERT_TRUE(eventually([&] {
     pump();
     return browser.run("return document.getElementById('afr').textContent;") != "-";
@@ -219,11 +241,9 @@ bool showsARate(const nlohmann::json& seen) {
 // After a disconnect the computer sends nothing, so the page itself must notice that its figures
 // are old: 2 s after the last frame (they come some 8 a second), and not before.
 TEST_F(DashboardBrowser, TheFiguresGoStaleTwoSecondsAfterTheFramesStopAndLiveAgainWhenTheyReturn) {
-  ASSERT_TRUE(connectedLive());
-  WebDriver browser([this] { pump(); });
-  ASSERT_TRUE(browser.ready()) << "no browser session";
-  ASSERT_NO_FATAL_FAILURE(sizePage(browser, 360, 740));
-  ASSERT_NO_FATAL_FAILURE(openLivePage(browser, 30));
+  const std::unique_ptr<WebDriver> phone = livePhone();
+  ASSERT_TRUE(phone);
+  WebDriver& browser = *phone;
   browser.run(watchStaleness);
 
   // Frames keep coming for longer than the page waits: it stays live all along.
@@ -269,11 +289,9 @@ TEST_F(DashboardBrowser, TheFiguresGoStaleTwoSecondsAfterTheFramesStopAndLiveAga
 
 // Gears and counts are whole numbers; every other figure keeps the page's decimals.
 TEST_F(DashboardBrowser, AGearOrACountShowsAsAWholeNumber) {
-  ASSERT_TRUE(connectedLive());
-  WebDriver browser([this] { pump(); });
-  ASSERT_TRUE(browser.ready()) << "no browser session";
-  ASSERT_NO_FATAL_FAILURE(sizePage(browser, 360, 740));
-  ASSERT_NO_FATAL_FAILURE(openLivePage(browser, 30));
+  const std::unique_ptr<WebDriver> phone = livePhone();
+  ASSERT_TRUE(phone);
+  WebDriver& browser = *phone;
   // The simulated car's ECU reports third gear.
   nlohmann::json shown;
   EXPECT_TRUE(eventually([&] {
@@ -305,6 +323,187 @@ TEST_F(DashboardBrowser, AGearOrACountShowsAsAWholeNumber) {
     const std::string where = key == "rpm" ? "document.getElementById('rpm')" : "tiles['" + key + "'].querySelector('.value')";
     EXPECT_EQ(browser.run("show(" + frame.dump() + "); return " + where + ".textContent;"), nlohmann::json(shownCase.text))
         << key << " " << shownCase.value;
+  }
+}
+
+// How a tile shows danger: its edge colour and what follows its label's name.
+constexpr const char* markings =
+    "const marks = (tile) => ({edge: getComputedStyle(tile).borderTopColor,"
+    "  after: getComputedStyle(tile.querySelector('.label'), '::after').content});"
+    " return {rpm: marks(document.getElementById('tile-rpm')), afr: marks(document.getElementById('tile-afr')),"
+    "  marked: marks(tiles['boost']), calm: tiles['coolant'] ? marks(tiles['coolant']) : null};";
+
+// The two big tiles carry the red edge and the "!" as every small tile does, from the car's own
+// danger rules, and lose them again one by one.
+TEST_F(DashboardBrowser, EngineSpeedAndAirFuelShowDangerAndHeldLikeEveryOtherTile) {
+  // Rules that hold all the time on the simulated car, idling or pulling.
+  writeData("danger.txt", "rpm > 100\nafr > 5\nboost > -100\n");
+  const std::unique_ptr<WebDriver> phone = livePhone();
+  ASSERT_TRUE(phone);
+  WebDriver& browser = *phone;
+
+  nlohmann::json seen;
+  ASSERT_TRUE(eventually([&] {
+    pump();
+    seen = browser.run(markings);
+    const bool read = seen.is_object() && seen["marked"].is_object() && seen["calm"].is_object();
+    return read && seen["marked"].value("after", "").find('!') != std::string::npos;
+  }, 30)) << seen;
+  EXPECT_NE(seen["marked"]["edge"], seen["calm"]["edge"]) << seen;
+  for (const char* big : {"rpm", "afr"}) {
+    EXPECT_EQ(seen[big], seen["marked"]) << big << " " << seen;
+  }
+  browser.run("window.scrollTo(0, 0); return 0;");
+  saveBrowserShot(browser, "danger");
+
+  // Frames of our own from here on: each big tile in danger, held, both or neither, beside one
+  // small tile marked both ways and one calm.
+  model_->disconnect();
+  struct Case {
+    std::vector<std::string> danger;
+    std::vector<std::string> held;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{"rpm"}, {"afr"}},
+      {{"afr"}, {"rpm"}},
+      {{"rpm", "afr"}, {}},
+      {{}, {"rpm", "afr"}},
+  };
+  for (const Case& marked : cases) {
+    nlohmann::json danger = marked.danger, held = marked.held;
+    danger.push_back("boost");
+    held.push_back("boost");
+    const nlohmann::json frame = {{"rec", false},  {"hz", 25},          {"shift", false}, {"danger", danger},
+                                  {"held", held},  {"afr", 11.5},       {"afr_name", "AFR"}, {"afr_status", "ok"},
+                                  {"v", {{"rpm", 6000}, {"boost", 18}, {"coolant", 190}}},
+                                  {"min", nlohmann::json::object()}, {"max", nlohmann::json::object()}};
+    seen = browser.run("show(" + frame.dump() + "); " + markings);
+    ASSERT_NE(seen["marked"], seen["calm"]) << seen;
+    for (const std::string big : {"rpm", "afr"}) {
+      const auto has = [&](const std::vector<std::string>& keys) { return std::ranges::find(keys, big) != keys.end(); };
+      EXPECT_EQ(seen[big]["edge"], seen[has(marked.danger) ? "marked" : "calm"]["edge"]) << big << " " << frame.dump();
+      EXPECT_EQ(seen[big]["after"], seen[has(marked.held) ? "marked" : "calm"]["after"]) << big << " " << frame.dump();
+    }
+  }
+}
+
+// The freshness of the page as a person sees it, and whether it dimmed at once on the first frame
+// that came without values, while such frames kept coming.
+constexpr const char* watchEmptyFrames =
+    "window.empty = {frames: 0, staleAtOnce: null};"
+    " const shown = show;"
+    " show = (frame) => { shown(frame);"
+    "  if (Object.keys(frame.v).length > 0 || frame.afr !== null) return;"
+    "  if (empty.frames++ === 0) empty.staleAtOnce = document.body.classList.contains('stale'); };"
+    " return 0;";
+
+// A CONNECT that finds no cable leaves a failed session that still sends frames, each without
+// values: the page must not go on showing the last figures as the car's.
+TEST_F(DashboardBrowser, FramesWithoutValuesDimTheFiguresAtOnceAndValuesBrightenThemAgain) {
+  const std::unique_ptr<WebDriver> phone = livePhone();
+  ASSERT_TRUE(phone);
+  WebDriver& browser = *phone;
+  browser.run(watchEmptyFrames);
+  nlohmann::json seen = browser.run(freshness);
+  ASSERT_TRUE(showsARate(seen)) << seen;
+
+  {
+    const FakeUSBNodes noCable({});
+    state().simulate = false;
+    state().openportPath.reset();
+    connect();
+    ASSERT_TRUE(pumpUntil([&] { return model_->state().status.phase.kind == LoggerEngine::Phase::Kind::failed; }, 30));
+  }
+  ASSERT_TRUE(eventually([&] {
+    pump();
+    return browser.run("return empty.frames;").get<int>() >= 5;
+  }, 30)) << browser.run("return empty;");
+  EXPECT_EQ(browser.run("return empty.staleAtOnce;"), true);
+  seen = browser.run(freshness);
+  EXPECT_EQ(seen["rate"], "idle") << seen;
+  EXPECT_EQ(seen["lit"], "") << seen;
+  EXPECT_EQ(seen["big"], "0.4") << seen;
+  EXPECT_EQ(seen["small"], "0.4") << seen;
+  // The last figures stay to be read, faintly.
+  EXPECT_NE(seen["rpm"], "-") << seen;
+  saveBrowserShot(browser, "no-values");
+
+  state().simulate = true;
+  connect();
+  ASSERT_TRUE(goesLive());
+  EXPECT_TRUE(eventually([&] {
+    pump();
+    seen = browser.run(freshness);
+    return showsARate(seen) && seen["big"] == "1" && seen["small"] == "1";
+  }, 30)) << seen;
+}
+
+// Opened while the computer sends nothing, the page has nothing current to show: it says so from
+// its first moment, and brightens once the first values come.
+TEST_F(DashboardBrowser, BeforeTheFirstValuesThePageReadsIdleAndIsDimmed) {
+  WebDriver browser([this] { pump(); });
+  ASSERT_TRUE(browser.ready()) << "no browser session";
+  ASSERT_NO_FATAL_FAILURE(sizePage(browser, 360, 740));
+  browser.open("http://127.0.0.1:" + std::to_string(port()) + "/?token=" + token);
+  const std::string opening =
+      "return {rate: document.getElementById('state').textContent, lit: document.getElementById('state').className,"
+      " big: getComputedStyle(document.getElementById('tile-rpm')).opacity,"
+      " afr: getComputedStyle(document.getElementById('tile-afr')).opacity};";
+  nlohmann::json seen = browser.run(opening);
+  EXPECT_EQ(seen, nlohmann::json({{"rate", "idle"}, {"lit", ""}, {"big", "0.4"}, {"afr", "0.4"}}));
+  saveBrowserShot(browser, "opened");
+
+  ASSERT_TRUE(connectedLive());
+  EXPECT_TRUE(eventually([&] {
+    pump();
+    seen = browser.run(opening);
+    return seen["big"] == "1" && seen["afr"] == "1" && seen["lit"] == "live";
+  }, 30)) << seen;
+}
+
+// How many lines the header's title and rate take: each element's height inside its padding over
+// the height of one of its lines (its line height, or where that is "normal" its first line's box).
+constexpr const char* headerLines =
+    "const lines = (element) => { const style = getComputedStyle(element);"
+    "  const range = document.createRange(); range.selectNodeContents(element);"
+    "  const line = parseFloat(style.lineHeight) || range.getClientRects()[0].height;"
+    "  return (element.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom)) / line; };"
+    " return {title: lines(document.querySelector('header h1')), rate: lines(document.getElementById('state')),"
+    "  rateText: document.getElementById('state').textContent, wide: document.documentElement.scrollWidth};";
+
+// On a 360-pixel phone the header keeps "VANTREL LOG" and the rate on one line each, with the live
+// link and rate and with the longest link and rate the page shows.
+TEST_F(DashboardBrowser, OnA360PixelPhoneTheTitleAndTheRateKeepOneLineEach) {
+  const std::unique_ptr<WebDriver> phone = livePhone();
+  ASSERT_TRUE(phone);
+  WebDriver& browser = *phone;
+  ASSERT_TRUE(eventually([&] {
+    pump();
+    return showsARate(browser.run(freshness)) && browser.run("return document.getElementById('link').textContent;") != "-";
+  }, 30)) << browser.run(freshness);
+
+  const std::string widest =
+      "text('link', 'Openport 2.0 (Linux) \u00b7 ECU 4B12785207 4B12785207');"
+      " const frame = {rec: false, hz: 199.9, shift: false, v: {rpm: 3000}, min: {}, max: {}, danger: [], held: [],"
+      " afr: 14.7, afr_name: 'Wideband', afr_status: 'ok'};"
+      " show(frame); show = () => {};";  // the stream's next frames leave it standing
+  struct Case {
+    const char* name;
+    std::string before;
+    const char* rate;
+  };
+  for (const Case& shown : {Case{"live", "", nullptr}, Case{"widest", widest, "199.9 Hz"}}) {
+    browser.run(shown.before + "; return 0;");
+    const nlohmann::json seen = browser.run(headerLines);
+    for (const char* part : {"title", "rate"}) {
+      ASSERT_TRUE(seen[part].is_number()) << shown.name << " " << seen;
+      EXPECT_GT(seen[part].get<double>(), 0.5) << shown.name << " " << part << " " << seen;
+      EXPECT_LT(seen[part].get<double>(), 1.5) << shown.name << " " << part << " " << seen;
+    }
+    if (shown.rate) EXPECT_EQ(seen["rateText"], shown.rate) << seen;
+    EXPECT_LE(seen["wide"].get<int>(), 360) << shown.name << " " << seen;
+    saveBrowserShot(browser, QString::fromUtf8(shown.name));
   }
 }
 

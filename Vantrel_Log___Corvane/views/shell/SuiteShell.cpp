@@ -104,18 +104,19 @@ void SuiteShell::showBanner() {
     banner_->setFont(font);
     setTextColor(*banner_, color);
   };
-  listening_->setVisible(false);
   if (listen_.recording()) {
     show(QStringLiteral("LISTEN RECORDING  /  STOP THE RECORDING TO LEAVE THIS SCREEN"), systemFont(bannerPixels, true),
          Theme::bad);
   } else if (suite_.section() == SuiteSection::listen) {
     show(QStringLiteral("LISTEN ONLY  /  NOTHING HERE IS SENT TO THE CAR"), systemFont(bannerPixels, true), Theme::dim);
-    listening_->setVisible(listen_.isOn());
   } else if (suite_.section() == SuiteSection::tune) {
     show(QStringLiteral("TUNE   /   LOCKED IN THIS RELEASE"), systemFont(bannerPixels, true), Theme::dim);
   } else {
     show(MainWindow::title(), systemFont(12), Theme::dim);
   }
+  // Beside the Listen section's banners while LISTEN opens, listens or records: a recording is
+  // written only while LISTEN listens, so its banner keeps the mark.
+  listening_->setVisible(listen_.recording() || (suite_.section() == SuiteSection::listen && listen_.isOn()));
 }
 
 }  // namespace vantrel
