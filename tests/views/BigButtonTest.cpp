@@ -165,6 +165,20 @@ TEST(BigButton, ALongCaptionShrinksToHalfThenIsCut) {
   saveScreenshot(row.grab().toImage());
 }
 
+// However little wider a frame is, its caption is never smaller, nor cut where a narrower frame
+// showed it whole.
+TEST(BigButton, AWiderFrameNeverGivesASmallerCaption) {
+  for (const QString& caption : {QStringLiteral("BOOST AND KNOCK WATCH"), QStringLiteral("OPEN WITH...")}) {
+    BigButton::FittedCaption narrower = BigButton::fitCaption(caption, 16, 20);
+    for (double width = 21; width <= 260; width += 1) {
+      const BigButton::FittedCaption wider = BigButton::fitCaption(caption, 16, width);
+      ASSERT_GE(wider.pixels, narrower.pixels) << caption.toStdString() << " in " << width;
+      ASSERT_TRUE(wider.text == caption || narrower.text != caption) << caption.toStdString() << " in " << width;
+      narrower = wider;
+    }
+  }
+}
+
 TEST(SectionTitle, BoldColouredHeadingAtTheLeadingEdge) {
   SectionTitle title(QStringLiteral("CONNECTION"), Theme::cyan);
   EXPECT_TRUE(title.font().bold());

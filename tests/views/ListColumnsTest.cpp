@@ -15,8 +15,9 @@ namespace {
 const QString ellipsis(QChar(0x2026));
 
 // A cell's text shows whole where it fits its cell, at the cell's text inset; else it is cut with
-// "…" where its column cuts: at the start, keeping the end where names that begin alike differ, or
-// at the end. The edge is pinned from both sides.
+// "…" where its column cuts: at the start, keeping the end where names that begin alike differ; in
+// the middle, keeping both ends where names differ at both; or at the end. The edge is pinned from
+// both sides.
 TEST(ListColumns, ACellCutsItsTextWhereItsColumnCuts) {
   ListColumns lines{.lineInset = 12, .fileInset = 24};
   lines.columns = {{.title = QStringLiteral("RECORDED"), .width = 200},
@@ -36,6 +37,8 @@ TEST(ListColumns, ACellCutsItsTextWhereItsColumnCuts) {
       {"at the start, wide enough", Qt::ElideLeft, fits + 1, QStringLiteral("listen-sim-"), QStringLiteral(".csv")},
       {"at the start, a little short", Qt::ElideLeft, fits - 4, ellipsis, QStringLiteral("-152013.csv")},
       {"at the start, in 200", Qt::ElideLeft, 200, ellipsis, QStringLiteral("-152013.csv")},
+      {"in the middle, a little short", Qt::ElideMiddle, fits - 4, QStringLiteral("listen-sim-"), QStringLiteral("013.csv")},
+      {"in the middle, in 200", Qt::ElideMiddle, 200, QStringLiteral("listen-"), QStringLiteral("13.csv")},
       {"at the end, wide enough", Qt::ElideRight, fits + 1, QStringLiteral("listen-sim-"), QStringLiteral(".csv")},
       {"at the end, in 200", Qt::ElideRight, 200, QStringLiteral("listen-sim-"), ellipsis},
   };
@@ -45,6 +48,7 @@ TEST(ListColumns, ACellCutsItsTextWhereItsColumnCuts) {
     EXPECT_TRUE(shown.startsWith(test.starts)) << test.name << ": " << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(test.ends)) << test.name << ": " << shown.toStdString();
     EXPECT_EQ(shown == name, test.cellWidth > fits) << test.name << ": " << shown.toStdString();
+    EXPECT_EQ(shown.count(ellipsis), shown == name ? 0 : 1) << test.name << ": " << shown.toStdString();
   }
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
-#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -16,6 +15,7 @@
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
 #include "support/app/Shades.h"
+#include "support/app/TableCells.h"
 #include "support/app/VideoProbe.h"
 #include "support/app/WindowTest.h"
 #include "views/listen/ListenLogsView.h"
@@ -25,6 +25,7 @@
 #include "views/listen/ListenView.h"
 #include "views/desktop/OpenWithButton.h"
 #include "views/widgets/BigButton.h"
+#include "views/widgets/SystemFont.h"
 
 namespace vantrel::test {
 namespace {
@@ -388,35 +389,6 @@ QImage windowWithSheet(QWidget& window, QWidget& sheet) {
   return image;
 }
 
-// The FILE cell of each line as the browser paints it, the table scrolled to each in turn.
-std::vector<QImage> fileCells(ListenLogsView& sheet) {
-  QTableView& table = sheet.table();
-  const int file = table.model()->columnCount() - 1;
-  std::vector<QImage> cells;
-  for (int row = 0; row < table.model()->rowCount(); ++row) {
-    const QModelIndex index = table.model()->index(row, file);
-    table.scrollTo(index);
-    QCoreApplication::processEvents();
-    cells.push_back(table.viewport()->grab(table.visualRect(index)).toImage());
-  }
-  return cells;
-}
-
-// The hover help of the FILE cell of `row`; empty when it has none.
-QString fileHover(ListenLogsView& sheet, int row) {
-  QTableView& table = sheet.table();
-  const QModelIndex index = table.model()->index(row, table.model()->columnCount() - 1);
-  table.scrollTo(index);
-  QCoreApplication::processEvents();
-  // A tooltip fades out after it is told to hide: until it has, it still reads as the last one.
-  QToolTip::hideText();
-  if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000)) ADD_FAILURE() << "the last tooltip stays";
-  const QPoint at = table.visualRect(index).center();
-  QHelpEvent event(QEvent::ToolTip, at, table.viewport()->mapToGlobal(at));
-  QApplication::sendEvent(table.viewport(), &event);
-  return QToolTip::isVisible() ? QToolTip::text() : QString();
-}
-
 // A minute of LISTEN recordings, one a second, lies in the browser with names alike but for their
 // seconds: at every window size, with the browser as it opens and as large as the window, each
 // line's file shows differently, a name cut short has its whole in its hover, and OPEN WITH... is
@@ -433,6 +405,8 @@ TEST_F(ListenViewTest, RecordingsOfOneMinuteAreToldApartAndOpenWithIsAsHighAsIts
   suite().setSection(SuiteSection::listen);
   const std::pair<QSize, const char*> sizes[] = {
       {{1100, 719}, "1100x719"}, {{1280, 800}, "1280x800"}, {{1366, 768}, "1366x768"}};
+  int cut = 0;
+  int whole = 0;
   for (const auto& [size, sizeName] : sizes) {
     grabAt(size);
     listen().setShowLogs(true);
@@ -447,7 +421,7 @@ TEST_F(ListenViewTest, RecordingsOfOneMinuteAreToldApartAndOpenWithIsAsHighAsIts
                              " (" + std::to_string(sheet->width()) + " wide)";
       const QAbstractItemModel& lines = *sheet->table().model();
       const int file = lines.columnCount() - 1;
-      const std::vector<QImage> cells = fileCells(*sheet);
+      const std::vector<QImage> cells = cellImages(sheet->table(), file);
       ASSERT_EQ(cells.size(), 59u) << at;
       const int selected = 0;  // the newest, selected when the browser opens
       ASSERT_EQ(sheet->selected(), std::optional(sheet->rows().front().url)) << at;
@@ -460,16 +434,15 @@ TEST_F(ListenViewTest, RecordingsOfOneMinuteAreToldApartAndOpenWithIsAsHighAsIts
         }
       }
       EXPECT_TRUE(alike.empty()) << at << ": " << alike.size() << " pairs alike, as " << alike.front();
-      // Whole or cut, every line's hover is its whole name or nothing.
+      // A name cut short has its whole in its hover; a whole one has none. The names stand 24 in
+      // from the cell's start and 12 from its end.
       for (const int row : {0, 29, 58}) {
-        const QString name = lines.index(row, file).data().toString();
-        ASSERT_TRUE(names.contains(name)) << at << ": " << name.toStdString();
-        const QString hover = fileHover(*sheet, row);
-        EXPECT_TRUE(hover.isEmpty() || hover == name) << at << ": " << hover.toStdString();
-        if (size.width() == 1100 && !filling) {
-          EXPECT_EQ(hover, name) << at << ": the name is cut here";
-        }
+        ASSERT_TRUE(names.contains(lines.index(row, file).data().toString())) << at;
       }
+      const HoverCount hovers = checkHovers(sheet->table(), file, {0, 29, 58}, systemFont(44.0 / 3.0), 24 + 12, at);
+      if (size.width() == 1100 && !filling) EXPECT_EQ(hovers.cut, 3) << at << ": the names are cut here";
+      cut += hovers.cut;
+      whole += hovers.whole;
       // OPEN WITH... stands level with the buttons of its row, as high as they are, also once it
       // stands for another recording.
       for (const int row : {0, 7}) {
@@ -488,6 +461,8 @@ TEST_F(ListenViewTest, RecordingsOfOneMinuteAreToldApartAndOpenWithIsAsHighAsIts
     listen().setShowLogs(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+  EXPECT_GT(whole, 0) << "no size shows a name whole";
+  EXPECT_GT(cut, 0) << "no size cuts a name";
 }
 
 }  // namespace

@@ -25,10 +25,13 @@
 #include "support/app/DoubleClick.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
+#include "support/app/TableCells.h"
+#include "support/app/WindowTest.h"
 #include "views/desktop/OpenWithButton.h"
 #include "views/logs/LogsView.h"
 #include "views/shell/LogRootView.h"
 #include "views/widgets/BigButton.h"
+#include "views/widgets/SystemFont.h"
 
 namespace vantrel::test {
 namespace {
@@ -565,6 +568,90 @@ TEST_F(LogsViewTest, TheLogSectionShowsItForTheLogsPanel) {
   }));
   EXPECT_EQ(list->selected(), list->logs()[0].summary.url);
   saveScreenshot(root.grab().toImage());
+}
+
+// The pulls list in the window, as wide as the Log section gives it.
+class LogsViewInWindow : public WindowTest {
+ protected:
+  LogsView& list() { return dynamic_cast<LogsView&>(dynamic_cast<LogRootView&>(shell().content()).content()); }
+
+  // Every FILE cell shows differently; a name cut short has its whole in its hover, a whole one none.
+  void checkFileCells(const std::string& at, int windowWidth) {
+    QTableView& table = list().table();
+    const std::vector<QImage> cells = cellImages(table, LogsView::file);
+    ASSERT_EQ(cells.size(), 120u) << at;
+    // The newest is selected, so its line is drawn apart anyway.
+    std::vector<std::string> alike;
+    for (std::size_t a = 1; a < cells.size(); ++a) {
+      for (std::size_t b = a + 1; b < cells.size(); ++b) {
+        if (cells[a] != cells[b]) continue;
+        alike.push_back(table.model()->index(int(a), LogsView::file).data().toString().toStdString() + " shows as " +
+                        table.model()->index(int(b), LogsView::file).data().toString().toStdString() + " does");
+      }
+    }
+    EXPECT_TRUE(alike.empty()) << at << ": " << alike.size() << " pairs alike, as " << alike.front();
+    // The names stand 30 in from the cell's start and 14 from its end.
+    const HoverCount hovers =
+        checkHovers(table, LogsView::file, {0, 1, 59, 60, 119}, systemFont(44.0 / 3.0), 30 + 14, at);
+    if (windowWidth == 1100) EXPECT_EQ(hovers.cut, 5) << at << ": the names are cut here";
+    if (windowWidth == 1920) EXPECT_EQ(hovers.whole, 5) << at << ": the names are whole here";
+  }
+};
+
+// A minute of simulated pulls and of LISTEN recordings, one a second, with names alike but for their
+// kind and their seconds: at 1100 x 719 and larger every FILE cell shows differently, a name cut
+// short has its whole in its hover and a whole one none; with the cheat sheet shut or open, the
+// buttons below keep their gaps with their captions whole.
+TEST_F(LogsViewInWindow, AMinuteOfPullsAndRecordingsAreToldApartAndTheButtonsKeepTheirGaps) {
+  const std::string recording = "Time (sec),RPM (rpm),Wideband AFR (AFR),AFR valid\n0.000,3000,12.50,1\n1.000,3500,11.80,1\n";
+  for (int second = 0; second < 60; ++second) {
+    const std::string stamp = "20261217-2100" + std::string(second < 10 ? "0" : "") + std::to_string(second);
+    home_.folder().write("Documents/Vantrel Log/pulls/sim-" + stamp + ".csv", knockedPull);
+    home_.folder().write("Documents/Vantrel Log/pulls/listen-sim-" + stamp + ".csv", recording);
+  }
+  open();
+  models_->log.setPanel({.kind = Kind::logs});
+  const std::pair<QSize, const char*> sizes[] = {
+      {{1100, 719}, "1100x719"}, {{1280, 800}, "1280x800"}, {{1920, 1080}, "1920x1080"}};
+  for (const bool help : {false, true}) {
+    suite().setShowHelp(help);
+    for (const auto& [size, sizeName] : sizes) {
+      grabAt(size);
+      ASSERT_TRUE(eventually([&] {
+        QCoreApplication::processEvents();
+        return list().logs().size() == 120;
+      }));
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      const std::string at = std::string(sizeName) + (help ? " with the cheat sheet" : "");
+      if (!help) checkFileCells(at, size.width());
+      // The buttons stand 14 apart (CLOSE at least that far from DELETE), inside the list, each
+      // caption whole.
+      LogsView& shown = list();
+      const std::vector<QWidget*> bar = {&shown.viewButton(),   &shown.replayButton(), &shown.openWithButton(),
+                                         &shown.forTunerButton(), &shown.folderButton(), &shown.deleteButton(),
+                                         &shown.closeButton()};
+      const auto rect = [&](const QWidget* button) { return QRect(button->mapTo(&shown, QPoint(0, 0)), button->size()); };
+      for (std::size_t i = 0; i + 1 < bar.size(); ++i) {
+        const int gap = rect(bar[i + 1]).left() - rect(bar[i]).right() - 1;
+        if (i + 2 < bar.size()) {
+          EXPECT_EQ(gap, 14) << at << ", after button " << i;
+        } else {
+          EXPECT_GE(gap, 14) << at << ", before CLOSE";
+        }
+      }
+      for (const QWidget* button : bar) EXPECT_TRUE(shown.rect().contains(rect(button))) << at;
+      for (const BigButton* button : {&shown.viewButton(), &shown.replayButton(), &shown.forTunerButton(),
+                                      &shown.folderButton(), &shown.deleteButton(), &shown.closeButton()}) {
+        EXPECT_EQ(button->shownCaption().text, button->fields().caption) << at;
+      }
+      const QString openWith = QStringLiteral("OPEN WITH...");
+      EXPECT_EQ(BigButton::fitCaption(openWith, 16, shown.openWithButton().width() - 12).text, openWith) << at;
+      QToolTip::hideText();
+      shown.table().scrollToTop();
+      saveScreenshot(window_->grab().toImage(), QString::fromUtf8(sizeName) + (help ? "_help" : ""));
+    }
+  }
+  suite().setShowHelp(false);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include "views/desktop/OpenWithButton.h"
 
-#include <QLayout>
 #include <QMenu>
 #include <QPainter>
 
 #include "model/AppModel.h"
+#include "views/widgets/BigButton.h"
+#include "views/widgets/ButtonBar.h"
 #include "views/widgets/QtTheme.h"
 #include "views/widgets/SystemFont.h"
 
@@ -20,22 +21,23 @@ const QString noApplication = QStringLiteral("No application opens this file");
 }  // namespace
 
 void OpenWithButton::showFor(const std::optional<std::filesystem::path>& url, OpenWithButton*& button,
-                             QLayout& layout) {
+                             ButtonBar& bar) {
   if (button->url() == url) return;
   auto* replacement = new OpenWithButton(button->model_, url, button->face_);
-  delete layout.replaceWidget(button, replacement);
-  button->hide();
-  button->deleteLater();
+  bar.replace(button, replacement);
   button = replacement;
-  button->show();
 }
+
+int OpenWithButton::leastWidth() { return BigButton::leastWidthFor(caption, captionPixels); }
 
 OpenWithButton::OpenWithButton(AppModel& model, std::optional<std::filesystem::path> url, QSize face, QWidget* parent)
     : QToolButton(parent), model_(model), url_(std::move(url)), face_(face), menu_(new QMenu(this)) {
   setText(caption);
   setFocusPolicy(Qt::NoFocus);
-  setFixedSize(face_);
+  // Its own layout keeps the face's size; a `ButtonBar` may narrow it.
+  setFixedHeight(face_.height());
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  resize(face_);
   setPopupMode(QToolButton::InstantPopup);
   setMenu(menu_);
   setEnabled(url_.has_value());
@@ -72,9 +74,11 @@ void OpenWithButton::paintEvent(QPaintEvent*) {
   border.setJoinStyle(Qt::MiterJoin);
   painter.setPen(border);
   painter.drawRect(frame.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2));
-  painter.setFont(systemFont(captionPixels, true));
+  const BigButton::FittedCaption shown =
+      BigButton::fitCaption(caption, captionPixels, width() - 2 * BigButton::captionInset);
+  painter.setFont(systemFont(shown.pixels, true));
   painter.setPen(toQColor(url_ ? Theme::text : Theme::dim));
-  painter.drawText(frame, Qt::AlignCenter, caption);
+  painter.drawText(frame, Qt::AlignCenter | Qt::TextSingleLine, shown.text);
 }
 
 }  // namespace vantrel

@@ -1,8 +1,10 @@
 #include "views/header/Masthead.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -39,8 +41,7 @@ Masthead::Masthead(AppModel& model, QWidget* parent)
 }
 
 QSize Masthead::sizeHint() const {
-  const int vehicle = QFontMetrics(vehicle_->font()).horizontalAdvance(vehicleText_);
-  return {Logo::frame.width() + vehicle + smallestGap + tabs_->sizeHint().width() + rightMargin, bandHeight};
+  return {Logo::frame.width() + vehicleWidth() + smallestGap + tabs_->sizeHint().width() + rightMargin, bandHeight};
 }
 
 QSize Masthead::minimumSizeHint() const {
@@ -61,26 +62,37 @@ void Masthead::resizeEvent(QResizeEvent* event) {
   layOut();
 }
 
+int Masthead::vehicleWidth() const {
+  // Whole pixels rounded up: a width rounded down would cut the line's last letter.
+  return static_cast<int>(std::ceil(QFontMetricsF(vehicle_->font()).horizontalAdvance(vehicleText_)));
+}
+
+Masthead::Shares Masthead::shares(int room) const {
+  const int text = vehicleWidth();
+  const int kept = std::min(vehicleFloor, text);
+  const int whole = tabs_->widthAt(PageTabs::Step::wholeCaption);
+  const int least = tabs_->minimumSizeHint().width();
+  // Each part gives way only once the ones before it have given all they will, and a part that
+  // has given way never takes room back, so a wider band never shows less of anything.
+  const int besideLogo = room - Logo::frame.width() - text;
+  if (besideLogo >= whole) return {false, text, std::min(besideLogo, tabs_->sizeHint().width())};
+  const int rest = room - Logo::discFrame;
+  if (rest - text >= whole) return {true, text, whole};
+  if (rest - kept >= whole) return {true, rest - whole, whole};
+  if (rest - kept >= least) return {true, kept, rest - kept};
+  return {true, std::max(rest - least, 0), std::max(std::min(rest, least), 0)};
+}
+
 void Masthead::layOut() {
-  const int room = width() - rightMargin - smallestGap;
-  const int textWidth = QFontMetrics(vehicle_->font()).horizontalAdvance(vehicleText_);
-  const int kept = std::min(vehicleFloor, textWidth);
-  const int tabsLeast = tabs_->minimumSizeHint().width();
-  logo_->setDiscOnly(room - Logo::frame.width() - kept < tabs_->widthAt(PageTabs::Step::floor));
+  const Shares share = shares(width() - rightMargin - smallestGap);
+  logo_->setDiscOnly(share.discOnly);
   const int logoWidth = logo_->width();
-  const int rest = room - logoWidth;
-  // The vehicle line has what the tabs leave with their captions whole at full size, up to its
-  // text and down to `kept`; below that only when the tabs could not give way any further.
-  const int vehicle = std::min(std::clamp(rest - tabs_->widthAt(PageTabs::Step::wholeCaption), kept, textWidth),
-                               std::max(rest - tabsLeast, 0));
-  const int tabs = std::clamp(rest - vehicle, tabsLeast, tabs_->sizeHint().width());
 
   const auto centred = [](int h) { return (bandHeight - h) / 2; };
   logo_->move(0, centred(Logo::frame.height()));
-  tabs_->setGeometry(width() - rightMargin - tabs, centred(PageTabs::tabHeight), tabs, PageTabs::tabHeight);
-  const int lineWidth = std::max(0, tabs_->x() - smallestGap - logoWidth);
-  vehicle_->setGeometry(logoWidth, 0, lineWidth, bandHeight);
-  const QString shown = QFontMetrics(vehicle_->font()).elidedText(vehicleText_, Qt::ElideRight, lineWidth);
+  tabs_->setGeometry(width() - rightMargin - share.tabs, centred(PageTabs::tabHeight), share.tabs, PageTabs::tabHeight);
+  vehicle_->setGeometry(logoWidth, 0, share.vehicle, bandHeight);
+  const QString shown = QFontMetrics(vehicle_->font()).elidedText(vehicleText_, Qt::ElideRight, share.vehicle);
   vehicle_->setText(shown);
   vehicle_->setToolTip(shown == vehicleText_ ? QString() : vehicleText_);
 }

@@ -4,20 +4,23 @@
 #include <cmath>
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QWheelEvent>
 
 #include "model/AppModel.h"
-#include "model/SqueezedRow.h"
 #include "views/boards/PageMenu.h"
 #include "views/widgets/BigButton.h"
+#include "views/widgets/QtTheme.h"
 
 namespace vantrel {
 
 namespace {
 
 constexpr double captionSize = 12;
-// One notch of the wheel moves the strip by this much.
-constexpr int notchPixels = 60;
+// The wheel's turn for one notch, which brings one more tab into view.
+constexpr int notch = 120;
+// The tabs' frame line, as a `BigButton` draws it.
+constexpr double frameLine = 2;
 
 BigButton::Fields tab(QString caption, double width, std::function<void()> action) {
   return {.caption = std::move(caption), .width = width, .height = PageTabs::tabHeight, .size = captionSize,
@@ -26,11 +29,51 @@ BigButton::Fields tab(QString caption, double width, std::function<void()> actio
 
 }  // namespace
 
+// The user tabs' strip. Where tabs are hidden beyond an end, the edges of two of them peek out from
+// behind the tab at that end, each a little lower than the one before it, as a deck of cards shows
+// its thickness: framed as the tabs are, so the row reads as more tabs stacked there.
+class PageTabs::Strip final : public QWidget {
+ public:
+  explicit Strip(PageTabs& tabs) : QWidget(&tabs), tabs_(tabs) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const TabStrip::Fit& shown = tabs_.shown_;
+    QPainter painter(this);
+    if (shown.moreBefore) paintEdges(painter, moreMarkWidth, -1);
+    if (shown.moreAfter) {
+      const int end = shown.count() ? tabs_.pageTab(shown.first + shown.count() - 1).geometry().right() + 1 : 0;
+      paintEdges(painter, end, 1);
+    }
+  }
+
+ private:
+  // The edges behind the tab end at `x`, peeking out towards `outwards` (1 to the right, -1 to the
+  // left); the farther one first, so the nearer one lies over it.
+  static void paintEdges(QPainter& painter, int x, int outwards) {
+    constexpr int peek = moreMarkWidth / 2;
+    QPen border(toQColor(Theme::line), frameLine);
+    border.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(border);
+    painter.setBrush(toQColor(Theme::panel));
+    for (int depth = 2; depth >= 1; --depth) {
+      const int inset = 3 * depth;
+      const int outer = x + outwards * peek * depth;
+      // The frame reaches back under the tab, which covers all of it but the edge.
+      const int inner = x - outwards * pageTabFloor / 2;
+      const QRectF frame(QPointF(std::min(outer, inner), inset), QPointF(std::max(outer, inner), tabHeight - inset));
+      painter.drawRect(frame.adjusted(frameLine / 2, frameLine / 2, -frameLine / 2, -frameLine / 2));
+    }
+  }
+
+  PageTabs& tabs_;
+};
+
 PageTabs::PageTabs(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model),
       main_(new BigButton(tab(QStringLiteral("MAIN"), fixedTabWidth, [&model] { model.selectPage(0); }), this)),
       perf_(new BigButton(tab(QStringLiteral("PERF"), fixedTabWidth, [&model] { model.selectPage(1); }), this)),
-      strip_(new QWidget(this)),
+      strip_(new Strip(*this)),
       add_(new BigButton(tab(QStringLiteral("+ PAGE"), addTabWidth, [&model] { model.addPage(); }), this)),
       menu_(new QWidget(this)), pageMenu_(new PageMenu(model)) {
   setFixedHeight(tabHeight);
@@ -46,8 +89,10 @@ PageTabs::PageTabs(AppModel& model, QWidget* parent)
   refresh();
   // A row that no layout sizes stands at its full width; a hidden one lays itself out only when shown.
   resize(sizeHint());
-  layOut();
+  layOut(shownPage());
 }
+
+QWidget& PageTabs::pageStrip() const { return *strip_; }
 
 int PageTabs::fixedPart() const {
   int width = 2 * fixedTabWidth + addTabWidth + 2 * spacing;
@@ -79,20 +124,27 @@ int PageTabs::widthAt(Step step) const {
 
 QSize PageTabs::sizeHint() const { return {widthAt(Step::wide), tabHeight}; }
 
-QSize PageTabs::minimumSizeHint() const { return {fixedPart(), tabHeight}; }
+QSize PageTabs::minimumSizeHint() const {
+  int least = fixedPart();
+  if (!pageTabs_.empty()) least += pageTabFloor;
+  if (pageTabs_.size() > 1) least += 2 * moreMarkWidth;
+  return {least, tabHeight};
+}
 
 void PageTabs::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  layOut();
-  scrollShownIntoView();
+  layOut(shownPage());
 }
 
 bool PageTabs::eventFilter(QObject* watched, QEvent* event) {
   if (watched == strip_ && event->type() == QEvent::Wheel) {
     const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
-    // Either wheel moves the strip sideways; down and right bring the later pages.
-    const int notches = delta.x() != 0 ? delta.x() : delta.y();
-    scrollBy(-notches * notchPixels / 120);
+    // Either wheel moves the strip sideways; down and right bring the later pages. A trackpad's
+    // small turns add up to whole tabs.
+    wheelRest_ -= delta.x() != 0 ? delta.x() : delta.y();
+    const int tabs = wheelRest_ / notch;
+    wheelRest_ -= tabs * notch;
+    if (tabs != 0) scrollBy(tabs);
     return true;
   }
   return QWidget::eventFilter(watched, event);
@@ -109,8 +161,7 @@ void PageTabs::refresh() {
   menu_->setVisible(menuShown_);
   // More or fewer tabs, other captions or the menu change what the row needs.
   updateGeometry();
-  layOut();
-  scrollShownIntoView();
+  layOut(shownPage());
 }
 
 // One tab per user page, by position: the tabs are reused and only their captions change.
@@ -142,35 +193,43 @@ void PageTabs::setPrimary(BigButton& tab, bool primary) {
   tab.setFields(std::move(fields));
 }
 
-void PageTabs::layOut() {
-  const int stripRoom = width() - fixedPart();
-  const std::vector<double> widths = SqueezedRow::stepped(pageTabSteps(), stripRoom - innerGaps());
-  int tabsWidth = 0;
-  for (std::size_t i = 0; i < pageTabs_.size(); ++i) {
-    const int w = static_cast<int>(std::floor(widths[i]));
-    setPageTabWidth(*pageTabs_[i], w);
-    tabsWidth += (i ? spacing : 0) + w;
-  }
-  // The strip shows as much of its tabs as the row has room for.
-  const int stripWidth = std::clamp(stripRoom, 0, tabsWidth);
+std::optional<std::size_t> PageTabs::shownPage() const {
+  const std::int64_t page = model_.state().page;
+  if (page < 2 || page - 2 >= std::int64_t(pageTabs_.size())) return std::nullopt;
+  return static_cast<std::size_t>(page - 2);
+}
 
-  int at = 0;
+void PageTabs::layOut(std::optional<std::size_t> keep) {
+  shown_ = TabStrip::fit(pageTabSteps(), spacing, moreMarkWidth, width() - fixedPart(), shown_.first, keep);
+  // Whole pixels, so that a tab's frame ends where the next gap begins.
+  for (double& w : shown_.widths) w = std::floor(w);
+  const int stripWidth = static_cast<int>(TabStrip::width(shown_, spacing, moreMarkWidth));
+
+  // A strip that shows fewer tabs than its room holds leaves the rest before the row, not after it.
+  int at = std::max(0, width() - fixedPart() - (pageTabs_.empty() ? 0 : stripWidth));
   const auto place = [&](QWidget& item, int w) {
     item.setGeometry(at, 0, w, tabHeight);
     at += w + spacing;
   };
   place(*main_, fixedTabWidth);
   place(*perf_, fixedTabWidth);
+  strip_->setVisible(!pageTabs_.empty());
   if (!pageTabs_.empty()) place(*strip_, stripWidth);
   place(*add_, addTabWidth);
   place(*menu_, menuFrame.width());
 
-  scrolled_ = std::clamp(scrolled_, 0, tabsWidth - stripWidth);
-  int left = -scrolled_;
-  for (BigButton* page : pageTabs_) {
-    page->move(left, 0);
-    left += page->width() + spacing;
+  int left = shown_.moreBefore ? moreMarkWidth : 0;
+  for (std::size_t i = 0; i < pageTabs_.size(); ++i) {
+    BigButton& page = *pageTabs_[i];
+    const bool inView = i >= shown_.first && i < shown_.first + shown_.count();
+    page.setVisible(inView);
+    if (!inView) continue;
+    const int w = static_cast<int>(shown_.widths[i - shown_.first]);
+    setPageTabWidth(page, w);
+    page.move(left, 0);
+    left += w + spacing;
   }
+  strip_->update();
 }
 
 void PageTabs::setPageTabWidth(BigButton& page, int width) {
@@ -183,23 +242,10 @@ void PageTabs::setPageTabWidth(BigButton& page, int width) {
   page.setToolTip(page.shownCaption().text == caption ? QString() : caption);
 }
 
-void PageTabs::scrollBy(int pixels) {
-  scrolled_ += pixels;
-  layOut();
-}
-
-void PageTabs::scrollShownIntoView() {
-  const std::int64_t page = model_.state().page;
-  if (page < 2 || page - 2 >= std::int64_t(pageTabs_.size())) return;
-  const BigButton& shown = *pageTabs_[static_cast<std::size_t>(page - 2)];
-  const int left = shown.x() + scrolled_;
-  const int right = left + shown.width();
-  if (left < scrolled_) {
-    scrolled_ = left;
-  } else if (right > scrolled_ + strip_->width()) {
-    scrolled_ = right - strip_->width();
-  }
-  layOut();
+void PageTabs::scrollBy(int tabs) {
+  const std::int64_t first = std::int64_t(shown_.first) + tabs;
+  shown_.first = static_cast<std::size_t>(std::clamp<std::int64_t>(first, 0, std::int64_t(pageTabs_.size())));
+  layOut(std::nullopt);
 }
 
 }  // namespace vantrel

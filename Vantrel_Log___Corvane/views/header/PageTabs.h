@@ -1,8 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <QWidget>
+
+#include "model/TabStrip.h"
 
 namespace vantrel {
 
@@ -17,10 +20,12 @@ class PageMenu;
 /// "MAIN", "PERF", "+ PAGE" and the menu keep their widths. A user tab whose caption is too long for
 /// 150 widens to show it whole at full size where the row has the room. In a narrower row the user
 /// tabs give way together in steps: to 150, then to the width that shows their caption whole at
-/// full size, then whole at the smallest size, then to `pageTabFloor` with the caption cut.
-/// Narrower still, the user tabs scroll sideways in their own strip, by the wheel, and the tab of
-/// the page shown is always scrolled into view. A tab whose caption is cut has it whole in its
-/// hover help.
+/// full size, then whole at the smallest size. Narrower still, fewer user tabs show, each of them
+/// whole, down to one, which at last narrows to `pageTabFloor` with its caption cut with "…"; a
+/// tab is never shown in part. Where tabs are hidden, the edges of those tabs peek out from behind
+/// the strip's end, `moreMarkWidth` wide. The wheel over the strip brings the hidden tabs into view
+/// one by one, and the tab of the page shown is always brought into view. A tab whose caption is
+/// cut has it whole in its hover help.
 class PageTabs final : public QWidget {
   Q_OBJECT
 
@@ -33,10 +38,12 @@ class PageTabs final : public QWidget {
   static constexpr int addTabWidth = 110;
   /// The least width of a user tab: a few letters of its caption and "…".
   static constexpr int pageTabFloor = 56;
+  /// The width of the peeking edges at an end of the strip beyond which tabs are hidden.
+  static constexpr int moreMarkWidth = 10;
 
-  /// How far the user tabs have given way: `wide` is 150 or the caption whole at full size, the
-  /// wider; `own` is 150.
-  enum class Step { wide, own, wholeCaption, smallCaption, floor };
+  /// How far the user tabs have given way while all of them show: `wide` is 150 or the caption
+  /// whole at full size, the wider; `own` is 150.
+  enum class Step { wide, own, wholeCaption, smallCaption };
 
   explicit PageTabs(AppModel& model, QWidget* parent = nullptr);
 
@@ -49,16 +56,16 @@ class PageTabs final : public QWidget {
   /// The frame the page menu stands in; hidden unless a user page shows.
   QWidget& pageMenuFrame() const { return *menu_; }
   PageMenu& pageMenu() const { return *pageMenu_; }
-  /// The strip the user tabs stand in, which shows them whole or scrolls them.
-  QWidget& pageStrip() const { return *strip_; }
-  /// How far the strip is scrolled, from 0.
-  int scrolled() const { return scrolled_; }
+  /// The strip the user tabs stand in, with the edges of the hidden ones at its ends.
+  QWidget& pageStrip() const;
+  /// Which user tabs the strip shows and whether tabs are hidden beyond either end.
+  const TabStrip::Fit& shownTabs() const { return shown_; }
 
   /// The row's width with every user tab at `step`.
   int widthAt(Step step) const;
 
-  /// The row with every user tab at its widest; the least is the row with no room for the user
-  /// tabs' strip.
+  /// The row with every user tab at its widest; the least is the row with one user tab at its
+  /// floor between the edges of the others.
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
@@ -67,6 +74,8 @@ class PageTabs final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  class Strip;
+
   void refresh();
   void matchPageTabs();
   void setPrimary(BigButton& tab, bool primary);
@@ -74,26 +83,30 @@ class PageTabs final : public QWidget {
   int fixedPart() const;
   /// The gaps between the user tabs, inside their strip.
   int innerGaps() const;
-  /// Each user tab's width at each step, widest first.
+  /// Each user tab's width at each step, widest first, and last its floor.
   std::vector<std::vector<double>> pageTabSteps() const;
-  /// Places every tab in the row's width as it is now.
-  void layOut();
+  /// The position among the user tabs of the page shown; none while MAIN or PERF shows.
+  std::optional<std::size_t> shownPage() const;
+  /// Places every tab in the row's width as it is now, keeping the user tab `keep` in view.
+  void layOut(std::optional<std::size_t> keep);
   /// Gives the user tab `page` the width `width`, and its whole caption as hover help where it is cut.
   static void setPageTabWidth(BigButton& page, int width);
-  /// Scrolls the strip by `pixels` (to the right for more), within its ends.
-  void scrollBy(int pixels);
-  void scrollShownIntoView();
+  /// Brings `tabs` more of the hidden user tabs after the strip into view (before it, for less
+  /// than 0), as far as there are any.
+  void scrollBy(int tabs);
 
   AppModel& model_;
   BigButton* main_;
   BigButton* perf_;
-  QWidget* strip_;
+  Strip* strip_;
   std::vector<BigButton*> pageTabs_;
   BigButton* add_;
   QWidget* menu_;
   PageMenu* pageMenu_;
   bool menuShown_ = false;
-  int scrolled_ = 0;
+  TabStrip::Fit shown_;
+  /// Wheel turns not yet amounting to a whole tab.
+  int wheelRest_ = 0;
 };
 
 }  // namespace vantrel

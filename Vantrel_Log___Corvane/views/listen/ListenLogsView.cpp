@@ -5,14 +5,9 @@
 #include <utility>
 
 #include <QAbstractTableModel>
-#include <QHBoxLayout>
-#include <QHelpEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QShowEvent>
-#include <QStyledItemDelegate>
 #include <QTableView>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "engine/ListenRecorder.h"
@@ -25,8 +20,10 @@
 #include "views/desktop/Trash.h"
 #include "views/listen/ListenNoteSheet.h"
 #include "views/listen/ListenRecordingViewer.h"
+#include "views/logs/ListCellPainter.h"
 #include "views/logs/ListColumns.h"
 #include "views/widgets/BigButton.h"
+#include "views/widgets/ButtonBar.h"
 #include "views/widgets/QtTheme.h"
 #include "views/widgets/SheetLayout.h"
 #include "views/widgets/TextLabel.h"
@@ -80,9 +77,10 @@ bool fileExists(const fs::path& file) {
 constexpr int barButtonWidth = 110;
 constexpr int barButtonHeight = 44;
 
+// A button of the button row, which gives it its width.
 BigButton* barButton(const QString& caption, bool primary, std::function<void()> action) {
-  return new BigButton({.caption = caption, .primary = primary, .width = barButtonWidth, .height = barButtonHeight,
-                        .size = 12, .action = std::move(action)});
+  return new BigButton(
+      {.caption = caption, .primary = primary, .height = barButtonHeight, .size = 12, .action = std::move(action)});
 }
 
 void enable(BigButton& button, bool enabled) {
@@ -114,38 +112,6 @@ class ListenLogsView::Lines final : public QAbstractTableModel {
   void reset() {
     beginResetModel();
     endResetModel();
-  }
-
- private:
-  ListenLogsView& view_;
-};
-
-// Paints a line as the browser shows it: the selected row on the line colour.
-class ListenLogsView::LinePainter final : public QStyledItemDelegate {
- public:
-  explicit LinePainter(ListenLogsView& view) : QStyledItemDelegate(&view), view_(view) {}
-
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const ListenLogRow& row = view_.rows_.at(static_cast<std::size_t>(index.row()));
-    columns().paintCell(*painter, option.rect, index.column(), index.data().toString(), Theme::text,
-                        view_.selected_ == row.url);
-  }
-
-  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
-    return columns().cellSize(index.column(), lineHeight);
-  }
-
-  // A cell cut short has its whole text in its hover help.
-  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                 const QModelIndex& index) override {
-    if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const QString text = index.data().toString();
-    if (columns().shownText(option.rect.width(), index.column(), text) == text) {
-      QToolTip::hideText();
-    } else {
-      QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
-    }
-    return true;
   }
 
  private:
@@ -320,7 +286,10 @@ QWidget* ListenLogsView::tableArea() {
   lines->setContentsMargins(0, 0, 0, 0);
   lines->setSpacing(0);
   table_ = columns().table(*lines_, lineHeight);
-  table_->setItemDelegate(new LinePainter(*this));
+  // The selected row on the line colour.
+  table_->setItemDelegate(new ListCellPainter(columns(), lineHeight, [this](const QModelIndex& index) {
+    return ListCellPainter::Look{Theme::text, selected_ == rows_.at(static_cast<std::size_t>(index.row())).url};
+  }, table_));
   connect(table_, &QTableView::clicked, this,
           [this](const QModelIndex& index) { select(rows_.at(static_cast<std::size_t>(index.row())).url); });
   connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
@@ -337,10 +306,7 @@ QWidget* ListenLogsView::tableArea() {
 }
 
 QWidget* ListenLogsView::buttonRow() {
-  auto* row = new QWidget;
-  buttons_ = new QHBoxLayout(row);
-  buttons_->setContentsMargins(0, 0, 0, 0);
-  buttons_->setSpacing(buttonGap);
+  buttons_ = new ButtonBar(buttonGap, barButtonHeight);
   viewButton_ = barButton(QStringLiteral("VIEW"), true, [this] { view(); });
   noteButton_ = barButton(QStringLiteral("NOTE"), false, [this] { showNote(); });
   videoButton_ = barButton(QStringLiteral("VIDEO"), false, [this] { playVideo(); });
@@ -349,13 +315,15 @@ QWidget* ListenLogsView::buttonRow() {
   folderButton_ = barButton(QStringLiteral("FOLDER"), false, [this] { reveal(); });
   deleteButton_ = barButton(QStringLiteral("DELETE"), false, [this] { deleteSelected(); });
   closeButton_ = barButton(QStringLiteral("CLOSE"), false, [this] { reject(); });
-  for (QWidget* button : std::initializer_list<QWidget*>{viewButton_, noteButton_, videoButton_, openWith_,
-                                                        folderButton_, deleteButton_}) {
-    buttons_->addWidget(button, 0, Qt::AlignVCenter);
-  }
-  buttons_->addStretch(1);
-  buttons_->addWidget(closeButton_, 0, Qt::AlignVCenter);
-  return row;
+  buttons_->add(viewButton_, barButtonWidth);
+  buttons_->add(noteButton_, barButtonWidth);
+  buttons_->add(videoButton_, barButtonWidth);
+  buttons_->add(openWith_, OpenWithButton::faceWidth, OpenWithButton::leastWidth());
+  buttons_->add(folderButton_, barButtonWidth);
+  buttons_->add(deleteButton_, barButtonWidth);
+  buttons_->addFlexibleSpace();
+  buttons_->add(closeButton_, barButtonWidth);
+  return buttons_;
 }
 
 void ListenLogsView::updateButtons() {

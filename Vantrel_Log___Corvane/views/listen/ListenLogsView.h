@@ -15,7 +15,6 @@
 #include "views/listen/ListenNoteSheet.h"
 #include "views/listen/ListenRecordingViewer.h"
 
-class QHBoxLayout;
 class QLabel;
 class QTableView;
 
@@ -23,6 +22,7 @@ namespace vantrel {
 
 class AppModel;
 class BigButton;
+class ButtonBar;
 class OpenWithButton;
 
 /// The browser of LISTEN recordings: every LISTEN CSV of the pulls folder (with its note and screen
@@ -110,7 +110,6 @@ class ListenLogsView final : public QDialog {
 
  private:
   class Lines;
-  class LinePainter;
   using LineTexts = std::array<QString, ListenLogRow::columnCount>;
   /// A listing's result: the rows and, made beside them on the worker, their lines' texts.
   struct Listing {
@@ -140,7 +139,7 @@ class ListenLogsView final : public QDialog {
   QLabel* folder_;
   QTableView* table_ = nullptr;
   QLabel* empty_ = nullptr;
-  QHBoxLayout* buttons_ = nullptr;
+  ButtonBar* buttons_ = nullptr;
   BigButton* viewButton_ = nullptr;
   BigButton* noteButton_ = nullptr;
   BigButton* videoButton_ = nullptr;

@@ -24,8 +24,8 @@ struct ListColumns {
     QString title;
     int width = 0;  ///< ignored for the last column
     bool trailing = false;
-    /// Where a text too long for its cell is cut: at its end, or at its start for texts that are
-    /// alike at their start and told apart at their end.
+    /// Where a text too long for its cell is cut: at its end; at its start for texts that are alike
+    /// at their start and told apart at their end; or in its middle for texts told apart at both.
     Qt::TextElideMode cut = Qt::ElideRight;
   };
 
@@ -43,8 +43,8 @@ struct ListColumns {
   /// The line of titles, `height` high, in the dim bold title size on the background colour.
   QWidget* titleRow(int height) const;
   /// The table of `rows` in lines `rowHeight` high on the panel colour, without grid, headers,
-  /// frame or Qt's own selection (the list keeps and paints its selection itself); the vertical
-  /// scroll bar is always there, so the columns never move.
+  /// frame or Qt's own selection (the list keeps and paints its selection itself, through a
+  /// `ListCellPainter`); the vertical scroll bar is always there, so the columns never move.
   QTableView* table(QAbstractItemModel& rows, int rowHeight) const;
   /// `text` as a cell of `column` `cellWidth` wide shows it: whole, or cut with "…" where its
   /// column cuts.

@@ -9,9 +9,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QShowEvent>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -28,8 +26,10 @@
 #include "settings/ParamSet.h"
 #include "views/desktop/OpenWithButton.h"
 #include "views/desktop/Trash.h"
+#include "views/logs/ListCellPainter.h"
 #include "views/logs/ListColumns.h"
 #include "views/widgets/BigButton.h"
+#include "views/widgets/ButtonBar.h"
 #include "views/widgets/InBackground.h"
 #include "views/widgets/QtTheme.h"
 #include "views/widgets/TextLabel.h"
@@ -45,7 +45,11 @@ constexpr int titleRowHeight = 34;
 constexpr int rowHeight = 40;
 constexpr int errorGap = 8;
 constexpr int barGap = 14;
+constexpr int barButtonWidth = 160;
+constexpr int barButtonHeight = 52;
 
+// The folder holds pulls, simulated pulls, LISTEN recordings and Accessport datalogs: names that
+// tell their kind at their start and their time at their end, and may end in a source or "REC".
 const ListColumns columns{.columns = {{"RECORDED", 230},
                                       {"LENGTH", 90, true},
                                       {"ROWS", 90, true},
@@ -53,7 +57,7 @@ const ListColumns columns{.columns = {{"RECORDED", 230},
                                       {"MAX BOOST", 110, true},
                                       {"MIN AFR", 100, true},
                                       {"KNOCK", 90, true},
-                                      {"FILE"}},
+                                      {"FILE", 0, false, Qt::ElideMiddle}},
                           .lineInset = 14,
                           .fileInset = 30};
 
@@ -63,9 +67,10 @@ std::filesystem::path canonicalPath(const std::filesystem::path& path) {
   return error ? path.lexically_normal() : canonical;
 }
 
+// A button of the action bar, which gives it its width.
 BigButton* barButton(const QString& caption, bool primary, std::function<void()> action) {
   return new BigButton(
-      {.caption = caption, .primary = primary, .width = 160, .height = 52, .size = 12, .action = std::move(action)});
+      {.caption = caption, .primary = primary, .height = barButtonHeight, .size = 12, .action = std::move(action)});
 }
 
 }  // namespace
@@ -98,27 +103,6 @@ class LogsView::Rows final : public QAbstractTableModel {
 
  private:
   static constexpr int columnCount_ = LogsView::columnCount;
-  LogsView& view_;
-};
-
-// Paints a row as the list shows it: the selected row on the line colour, the knock of a pull
-// that knocked in the alarm colour.
-class LogsView::RowPainter final : public QStyledItemDelegate {
- public:
-  explicit RowPainter(LogsView& view) : QStyledItemDelegate(&view), view_(view) {}
-
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const Entry& entry = view_.logs_.at(static_cast<std::size_t>(index.row()));
-    const bool knocked = index.column() == knock && entry.summary.minKnock < 0;
-    columns.paintCell(*painter, option.rect, index.column(), index.data().toString(), knocked ? Theme::bad : Theme::text,
-                      view_.selected_ == entry.summary.url);
-  }
-
-  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
-    return columns.cellSize(index.column(), rowHeight);
-  }
-
- private:
   LogsView& view_;
 };
 
@@ -373,7 +357,12 @@ QWidget* LogsView::tableArea() {
   stack->addWidget(columns.titleRow(titleRowHeight));
 
   table_ = columns.table(*rows_, rowHeight);
-  table_->setItemDelegate(new RowPainter(*this));
+  // The selected row on the line colour, the knock of a pull that knocked in the alarm colour.
+  table_->setItemDelegate(new ListCellPainter(columns, rowHeight, [this](const QModelIndex& index) {
+    const Entry& entry = logs_.at(static_cast<std::size_t>(index.row()));
+    const bool knocked = index.column() == knock && entry.summary.minKnock < 0;
+    return ListCellPainter::Look{knocked ? Theme::bad : Theme::text, selected_ == entry.summary.url};
+  }, table_));
   connect(table_, &QTableView::clicked, this, [this](const QModelIndex& index) {
     select(logs_.at(static_cast<std::size_t>(index.row())).summary.url);
   });
@@ -394,10 +383,7 @@ QWidget* LogsView::tableArea() {
 }
 
 QWidget* LogsView::actionBar() {
-  auto* bar = new QWidget;
-  bar_ = new QHBoxLayout(bar);
-  bar_->setContentsMargins(0, 0, 0, 0);
-  bar_->setSpacing(barGap);
+  bar_ = new ButtonBar(barGap, barButtonHeight);
   viewButton_ = barButton(QStringLiteral("VIEW"), true, [this] { view(); });
   replayButton_ = barButton(QStringLiteral("REPLAY"), false, [this] { replay(); });
   openWith_ = new OpenWithButton(model_, std::nullopt);
@@ -405,13 +391,15 @@ QWidget* LogsView::actionBar() {
   folderButton_ = barButton(QStringLiteral("FOLDER"), false, [this] { reveal(); });
   deleteButton_ = barButton(QStringLiteral("DELETE"), false, [this] { deleteSelected(); });
   closeButton_ = barButton(QStringLiteral("CLOSE"), false, [this] { model_.setPanel({}); });
-  for (QWidget* button : std::initializer_list<QWidget*>{viewButton_, replayButton_, openWith_, forTunerButton_,
-                                                        folderButton_, deleteButton_}) {
-    bar_->addWidget(button, 0, Qt::AlignVCenter);
-  }
-  bar_->addStretch(1);
-  bar_->addWidget(closeButton_, 0, Qt::AlignVCenter);
-  return bar;
+  bar_->add(viewButton_, barButtonWidth);
+  bar_->add(replayButton_, barButtonWidth);
+  bar_->add(openWith_, OpenWithButton::faceWidth, OpenWithButton::leastWidth());
+  bar_->add(forTunerButton_, barButtonWidth);
+  bar_->add(folderButton_, barButtonWidth);
+  bar_->add(deleteButton_, barButtonWidth);
+  bar_->addFlexibleSpace();
+  bar_->add(closeButton_, barButtonWidth);
+  return bar_;
 }
 
 void LogsView::updateActions() {

@@ -12,14 +12,13 @@
 #include "views/widgets/NewestRun.h"
 
 class QLabel;
-class QModelIndex;
 class QTableView;
-class QHBoxLayout;
 
 namespace vantrel {
 
 class AppModel;
 class BigButton;
+class ButtonBar;
 class OpenWithButton;
 
 /// The list of recorded pulls: every log of the pulls folder, newest first, one summarised row
@@ -110,7 +109,6 @@ class LogsView final : public QWidget {
 
  private:
   class Rows;
-  class RowPainter;
 
   void loaded(std::vector<Entry> entries);
   void showSelection();
@@ -137,7 +135,7 @@ class LogsView final : public QWidget {
   QTableView* table_;
   QLabel* empty_;
   QLabel* replayError_;
-  QHBoxLayout* bar_ = nullptr;
+  ButtonBar* bar_ = nullptr;
   BigButton* viewButton_ = nullptr;
   BigButton* replayButton_ = nullptr;
   OpenWithButton* openWith_ = nullptr;

@@ -58,17 +58,21 @@ QSize BigButton::sizeHint() const {
   return {static_cast<int>(std::ceil(width)), static_cast<int>(std::lround(fields_.height))};
 }
 
-int BigButton::leastWidth() const { return frameWidthAt(captionPixels() * smallestScale); }
+int BigButton::leastWidthFor(const QString& caption, double pixels) {
+  return frameWidthAt(caption, pixels * smallestScale);
+}
 
-int BigButton::wholeWidth() const { return frameWidthAt(captionPixels()); }
+int BigButton::leastWidth() const { return leastWidthFor(fields_.caption, captionPixels()); }
+
+int BigButton::wholeWidth() const { return frameWidthAt(fields_.caption, captionPixels()); }
 
 BigButton::FittedCaption BigButton::shownCaption() const {
   return fitCaption(fields_.caption, captionPixels(), width() - 2 * captionInset);
 }
 
-int BigButton::frameWidthAt(double pixels) const {
+int BigButton::frameWidthAt(const QString& caption, double pixels) {
   const QFont font = systemFont(pixels, true);
-  return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(fields_.caption) + 2 * captionInset));
+  return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(caption) + 2 * captionInset));
 }
 
 QSize BigButton::minimumSizeHint() const {

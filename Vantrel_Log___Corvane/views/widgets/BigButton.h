@@ -40,6 +40,9 @@ class BigButton final : public HoverButton {
 
   /// The space between the caption and each side of the frame.
   static constexpr double captionInset = 6;
+  /// The narrowest frame that still shows `caption`, whose full size is `pixels`, whole: shrunk as
+  /// far as it may shrink.
+  static int leastWidthFor(const QString& caption, double pixels);
 
   explicit BigButton(Fields fields, QWidget* parent = nullptr);
 
@@ -64,8 +67,8 @@ class BigButton final : public HoverButton {
 
  private:
   double captionPixels() const { return fields_.size * 4.0 / 3.0; }
-  /// The frame that holds the caption whole at `pixels`.
-  int frameWidthAt(double pixels) const;
+  /// The frame that holds `caption` whole at `pixels`.
+  static int frameWidthAt(const QString& caption, double pixels);
   void paintPicture(QPainter& painter, const ButtonLook& colours) const;
 
   /// What the kept picture was painted from.

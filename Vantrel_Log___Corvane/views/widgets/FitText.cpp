@@ -1,6 +1,7 @@
 #include "views/widgets/FitText.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QFontMetricsF>
 
@@ -10,19 +11,22 @@ namespace vantrel {
 
 namespace {
 
-constexpr double sizeStep = 0.5;
+// The sizes tried lie on a grid of this step from the smallest size up, so that a wider room never
+// gives a smaller size: the size is the largest on the grid that fits, wherever the search began.
+constexpr double sizeStep = 0.25;
 
 }  // namespace
 
 double fittedPixels(double pixels, double width, double smallestScale, const std::function<double(double)>& advance) {
   const double smallest = pixels * smallestScale;
-  double size = pixels;
-  const double natural = advance(size);
-  if (natural <= width) return size;
-  // Text does not scale quite in proportion (glyphs snap to whole pixels), so after the
-  // proportional guess the size steps down until the text fits.
-  size = std::max(smallest, size * width / natural);
+  const double natural = advance(pixels);
+  if (natural <= width) return pixels;
+  // Text does not scale quite in proportion (glyphs snap to whole pixels): from the proportional
+  // guess the size steps down until the text fits, then up while the next step still fits.
+  const double guess = std::max(smallest, pixels * width / natural);
+  double size = smallest + std::floor((guess - smallest) / sizeStep) * sizeStep;
   while (size > smallest && advance(size) > width) size = std::max(smallest, size - sizeStep);
+  while (size + sizeStep < pixels && advance(size + sizeStep) <= width) size += sizeStep;
   return size;
 }
 
