@@ -72,6 +72,8 @@ SaveTemporary::SaveTemporary(const fs::path& path) : saved_(resolvedTarget(path)
 
 SaveTemporary::~SaveTemporary() { discard(); }
 
+void SaveTemporary::redirect(const fs::path& path) { saved_ = resolvedTarget(path); }
+
 SaveTemporary::SaveTemporary(SaveTemporary&& other) noexcept
     : saved_(std::move(other.saved_)),
       path_(std::move(other.path_)),

@@ -41,6 +41,10 @@ class SaveTemporary {
   int descriptor() const { return descriptor_; }
   const std::filesystem::path& path() const { return path_; }
 
+  /// Makes it replace `path` instead (a symbolic link is followed): a file in the same folder, as
+  /// the rename cannot leave it. Its own name stays as it was made, marked all the same.
+  void redirect(const std::filesystem::path& path);
+
   /// Gives the file `mode` (else the saved file's mode, else 0644), syncs it, closes it, renames it
   /// over the saved file and syncs the folder, so a crash at any moment leaves the old file or the
   /// new one whole. On failure the temporary file is removed and the saved file stays as it was.
