@@ -23,6 +23,9 @@ class SaveTemporary {
   /// Whether `fileName` (a name, no folder) is one a save's temporary file gets.
   static bool isName(std::string_view fileName);
 
+  /// Whether `fileName` is one the temporary file of a save of a file named `savedName` gets.
+  static bool isNameFor(std::string_view fileName, std::string_view savedName);
+
   /// Makes a new, empty temporary file (mode 0600, closed on exec) for a save of `path`; a symbolic
   /// link is followed, so the file it points at is the one saved. `error()` says when none was made.
   explicit SaveTemporary(const std::filesystem::path& path);
