@@ -104,7 +104,7 @@ TEST_F(FooterFit, Recording) {
 // trace keep the whole fault, with the pull's name.
 TEST_F(FooterFit, AfterARecordFault) {
   {
-    const ScopedFileSizeLimit limit(20000);
+    const ScopedFileSizeLimit limit(60000);  // above the room kept for the note
     models_->log.state().engine->setRecord(true);
     ASSERT_TRUE(pumpUntil([this] { return models_->log.state().status.recordFault.has_value(); }));
   }
