@@ -117,7 +117,8 @@ TEST_F(FooterFit, AfterARecordFault) {
   checkEverySize("fault", true);
 }
 
-// A pull whose file cannot take its header is a start that failed: no pull is left, the one saved
+// A pull that cannot keep its note's room, or whose file cannot take its header, is a start that
+// failed (a file-size limit of 0 refuses the room first): no pull is left, the one saved
 // before stays named, and the footer begins with the reason.
 TEST_F(FooterFit, AfterAStartThatFailed) {
   models_->log.state().engine->setRecord(true);
