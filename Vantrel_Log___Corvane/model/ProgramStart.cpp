@@ -4,8 +4,8 @@
 
 #include "model/Prompter.h"
 #include "platform/AppInfo.h"
-#include "platform/AtomicFile.h"
 #include "platform/DataFolder.h"
+#include "platform/InterruptedSaves.h"
 
 namespace vantrel {
 

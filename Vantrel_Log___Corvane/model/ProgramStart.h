@@ -19,7 +19,8 @@ class ProgramStart {
 
   /// Claims the data folder. When another program holds it, tells the person through `prompter`
   /// and changes nothing: the program must then end. Otherwise removes the temporary files of
-  /// interrupted saves anywhere in the data folder (`removeInterruptedSaves`).
+  /// interrupted saves anywhere in the data folder and where its links lead
+  /// (`removeInterruptedSaves`).
   explicit ProgramStart(Prompter& prompter);
 
   /// This program has the data folder and may run.

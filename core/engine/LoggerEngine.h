@@ -28,6 +28,7 @@
 #include "link/Verify.h"
 #include "meters/WidebandKind.h"
 #include "platform/Error.h"
+#include "platform/ReservedSave.h"
 #include "settings/AuxChannel.h"
 #include "settings/Channel.h"
 #include "settings/Gears.h"
@@ -498,12 +499,18 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
 
   // Recording (LoggerEngineRecording.cpp)
 
-  /// Opens a pull of the session's columns, or gives the open one's file.
+  /// Opens a pull of the session's columns, or gives the open one's file. A pull opens only with
+  /// the room of its note's last write kept on the disk: where it cannot be, the start fails.
   RecordResult startRecording();
   /// Closes the open pull and finishes its note: the saved file, or none when no pull was open or
   /// it ended without a row. Never fails.
   RecordResult stopRecording();
-  /// The note of the open pull, whose file exists.
+  /// What the open pull's note is made with: the session's facts and the lines asked at each write.
+  struct NoteFacts;
+  NoteFacts noteFacts(const ECUSession& session);
+  /// The room of the last write of the note of a pull of `csv` started at `pressed`.
+  ReservedSave keepNoteRoom(const std::filesystem::path& csv, std::chrono::system_clock::time_point pressed);
+  /// The note of the open pull, whose file exists; it takes the room kept at the start.
   std::unique_ptr<PullNote> makeNote(const PullWriter& writer, const ECUSession& session);
   /// Writes the cycle's sample to `writer`, the open pull, and to its note; ends the recording
   /// when the pull can no longer be written.
@@ -577,6 +584,7 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   // The logger thread's own: never touched by another thread while the session runs.
   std::unique_ptr<ECUSession> session_;
   std::unique_ptr<PullNote> note_;  // the open pull's, from its first row on
+  std::optional<ReservedSave> noteRoom_;  // for the open pull's note's last write, till the note takes it
   std::vector<RecordCompletion> startAnswers_;  // start requests waiting for the pull's first row
   long rowsBeforeStart_ = 0;                    // the last saved pull's rows, for a start that fails
   std::optional<TwinCheck> twin_;

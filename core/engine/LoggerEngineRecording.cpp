@@ -54,6 +54,13 @@ std::string unconfirmedNames(const Definitions::Pick& pick, const std::vector<Pa
 
 }  // namespace
 
+struct LoggerEngine::NoteFacts {
+  PullNote::Context context;
+  PullNote::LineSource twinLine;
+  PullNote::LineSource weatherLine;
+  PullNote::LineSource sanityLine;
+};
+
 LoggerEngine::RecordResult LoggerEngine::startRecording() {
   std::shared_ptr<GpsSource> gps;
   {
@@ -83,6 +90,10 @@ LoggerEngine::RecordResult LoggerEngine::startRecording() {
 
   const std::filesystem::path file = writer->url();
   const std::string name = fileNameOf(*writer);
+  // The note must be finished however full the disk gets during the pull, so its room is taken
+  // before the first row: where the disk cannot give it, no pull starts, and nothing is left.
+  ReservedSave room = keepNoteRoom(file, now);
+  if (room.error()) return failStart(room.error().message());
   {
     std::lock_guard guard(lock_);
     writer_ = std::move(writer);
@@ -90,6 +101,7 @@ LoggerEngine::RecordResult LoggerEngine::startRecording() {
     extremes_ = Extremes();
   }
   note_.reset();
+  noteRoom_.emplace(std::move(room));
   publish([&](Status& status) {
     status.recording = file;
     status.recordStarted = now;
@@ -142,6 +154,7 @@ void LoggerEngine::recordSample(PullWriter& writer, const Sample& sample) {
 
 void LoggerEngine::endPull(PullWriter& writer, const std::optional<std::string>& reason) {
   writer.close();
+  noteRoom_.reset();  // still kept only when no row came, so there is no note to finish
   std::optional<std::string> noteFault;
   if (note_) {
     noteFault = note_->finish(Clock::now(), writer.rowCount(), reason ? reason : writeFault(writer));
@@ -197,6 +210,7 @@ void LoggerEngine::abandonStart() {
     writer = std::move(writer_);
   }
   writer->close();
+  noteRoom_.reset();
   // The file is this recording's own (it is made only where none was): an empty one must not
   // pass for a pull. A note is made only after the first row, so there is none to take back.
   if (writer->madeFile()) {
@@ -225,8 +239,9 @@ void LoggerEngine::traceRecordFault(const std::string& fault) const {
   if (onTrace_) onTrace_("NOT RECORDING - " + fault);
 }
 
-std::unique_ptr<PullNote> LoggerEngine::makeNote(const PullWriter& writer, const ECUSession& session) {
-  PullNote::Context context;
+LoggerEngine::NoteFacts LoggerEngine::noteFacts(const ECUSession& session) {
+  NoteFacts facts;
+  PullNote::Context& context = facts.context;
   context.simulated = config_.simulate;
   context.recordPressed = guarded(recordPressed_);
 
@@ -285,33 +300,44 @@ std::unique_ptr<PullNote> LoggerEngine::makeNote(const PullWriter& writer, const
   // The note asks for these lines each time it writes itself, on its own queue or in `finish`;
   // they read what they report under the engine lock, never holding on to the engine.
   const std::weak_ptr<LoggerEngine> weak = weak_from_this();
-  PullNote::LineSource twinLine;
   if (twin_) {
-    twinLine = [weak]() -> std::optional<std::string> {
+    facts.twinLine = [weak]() -> std::optional<std::string> {
       const std::shared_ptr<LoggerEngine> engine = weak.lock();
       if (!engine) return std::nullopt;
       const std::optional<std::string> verdict = engine->status().twinVerdict;
       return verdict ? *verdict : "not settled yet - it needs 100 samples with the engine running";
     };
   }
-  PullNote::LineSource weatherLine;
   if (config_.weather) {
-    weatherLine = [weather = config_.weather]() -> std::optional<std::string> {
+    facts.weatherLine = [weather = config_.weather]() -> std::optional<std::string> {
       const std::optional<AmbientWeather::Reading> reading = weather->current();
       if (!reading) return std::nullopt;
       return "weather station: " + reading->station +
              "; the density altitude is the air's at the station, not worked out from the car";
     };
   }
-  PullNote::LineSource sanityLine = [weak]() -> std::optional<std::string> {
+  facts.sanityLine = [weak]() -> std::optional<std::string> {
     const std::shared_ptr<LoggerEngine> engine = weak.lock();
     if (!engine) return std::nullopt;
     const std::vector<std::string> lines = engine->guarded(engine->switchedOffLines_);
     if (lines.empty()) return std::nullopt;
     return DefinitionText::joined(lines, "; ");
   };
-  return std::make_unique<PullNote>(writer.url(), Clock::now(), context, std::move(twinLine), std::move(weatherLine),
-                                    std::move(sanityLine));
+  return facts;
+}
+
+ReservedSave LoggerEngine::keepNoteRoom(const std::filesystem::path& csv, Clock::time_point pressed) {
+  NoteFacts facts = noteFacts(*session_);
+  facts.context.recordPressed = pressed;  // the note's own line, though the start is not settled yet
+  // The first row comes within a cycle: its time takes as many characters as now.
+  return PullNote::keepRoom(csv, Clock::now(), facts.context, facts.twinLine, facts.weatherLine, facts.sanityLine);
+}
+
+std::unique_ptr<PullNote> LoggerEngine::makeNote(const PullWriter& writer, const ECUSession& session) {
+  NoteFacts facts = noteFacts(session);
+  std::optional<ReservedSave> room = std::exchange(noteRoom_, std::nullopt);
+  return std::make_unique<PullNote>(writer.url(), Clock::now(), facts.context, std::move(facts.twinLine),
+                                    std::move(facts.weatherLine), std::move(facts.sanityLine), std::move(room));
 }
 
 }  // namespace vantrel

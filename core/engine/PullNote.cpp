@@ -25,11 +25,16 @@ constexpr std::size_t largestNote = 1 << 20;
 /// Room kept for the last write beyond twice the first: the end lines, the summary (ten lines of a
 /// few numbers each) and the line sources' texts, however they grew meanwhile, take far less.
 constexpr std::size_t lastWriteMargin = 16 * 1024;
+constexpr std::string_view noDatalogMap =
+    "map (NOT read from the car): (not known) - no Accessport datalog beside the pulls or in accessport/ to name one";
 constexpr std::string_view sidriveKey = "sidrive";
 constexpr double wotPedal = 80;
 constexpr double stoichiometricAFR = 14.7;
 /// A feedback-knock reading must fall by more than this below the last one to count as a new event.
 constexpr double knockStep = 0.01;
+
+/// The room the last write needs after a first write of `firstBytes`.
+std::size_t lastWriteRoom(std::size_t firstBytes) { return 2 * firstBytes + lastWriteMargin; }
 
 std::string dateText(std::chrono::system_clock::time_point when) {
   return LocalTime::text(when, "%Y-%m-%d %H:%M:%S");
@@ -139,18 +144,35 @@ std::string PullNote::programLine(std::string_view name, std::string_view versio
   return line + " on " + std::string(system);
 }
 
+ReservedSave PullNote::keepRoom(const fs::path& csv, std::chrono::system_clock::time_point started,
+                               const Context& context, const LineSource& twinLine, const LineSource& weatherLine,
+                               const LineSource& sanityLine) {
+  std::size_t timesEnd = 0;
+  std::vector<std::string> head = contextLines(csv, started, context, timesEnd);
+  // The map is looked up by the first write, off the recording's thread; without a datalog it is
+  // this line.
+  const std::string text =
+      firstWriteText(std::move(head), timesEnd, std::string(noDatalogMap), 0, {twinLine, weatherLine, sanityLine});
+  return ReservedSave(noteFile(csv), lastWriteRoom(text.size()));
+}
+
 PullNote::PullNote(fs::path csv, std::chrono::system_clock::time_point started)
     : file_(noteFile(csv)), csv_(std::move(csv)), started_(started) {}
 
 PullNote::PullNote(fs::path csv, std::chrono::system_clock::time_point started, const Context& context,
-                   LineSource twinLine, LineSource weatherLine, LineSource sanityLine)
+                   LineSource twinLine, LineSource weatherLine, LineSource sanityLine,
+                   std::optional<ReservedSave> room)
     : file_(noteFile(csv)),
       csv_(std::move(csv)),
       started_(started),
-      twinLine_(std::move(twinLine)),
-      weatherLine_(std::move(weatherLine)),
-      sanityLine_(std::move(sanityLine)) {
+      sources_{std::move(twinLine), std::move(weatherLine), std::move(sanityLine)},
+      lastWrite_(std::move(room)) {
   head_ = contextLines(csv_, started_, context, timesEnd_);
+  if (!lastWrite_) {
+    lastWrite_.emplace(keepRoom(csv_, started_, context, sources_.twin, sources_.weather, sources_.sanity));
+  } else if (lastWrite_->path() != file_) {
+    lastWrite_->redirect(file_);  // kept before the pull moved on to a free name
+  }
   queue_.async([this] { firstWrite(); });
 }
 
@@ -222,7 +244,7 @@ std::optional<std::string> PullNote::finish(std::chrono::system_clock::time_poin
       map_ = map;
     }
     auto lines = stopLines(std::move(head), timesEnd, {std::move(endedLine), "rows: " + std::to_string(rows)}, *map,
-                           figures.daRows);
+                           figures.daRows, sources_);
     for (auto& line : summaryLines(figures)) lines.push_back(std::move(line));
     const std::string text = textOf(lines);
     failure = traced(lastWrite_ ? lastWrite_->save(text) : writeFileAtomically(file_, text));
@@ -261,24 +283,26 @@ void PullNote::firstWrite() {
     timesEnd = timesEnd_;
     daRows = figures_.daRows;
   }
-  const std::string text = textOf(stopLines(std::move(head), timesEnd,
-                                            {"ended: not yet - still recording when this was written, or the "
-                                             "program ended without closing the pull",
-                                             "rows: (not known) until the recording stops"},
-                                            map, daRows));
+  const std::string text = firstWriteText(std::move(head), timesEnd, map, daRows, sources_);
   traced(writeFileAtomically(file_, text));
-  // The last write must land even on a disk that fills up during the recording: its room is taken
-  // now, while there is some.
-  lastWrite_.emplace(file_, 2 * text.size() + lastWriteMargin);
+  // A datalog's map line, or line sources grown since the room was kept, may ask for more; when the
+  // disk has no more to give, the room stays as it was.
+  if (lastWrite_) (void)lastWrite_->grow(lastWriteRoom(text.size()));
+}
+
+std::string PullNote::firstWriteText(std::vector<std::string> head, std::size_t timesEnd, const std::string& map,
+                                     long daRows, const LineSources& sources) {
+  return textOf(stopLines(std::move(head), timesEnd,
+                          {"ended: not yet - still recording when this was written, or the program ended without "
+                           "closing the pull",
+                           "rows: (not known) until the recording stops"},
+                          map, daRows, sources));
 }
 
 std::string PullNote::mapLine() const {
   const fs::path folder = folderOf(csv_);
   const auto datalog = AccessportExport::readDatalog(folder);
-  if (!datalog) {
-    return "map (NOT read from the car): (not known) - no Accessport datalog beside the pulls or in accessport/ to "
-           "name one";
-  }
+  if (!datalog) return std::string(noDatalogMap);
   const auto modified = fileModificationTime(datalog->url);
   const std::string date = modified ? LocalTime::text(*modified, "%Y-%m-%d %H:%M") : std::string(notKnown);
   const auto info = datalog->apInfo();
@@ -289,8 +313,8 @@ std::string PullNote::mapLine() const {
 }
 
 std::vector<std::string> PullNote::stopLines(std::vector<std::string> head, std::size_t timesEnd,
-                                             std::vector<std::string> endLines, const std::string& map,
-                                             long daRows) const {
+                                             std::vector<std::string> endLines, const std::string& map, long daRows,
+                                             const LineSources& sources) {
   // Asked outside the note's lock: each source takes its owner's lock, so no lock is ever held
   // while another is taken.
   const auto ask = [](const LineSource& source) -> std::optional<std::string> {
@@ -302,9 +326,9 @@ std::vector<std::string> PullNote::stopLines(std::vector<std::string> head, std:
   std::vector<std::string> lines = std::move(head);
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(std::min(timesEnd, lines.size())),
                std::make_move_iterator(endLines.begin()), std::make_move_iterator(endLines.end()));
-  if (const auto twin = ask(twinLine_)) lines.push_back("cobb twin check: " + *twin);
-  if (const auto sanity = ask(sanityLine_)) lines.push_back("switched off: " + *sanity);
-  if (const auto weather = ask(weatherLine_)) {
+  if (const auto twin = ask(sources.twin)) lines.push_back("cobb twin check: " + *twin);
+  if (const auto sanity = ask(sources.sanity)) lines.push_back("switched off: " + *sanity);
+  if (const auto weather = ask(sources.weather)) {
     lines.push_back(*weather);
   } else {
     lines.push_back(daRows == 0 ? "weather station: none (no density altitude in this pull)" : "weather station: none");

@@ -28,10 +28,11 @@ namespace vantrel {
 /// own queue ("pull note") right after it is made, with placeholder end lines, and complete by
 /// `finish`. A program that ends without finishing leaves the first write, whose end lines say so.
 ///
-/// The last write must land although the disk fills up during the recording: right after the
-/// first write, room for it is kept beside the note (`ReservedSave`), twice the first note and 16 KiB
-/// more, which the last write fills and renames. A last note larger than that is written the
-/// ordinary way.
+/// The last write must land although the disk fills up during the recording: room for it is kept
+/// beside the note (`ReservedSave`), twice the first note and 16 KiB more, which the last write fills
+/// and renames. The recording keeps it before the pull's first row (`keepRoom`), so that a pull
+/// starts only where its note can be finished. A last note larger than that is written the ordinary
+/// way.
 ///
 /// `add` and `finish` are called by the recording thread; `add` never touches a file and never
 /// waits for a write. A write that fails leaves the previous note as it was and is reported in the
@@ -66,8 +67,8 @@ class PullNote {
 
   /// A line another part of the program supplies when the note is written (the twin check's
   /// verdict, the weather station, the switched-off channels), or none. It runs on the note's queue
-  /// or on the thread of `finish`, never under the note's lock, and reads whatever it reports under
-  /// that owner's own lock.
+  /// or on the recording's thread (`keepRoom`, `finish`), never under the note's lock, and reads
+  /// whatever it reports under that owner's own lock.
   using LineSource = std::function<std::optional<std::string>()>;
 
   static constexpr std::string_view notKnown = "(not known)";
@@ -87,13 +88,23 @@ class PullNote {
   static std::string programLine(std::string_view name, std::string_view version, std::string_view build,
                                  std::string_view revision, std::string_view system);
 
+  /// Keeps the room of the last write of the note of `csv` that `context` and the line sources
+  /// would give at `started`: twice its first write, with the map line it has when no datalog names
+  /// the map, and 16 KiB more. `error()` says why none could be kept.
+  static ReservedSave keepRoom(const std::filesystem::path& csv, std::chrono::system_clock::time_point started,
+                               const Context& context, const LineSource& twinLine, const LineSource& weatherLine,
+                               const LineSource& sanityLine);
+
   /// An empty note: no head lines, no line sources and nothing written yet.
   PullNote(std::filesystem::path csv, std::chrono::system_clock::time_point started);
 
   /// The note of a pull whose first row was written at `started`: its head is made from `context`
-  /// and its first write is queued at once.
+  /// and its first write is queued at once. `room` is the room of its last write (`keepRoom`), kept
+  /// for this pull or for the name it had before it moved on to a free one; without one the note
+  /// keeps its own now. The first write grows the room when the map line made it larger than kept.
   PullNote(std::filesystem::path csv, std::chrono::system_clock::time_point started, const Context& context,
-           LineSource twinLine, LineSource weatherLine, LineSource sanityLine);
+           LineSource twinLine, LineSource weatherLine, LineSource sanityLine,
+           std::optional<ReservedSave> room = std::nullopt);
 
   /// Waits for the writes still queued, so a note dropped unfinished still reaches its file.
   ~PullNote();
@@ -136,6 +147,13 @@ class PullNote {
     double maxCoolant = unread, maxOil = unread;
   };
 
+  /// The lines other parts of the program supply.
+  struct LineSources {
+    LineSource twin;
+    LineSource weather;
+    LineSource sanity;
+  };
+
   void firstWrite();
   static std::string textOf(const std::vector<std::string>& lines);
   /// Traces a write's failure; the line traced, none without one.
@@ -143,8 +161,12 @@ class PullNote {
   std::string mapLine() const;
   /// The lines of a write: the head with `endLines` after "started: ", then the lines of the
   /// line sources and the map line. The line sources are asked here, so never under the lock.
-  std::vector<std::string> stopLines(std::vector<std::string> head, std::size_t timesEnd,
-                                     std::vector<std::string> endLines, const std::string& map, long daRows) const;
+  static std::vector<std::string> stopLines(std::vector<std::string> head, std::size_t timesEnd,
+                                            std::vector<std::string> endLines, const std::string& map, long daRows,
+                                            const LineSources& sources);
+  /// The text of the first write: `stopLines` with the placeholder end lines.
+  static std::string firstWriteText(std::vector<std::string> head, std::size_t timesEnd, const std::string& map,
+                                    long daRows, const LineSources& sources);
 
   static std::vector<std::string> contextLines(const std::filesystem::path& csv,
                                                std::chrono::system_clock::time_point started,
@@ -154,9 +176,7 @@ class PullNote {
   const std::filesystem::path file_;
   const std::filesystem::path csv_;
   const std::chrono::system_clock::time_point started_;
-  const LineSource twinLine_;
-  const LineSource weatherLine_;
-  const LineSource sanityLine_;
+  const LineSources sources_;
 
   mutable std::mutex lock_;  // guards the fields below
   std::vector<std::string> head_;

@@ -1,9 +1,4 @@
 // The bests file and the run log of `PerfMeter`.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 
 #include "gps/PerfMeter.h"
@@ -51,16 +46,8 @@ std::string cell(double value, int decimals) {
 
 /// Adds `row` at the end of the file, after a line feed when the file does not end in one.
 void appendRow(const fs::path& path, const std::string& row) {
-  const int descriptor = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
-  if (descriptor < 0) return;
-  struct stat status{};
-  char lastByte = '\n';
-  if (::fstat(descriptor, &status) == 0 && status.st_size > 0) {
-    if (::pread(descriptor, &lastByte, 1, status.st_size - 1) != 1) lastByte = '\n';
-  }
   // A run kept is worth its sync: it reaches the disk whole or not at all.
-  appendWholeLines(descriptor, lastByte == '\n' ? row : "\n" + row, true);
-  ::close(descriptor);
+  appendWholeLines(path, row, false, true);
 }
 
 /// The run log's text with the current header as its first line: an older header ("When,...") is

@@ -28,23 +28,6 @@ std::error_code syncFolder(const fs::path& folder) {
   return error;
 }
 
-std::vector<fs::path> removeInterruptedSaves(const fs::path& folder) {
-  std::vector<fs::path> removed;
-  std::error_code error;
-  // One walk, which enters no linked folder; the kind of each entry comes with the folder listing,
-  // so thousands of pulls cost no look-up each.
-  fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied, error);
-  for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
-    const fs::directory_entry& entry = *walk;
-    if (!SaveTemporary::isName(entry.path().filename().string())) continue;
-    std::error_code ignored;
-    // A link or a folder under such a name is no save's: saves make regular files only.
-    if (!fs::is_regular_file(entry.symlink_status(ignored))) continue;
-    if (fs::remove(entry.path(), ignored)) removed.push_back(entry.path().lexically_relative(folder));
-  }
-  return removed;
-}
-
 std::error_code writeFileAtomically(const fs::path& path, std::string_view contents, std::optional<mode_t> mode) {
   SaveTemporary temporary(path);
   if (temporary.error()) return temporary.error();

@@ -21,13 +21,6 @@ namespace vantrel {
 std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view contents,
                                     std::optional<mode_t> mode = std::nullopt);
 
-/// Removes what saves left in `folder` and every folder inside it, at any depth, when the program
-/// was killed between a temporary file and its rename: regular files whose names carry the mark of
-/// a save's temporary file (`SaveTemporary::isName`). Any other file stays, whatever its name. A
-/// linked folder is not entered and a link is never removed. Run only while no save can be under
-/// way. The removed files, said from `folder`.
-std::vector<std::filesystem::path> removeInterruptedSaves(const std::filesystem::path& folder);
-
 /// Syncs `folder` (the working folder when empty), so that a file made or renamed in it keeps its
 /// name after a power cut. A file system that cannot sync folders at all (EINVAL) is no failure:
 /// it has nothing more to give.

@@ -26,21 +26,36 @@ std::error_code writeAllAt(int descriptor, std::string_view bytes, off_t offset)
   return {};
 }
 
+/// Gives the file open on `descriptor` its first `bytes` as blocks of its own: writing over them
+/// later needs none from the disk. Where the file system cannot allocate, the C library writes the
+/// zeros itself.
+std::error_code allocate(int descriptor, std::size_t bytes) {
+  if (const int failed = ::posix_fallocate(descriptor, 0, static_cast<off_t>(bytes))) {
+    return {failed, std::generic_category()};
+  }
+  return {};
+}
+
 }  // namespace
 
 ReservedSave::ReservedSave(const std::filesystem::path& path, std::size_t bytes) : path_(path), bytes_(bytes) {
   SaveTemporary room(path);
-  if (room.error()) {
-    error_ = room.error();
-    return;
-  }
-  // Blocks given now are the file's own: writing over them later needs none from the disk. Where
-  // the file system cannot allocate, the C library writes the zeros itself.
-  if (const int failed = ::posix_fallocate(room.descriptor(), 0, static_cast<off_t>(bytes))) {
-    error_ = {failed, std::generic_category()};
-    return;
-  }
-  room_.emplace(std::move(room));
+  error_ = room.error();
+  if (!error_) error_ = allocate(room.descriptor(), bytes);
+  if (!error_) room_.emplace(std::move(room));
+}
+
+void ReservedSave::redirect(const std::filesystem::path& path) {
+  path_ = path;
+  if (room_) room_->redirect(path);
+}
+
+std::error_code ReservedSave::grow(std::size_t bytes) {
+  if (!room_) return error_ ? error_ : std::make_error_code(std::errc::bad_file_descriptor);
+  if (bytes <= bytes_) return {};
+  if (const std::error_code error = allocate(room_->descriptor(), bytes)) return error;
+  bytes_ = bytes;
+  return {};
 }
 
 std::error_code ReservedSave::save(std::string_view contents, std::optional<mode_t> mode) {

@@ -26,6 +26,7 @@ class ReservedSave {
   /// says when the room could not be kept; the save then goes the ordinary way.
   ReservedSave(const std::filesystem::path& path, std::size_t bytes);
 
+  ReservedSave(ReservedSave&&) noexcept = default;
   ReservedSave(const ReservedSave&) = delete;
   ReservedSave& operator=(const ReservedSave&) = delete;
 
@@ -33,6 +34,15 @@ class ReservedSave {
   std::error_code error() const { return error_; }
   /// The room kept: 0 when none is, or it has been used.
   std::size_t bytes() const { return room_ ? bytes_ : 0; }
+  /// The file the save replaces.
+  const std::filesystem::path& path() const { return path_; }
+
+  /// Makes the save replace `path` instead, a file in the same folder; the room stays as it is.
+  void redirect(const std::filesystem::path& path);
+
+  /// Grows the room to `bytes` when it is smaller. When the disk cannot give that much, the room
+  /// stays as it was and the reason is returned; without a room there is nothing to grow.
+  std::error_code grow(std::size_t bytes);
 
   /// Replaces the file with `contents` and the given mode (else the file's own, else 0644): in the
   /// kept room when they fit in it, else, or when the room fails, by `writeFileAtomically`. The room

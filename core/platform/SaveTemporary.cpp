@@ -54,6 +54,11 @@ bool SaveTemporary::isName(std::string_view fileName) {
   return fileName.substr(fileName.size() - randomPart.size() - mark.size(), mark.size()) == mark;
 }
 
+bool SaveTemporary::isNameFor(std::string_view fileName, std::string_view savedName) {
+  return isName(fileName) && fileName.size() == 1 + savedName.size() + mark.size() + randomPart.size() &&
+         fileName.substr(1, savedName.size()) == savedName;
+}
+
 SaveTemporary::SaveTemporary(const fs::path& path) : saved_(resolvedTarget(path)) {
   std::string name = ".";
   name += saved_.filename().string();
@@ -71,6 +76,8 @@ SaveTemporary::SaveTemporary(const fs::path& path) : saved_(resolvedTarget(path)
 }
 
 SaveTemporary::~SaveTemporary() { discard(); }
+
+void SaveTemporary::redirect(const fs::path& path) { saved_ = resolvedTarget(path); }
 
 SaveTemporary::SaveTemporary(SaveTemporary&& other) noexcept
     : saved_(std::move(other.saved_)),

@@ -23,6 +23,9 @@ class SaveTemporary {
   /// Whether `fileName` (a name, no folder) is one a save's temporary file gets.
   static bool isName(std::string_view fileName);
 
+  /// Whether `fileName` is one the temporary file of a save of a file named `savedName` gets.
+  static bool isNameFor(std::string_view fileName, std::string_view savedName);
+
   /// Makes a new, empty temporary file (mode 0600, closed on exec) for a save of `path`; a symbolic
   /// link is followed, so the file it points at is the one saved. `error()` says when none was made.
   explicit SaveTemporary(const std::filesystem::path& path);
@@ -40,6 +43,10 @@ class SaveTemporary {
   /// The open file; -1 when none was made or it has been renamed.
   int descriptor() const { return descriptor_; }
   const std::filesystem::path& path() const { return path_; }
+
+  /// Makes it replace `path` instead (a symbolic link is followed): a file in the same folder, as
+  /// the rename cannot leave it. Its own name stays as it was made, marked all the same.
+  void redirect(const std::filesystem::path& path);
 
   /// Gives the file `mode` (else the saved file's mode, else 0644), syncs it, closes it, renames it
   /// over the saved file and syncs the folder, so a crash at any moment leaves the old file or the

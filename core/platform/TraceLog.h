@@ -14,13 +14,14 @@ namespace vantrel {
 ///
 /// The file is only ever appended to, and created when missing; a file that cannot be opened is
 /// left alone and the line is lost. A line is added whole or not at all: a full disk never leaves
-/// half a line. The file is kept under a size: before a line is added to a file larger than
-/// `cutAbove` bytes, the file is replaced by its newest whole lines that fit in `keep` bytes, so
-/// that it still begins with a whole line (it is left empty when its newest line alone is longer).
-/// The replacement is atomic, so a crash during the cut leaves the old file or the cut one, never a
-/// truncated one. When the cut cannot be made (no room for the new file, say), the file stops
-/// growing: one last line says why, and later lines are dropped until a cut succeeds. Nothing ever
-/// fails: a diary must not stop the program that writes it.
+/// half a line. It begins a line of its own: a last line cut short (a power cut) is ended first, so
+/// the new line never continues it. The file is kept under a size: before a line is added to a file
+/// larger than `cutAbove` bytes, the file is replaced by its newest whole lines that fit in `keep`
+/// bytes, so that it still begins with a whole line (it is left empty when its newest line alone is
+/// longer). The replacement is atomic, so a crash during the cut leaves the old file or the cut
+/// one, never a truncated one. When the cut cannot be made (no room for the new file, say), the
+/// file stops growing: one last line says why, and later lines are dropped until a cut succeeds.
+/// Nothing ever fails: a diary must not stop the program that writes it.
 ///
 /// A `TraceLog` holds no lock: callers that append from several threads serialise their calls
 /// (the engine under its trace lock, the GPS meter on its queue), which also makes the size check,

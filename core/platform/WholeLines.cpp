@@ -14,6 +14,14 @@ namespace {
 
 std::error_code lastError() { return {errno, std::generic_category()}; }
 
+/// The file open on `descriptor` ends in a byte other than a line feed.
+bool endsInHalfALine(int descriptor) {
+  struct stat status {};
+  char last = '\n';
+  return ::fstat(descriptor, &status) == 0 && status.st_size > 0 &&
+         ::pread(descriptor, &last, 1, status.st_size - 1) == 1 && last != '\n';
+}
+
 }  // namespace
 
 std::error_code appendWholeLines(int descriptor, std::string_view lines, bool sync) {
@@ -29,9 +37,10 @@ std::error_code appendWholeLines(int descriptor, std::string_view lines, bool sy
 }
 
 std::error_code appendWholeLines(const std::filesystem::path& path, std::string_view lines, bool create, bool sync) {
-  const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0);
+  const int flags = O_RDWR | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0);
   const FileHandle file(::open(path.c_str(), flags, 0644));
   if (!file) return lastError();
+  if (endsInHalfALine(file.get())) return appendWholeLines(file.get(), "\n" + std::string(lines), sync);
   return appendWholeLines(file.get(), lines, sync);
 }
 

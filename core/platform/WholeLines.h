@@ -13,6 +13,9 @@ namespace vantrel {
 std::error_code appendWholeLines(int descriptor, std::string_view lines, bool sync = false);
 
 /// `appendWholeLines` on the file at `path`, which is made when it is missing and `create` is set.
+/// The lines begin on a line of their own: when the file ends in half a line (cut short by a crash
+/// or a power cut, or saved so by hand), a line feed ends it first. Only the file's last byte is
+/// read for that, however large the file.
 std::error_code appendWholeLines(const std::filesystem::path& path, std::string_view lines, bool create,
                                  bool sync = false);
 

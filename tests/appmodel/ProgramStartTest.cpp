@@ -112,13 +112,11 @@ TEST_F(ProgramStartTest, AStartRemovesTheMarkedLeftoversOfSavesAtAnyDepthAndKeep
   };
   for (const char* name : left) writeData(name, "half a save");
   for (const auto& [name, bytes] : kept) writeData(name, bytes);
-  // Under a name with the mark: a folder, and links to a file and a folder outside the data folder.
+  // Under a name with the mark: a folder, and a link to a file outside the data folder.
   fs::create_directories(dataFolder() / ".folder.txt.vantrel-save-a1B2c3" / "inside");
   const TempFolder outside;
   const fs::path outsideFile = outside.write("elsewhere.txt", "outside");
-  const fs::path outsideLeftover = outside.write("linked/.x.txt.vantrel-save-a1B2c3", "outside");
   fs::create_symlink(outsideFile, dataFolder() / ".elsewhere.txt.vantrel-save-a1B2c3");
-  fs::create_directory_symlink(outside / "linked", dataFolder() / "pulls" / "linked");
 
   const ProgramStart start(prompter_);
   ASSERT_TRUE(start.mayRun());
@@ -127,8 +125,6 @@ TEST_F(ProgramStartTest, AStartRemovesTheMarkedLeftoversOfSavesAtAnyDepthAndKeep
   EXPECT_TRUE(fs::is_directory(dataFolder() / ".folder.txt.vantrel-save-a1B2c3" / "inside"));
   EXPECT_TRUE(fs::is_symlink(dataFolder() / ".elsewhere.txt.vantrel-save-a1B2c3"));
   EXPECT_EQ(outside.read(outsideFile), "outside");
-  EXPECT_EQ(outside.read(outsideLeftover), "outside");
-  EXPECT_TRUE(fs::is_symlink(dataFolder() / "pulls" / "linked"));
   // The folders the leftovers lay in stay.
   EXPECT_TRUE(fs::is_directory(dataFolder() / "pulls" / "for-tuner"));
   EXPECT_TRUE(fs::is_directory(dataFolder() / "definitions" / "profiles"));
@@ -181,6 +177,93 @@ TEST_F(ProgramStartTest, AStartRemovesWhatAKilledRecordingAndAKilledSaveLeft) {
   EXPECT_NE(readData("pulls/" + names[2]).find("\r\nended: not yet"), std::string::npos);
   EXPECT_EQ(namesIn(pulls / "for-tuner"), (std::vector<std::string>{"pull-accessport.csv"}));
   EXPECT_EQ(readData("pulls/for-tuner/pull-accessport.csv"), "old copy");
+}
+
+// Pulls kept on another disk: the pulls folder is a link. What a killed recording left there goes,
+// and the person's files there stay as they were.
+TEST_F(ProgramStartTest, AStartRemovesWhatAKilledRecordingLeftInALinkedPullsFolder) {
+  const TempFolder otherDisk;
+  const std::map<std::string, std::string> kept = {
+      {"pull-20240501-123456.csv", "Time (sec)\n0.000\n"},
+      {"pull-20240501-123456.note.txt", "note: what pull-20240501-123456.csv cannot say\r\n"},
+      {".pull-20240501-123456.note.txt.a1B2c3", "an old form"},
+      {"mine/.notes.txt.vantrel-save-a1B2c", "five characters"},
+  };
+  for (const auto& [name, bytes] : kept) otherDisk.write(name, bytes);
+  fs::create_directories(dataFolder());
+  fs::create_directory_symlink(otherDisk.path(), dataFolder() / "pulls");
+  LoggerEngine::Config config;
+  config.simulate = true;
+  config.pollHz = 0;
+  config.pullFolder = dataFolder() / "pulls";
+  KilledChild child([&](const KilledChild::Report& report) {
+    const auto engine = LoggerEngine::make(config);
+    engine->setSimulatorReplyDelay(0);
+    engine->start();
+    engine->setRecord(true, [report](const LoggerEngine::RecordResult&) { report(1); });
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+  });
+  ASSERT_TRUE(child.forked());
+  // The note's first write is made beside the room of its last write.
+  const auto left = [&] {
+    std::vector<std::string> marked;
+    for (const std::string& name : namesIn(otherDisk.path())) {
+      if (SaveTemporary::isName(name)) marked.push_back(name);
+    }
+    return marked;
+  };
+  ASSERT_TRUE(eventually(
+      [&] {
+        const std::vector<std::string> names = namesIn(otherDisk.path());
+        return left().size() == 1 && names.size() == kept.size() + 3;  // the pull, its note and the room
+      },
+      20));
+  ASSERT_TRUE(child.kill());
+
+  const ProgramStart start(prompter_);
+  ASSERT_TRUE(start.mayRun());
+  EXPECT_TRUE(left().empty());
+  EXPECT_EQ(namesIn(otherDisk.path()).size(), kept.size() + 2);  // and the killed pull with its note
+  for (const auto& [name, bytes] : kept) EXPECT_EQ(otherDisk.read(name), bytes) << name;
+  EXPECT_TRUE(fs::is_symlink(dataFolder() / "pulls"));
+}
+
+// settings.txt kept in a folder of dotfiles: a save killed half-way leaves its temporary file beside
+// the file the link leads to, and only that one goes.
+TEST_F(ProgramStartTest, AStartRemovesWhatAKilledSaveLeftBesideALinkedFilesTarget) {
+  const TempFolder dotfiles;
+  const fs::path target = dotfiles.write("vantrel-settings.txt", "web_token=0123456789abcdef0123\n");
+  const std::map<std::string, std::string> kept = {
+      {".other.txt.vantrel-save-a1B2c3", "another file's save"},
+      {".settings.txt.vantrel-save-a1B2c3", "named as the link, not as its target"},
+      {".vantrel-settings.txt.a1B2c3", "an old form"},
+  };
+  for (const auto& [name, bytes] : kept) dotfiles.write(name, bytes);
+  fs::create_directories(dataFolder());
+  fs::create_symlink(target, dataFolder() / "settings.txt");
+  KilledChild child([&](const KilledChild::Report& report) {
+    // What every save makes first: its temporary file, beside the file the link leads to.
+    const SaveTemporary save(dataFolder() / "settings.txt");
+    report(save.error() ? -1 : 1);
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+  });
+  ASSERT_TRUE(child.forked());
+  const auto marked = [&] {
+    std::vector<std::string> names;
+    for (const std::string& name : namesIn(dotfiles.path())) {
+      if (name.starts_with(".vantrel-settings.txt.vantrel-save-")) names.push_back(name);
+    }
+    return names;
+  };
+  ASSERT_TRUE(eventually([&] { return marked().size() == 1; }, 20));
+  ASSERT_TRUE(child.kill());
+
+  const ProgramStart start(prompter_);
+  ASSERT_TRUE(start.mayRun());
+  EXPECT_TRUE(marked().empty());
+  for (const auto& [name, bytes] : kept) EXPECT_EQ(dotfiles.read(name), bytes) << name;
+  EXPECT_EQ(dotfiles.read(target), "web_token=0123456789abcdef0123\n");
+  EXPECT_TRUE(fs::is_symlink(dataFolder() / "settings.txt"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <regex>
 
@@ -14,6 +15,7 @@
 #include "meters/AFRSource.h"
 #include "platform/FileBytes.h"
 #include "platform/LogText.h"
+#include "platform/SaveTemporary.h"
 #include "platform/ThreadName.h"
 #include "platform/Uptime.h"
 #include "sim/SimOpenPort.h"
@@ -266,7 +268,14 @@ TEST_F(CableSession, RecordingIsKeptInTheDiaryAndAStartWithoutARowSavesNothing) 
   const LoggerEngine::RecordResult second = test::recorded(*engine, true);
   ASSERT_TRUE(second.file);
   EXPECT_NE(second.file, first.file);
+  // The room of the note's last write is kept from the start, before any row.
+  const fs::path pulls = first.file->parent_path();
+  const std::vector<std::string> names = test::namesIn(pulls);
+  EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& name) { return SaveTemporary::isName(name); }),
+            1);
   EXPECT_EQ(test::recorded(*engine, false).file, std::nullopt);
+  EXPECT_EQ(test::namesIn(pulls), (std::vector<std::string>{first.file->filename().string(),
+                                                             PullNote::noteFile(*first.file).filename().string()}));
   const Status status = engine->status();
   EXPECT_EQ(status.lastSaved, first.file);
   EXPECT_EQ(status.rows, 0);

@@ -60,6 +60,16 @@ std::vector<fs::path> filesIn(const fs::path& folder) {
   return files;
 }
 
+/// Every file in `folder` with its size, for a failure's message.
+std::string sizesIn(const fs::path& folder) {
+  std::string text;
+  std::error_code error;
+  for (const fs::path& file : filesIn(folder)) {
+    text += file.filename().string() + " (" + std::to_string(fs::file_size(file, error)) + " bytes) ";
+  }
+  return text.empty() ? "nothing" : text;
+}
+
 /// The number of comma-separated fields of a CSV line.
 std::size_t fieldCount(std::string_view line) { return static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1; }
 
@@ -209,7 +219,8 @@ TEST_F(Recording, AWriteFailureEndsThePullButNotTheSession) {
   const auto engine = live();
   fs::path file;
   {
-    test::ScopedFileSizeLimit limit(20000);
+    // Above the room kept for the note, which is a file too.
+    test::ScopedFileSizeLimit limit(60000);
     const Result start = recorded(*engine, true);
     ASSERT_TRUE(start.file);
     file = *start.file;
@@ -292,9 +303,10 @@ TEST_F(Recording, APullThatCannotBeStartedFailsTheRequest) {
   }));
 }
 
-// A file that is made but cannot take its header, or its first row, is a start that failed, as
-// one whose folder cannot be made: no pull is left, and the last saved one stays the last saved.
-TEST_F(Recording, AStartWhoseFileCannotTakeItsFirstRowFailsAndLeavesNoFile) {
+// A start that cannot keep its note's room, or make its file, failed, as one whose folder cannot
+// be made: no file is left, and the last saved pull stays the last saved. A file-size limit refuses
+// the room before the pull's file is tried.
+TEST_F(Recording, AStartWhoseFilesCannotBeMadeFailsAndLeavesNoFile) {
   const auto engine = live();
   ASSERT_TRUE(recorded(*engine, true).file);
   ASSERT_TRUE(rowsWritten(*engine, 3));
@@ -308,10 +320,7 @@ TEST_F(Recording, AStartWhoseFileCannotTakeItsFirstRowFailsAndLeavesNoFile) {
     const char* what;
   } cases[] = {
       {0, "no byte"},
-      {10, "part of the header"},
-      {headerBytes - 1, "all of the header but its line end"},
-      {headerBytes, "the header but no row"},
-      {headerBytes + 1, "the header and one byte of the first row"},
+      {headerBytes + 1, "the header and one byte of the first row, far less than the note's room"},
   };
   for (const auto& c : cases) {
     Result start;
@@ -329,7 +338,6 @@ TEST_F(Recording, AStartWhoseFileCannotTakeItsFirstRowFailsAndLeavesNoFile) {
     EXPECT_EQ(status.lastSaved, saved.file) << c.what;
     EXPECT_EQ(status.rows, savedRows) << c.what;
     EXPECT_FALSE(engine->isRecording()) << c.what;
-    EXPECT_EQ(pullsIn(config.pullFolder), (std::vector<fs::path>{*saved.file})) << c.what;
     EXPECT_EQ(filesIn(config.pullFolder), (std::vector<fs::path>{*saved.file, PullNote::noteFile(*saved.file)}))
         << c.what;
   }
@@ -344,6 +352,91 @@ TEST_F(Recording, AStartWhoseFileCannotTakeItsFirstRowFailsAndLeavesNoFile) {
   ASSERT_TRUE(again.file);
   EXPECT_TRUE(fs::exists(*again.file));
   EXPECT_EQ(engine->status().recordFault, std::nullopt);
+}
+
+/// What a RECORD on a nearly full disk may come to, both ending with nothing of the program's
+/// left but a pull and its finished note.
+enum class Outcome { refused, recorded, either };
+
+class RecordingOnAFullDisk : public Recording {
+ protected:
+  /// Checks what a RECORD on the disk of `folder` came to; none when a pull never ended.
+  std::optional<Outcome> recordOn(LoggerEngine& engine, const fs::path& folder) {
+    const std::vector<fs::path> before = filesIn(folder);
+    const Result start = recorded(engine, true);
+    if (!start.ok()) {
+      // Refused with the system's reason, and nothing left: no pull, no note, no room.
+      const std::string fault = "cannot start the log: No space left on device";
+      EXPECT_EQ(std::string(start.error->what()), fault);
+      EXPECT_EQ(engine.status().recordFault, fault);
+      EXPECT_EQ(engine.status().recording, std::nullopt);
+      EXPECT_EQ(filesIn(folder), before);
+      return Outcome::refused;
+    }
+    // The pull runs till the disk is full, and its note is finished all the same.
+    EXPECT_TRUE(start.file);
+    const auto ended = [&] {
+      const LoggerEngine::Status status = engine.status();
+      return !status.recording && status.recordFault;
+    };
+    if (!start.file || !test::eventually(ended, 60)) return std::nullopt;
+    const fs::path file = *start.file;
+    const LoggerEngine::Status status = engine.status();
+    EXPECT_EQ(status.recordFault, "writing " + file.filename().string() + " failed: No space left on device");
+    const std::vector<std::string> rows = test::lines(readFileBytes(file).value_or(""));
+    EXPECT_GT(rows.size(), 1u);
+    EXPECT_EQ(status.rows, static_cast<long>(rows.size()) - 1);
+    const std::string note = PullNote::read(file).value_or("");
+    EXPECT_EQ(note.find("not yet"), std::string::npos) << note;
+    EXPECT_TRUE(std::regex_search(note, std::regex("\r\nended: [0-9: -]{19} - stopped by itself: writing failed: "
+                                                   "No space left on device\r\nrows: " +
+                                                   std::to_string(status.rows) + "\r\n")))
+        << note;
+    EXPECT_NE(note.find("\r\nsummary: "), std::string::npos) << note;
+    std::vector<fs::path> after = before;
+    after.push_back(file);
+    after.push_back(PullNote::noteFile(file));
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(filesIn(folder), after);
+    return Outcome::recorded;
+  }
+};
+
+// The note's room is kept before the first row: a RECORD either gets it and the pull's note is
+// finished when the disk fills, or is refused with the reason, leaving nothing.
+TEST_F(RecordingOnAFullDisk, ARecordIsRefusedOrItsNoteIsFinishedWhateverRoomIsLeft) {
+  const test::ScopedTmpfs disk(300 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  config.pullFolder = disk.path();
+  const auto engine = live();
+  struct Case {
+    std::optional<std::uintmax_t> free;  ///< none: the whole disk
+    Outcome outcome;
+  };
+  // Every page from none to far more than the note's room, so the start that keeps the room but
+  // finds no page for the pull is among them.
+  std::vector<Case> cases = {{0, Outcome::refused}};
+  for (std::uintmax_t kilobytes = 4; kilobytes <= 40; kilobytes += 4) cases.push_back({kilobytes * 1024, Outcome::either});
+  cases.push_back({std::nullopt, Outcome::recorded});
+  bool recordedWithLess = false;
+  for (const Case& c : cases) {
+    const std::string free = c.free ? std::to_string(*c.free / 1024) + " KB free" : "the whole disk free";
+    for (const auto& entry : fs::directory_iterator(disk.path())) fs::remove(entry.path());
+    ASSERT_TRUE(!c.free || disk.leaveFree(*c.free)) << free;
+    const std::optional<Outcome> outcome = recordOn(*engine, disk.path());
+    ASSERT_TRUE(outcome) << free;
+    if (c.outcome != Outcome::either) {
+      EXPECT_EQ(*outcome, c.outcome) << free;
+    }
+    // Once a pull fits, a pull fits with more room too.
+    if (*outcome == Outcome::refused) {
+      EXPECT_FALSE(recordedWithLess) << free;
+    }
+    recordedWithLess = recordedWithLess || *outcome == Outcome::recorded;
+  }
+
+  // Right after the disk-full stop, the note's room given back is all there is.
+  ASSERT_TRUE(recordOn(*engine, disk.path())) << "right after the disk filled";
 }
 
 TEST_F(Recording, APullStoppedByAFullDiskHasAFinishedNote) {
@@ -444,13 +537,16 @@ TEST_F(Recording, AKilledProcessLeavesAPullThatReplays) {
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
   });
   ASSERT_TRUE(child.forked());
+  // The note's first write comes on its own queue, whenever that runs: it is waited for too.
   ASSERT_TRUE(test::eventually(
       [&] {
         const std::vector<fs::path> pulls = pullsIn(config.pullFolder);
         std::error_code error;
-        return pulls.size() == 1 && fs::file_size(pulls.front(), error) > 50'000 && !error;
+        return pulls.size() == 1 && fs::file_size(pulls.front(), error) > 50'000 && !error &&
+               PullNote::read(pulls.front()).has_value();
       },
-      20));
+      20))
+      << "the pulls folder holds " << sizesIn(config.pullFolder);
   ASSERT_TRUE(child.kill());
   const long appended = child.lastReport();
 

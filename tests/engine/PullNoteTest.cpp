@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -416,6 +415,37 @@ TEST_F(PullNoteFile, ReadGivesTheWholeNote) {
   EXPECT_EQ(PullNote::read(csv()), std::nullopt);
 }
 
+/// The marked temporary files in `folder`: the room kept for a note's last write.
+std::vector<fs::path> roomsIn(const fs::path& folder) {
+  std::vector<fs::path> rooms;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (SaveTemporary::isName(entry.path().filename().string())) rooms.push_back(entry.path());
+  }
+  return rooms;
+}
+
+/// The note of `pull` is written and the room of its last write kept. (Before its rename the first
+/// write's own temporary file carries the same mark, with no note yet.)
+bool roomKept(const fs::path& pull) {
+  return fs::exists(PullNote::noteFile(pull)) && roomsIn(pull.parent_path()).size() == 1;
+}
+
+/// The size of the one room kept in `folder`; none while there is not exactly one.
+std::optional<std::uintmax_t> roomSize(const fs::path& folder) {
+  const std::vector<fs::path> rooms = roomsIn(folder);
+  std::error_code error;
+  const std::uintmax_t size = rooms.size() == 1 ? fs::file_size(rooms.front(), error) : 0;
+  if (rooms.size() != 1 || error) return std::nullopt;
+  return size;
+}
+
+/// The note of `pull` is written and the room beside it is twice that first note and 16 KiB more.
+bool roomOfTwiceTheFirstNote(const fs::path& pull) {
+  std::error_code error;
+  const std::uintmax_t first = fs::file_size(PullNote::noteFile(pull), error);
+  return !error && roomSize(pull.parent_path()) == 2 * first + 16 * 1024;
+}
+
 class PullNoteMap : public PullNoteFile {
  protected:
   /// Writes an Accessport datalog last changed at 2024-06-12 18:45:30 UTC.
@@ -448,6 +478,18 @@ TEST_F(PullNoteMap, APullsFolderReachedThroughALink) {
   EXPECT_EQ(lines.back(),
             "map (NOT read from the car): Stage2 - named by the newest Accessport datalog, accessport/datalog3.csv "
             "of 2024-06-12 18:45; a flash made since that datalog does not show here");
+}
+
+// The room is kept before the map is looked up; a map line longer than the one it was kept for
+// makes the first write grow it.
+TEST_F(PullNoteMap, ALongerMapLineGrowsTheRoom) {
+  datalog("accessport/datalog3.csv", "AP Info:[AP3-SUB-004 v1.7.4.0-17889][USDM 2015 WRX STI][Reflash: Stage2.ptm]");
+  PullNote note(csv(), started, bareContext(), {}, {}, {});
+  EXPECT_TRUE(test::eventually([&] {
+    return roomOfTwiceTheFirstNote(csv()) &&
+           lineStarting(noteLines(folder_.read("pull-20240612-184501.note.txt")), "map ").find("Stage2") !=
+               std::string::npos;
+  }));
 }
 
 TEST_F(PullNoteMap, TheMapLineOfFinishMatchesTheFirstWrite) {
@@ -494,31 +536,14 @@ TEST_F(PullNoteTrace, AWrittenNoteTracesNothing) {
   EXPECT_EQ(diary(), "");
 }
 
-/// The marked temporary files in `folder`: the room kept for a note's last write.
-std::vector<fs::path> roomsIn(const fs::path& folder) {
-  std::vector<fs::path> rooms;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (SaveTemporary::isName(entry.path().filename().string())) rooms.push_back(entry.path());
-  }
-  return rooms;
-}
-
-/// The note of `pull` is written and the room of its last write kept. (Before its rename the first
-/// write's own temporary file carries the same mark, with no note yet.)
-bool roomKept(const fs::path& pull) {
-  return fs::exists(PullNote::noteFile(pull)) && roomsIn(pull.parent_path()).size() == 1;
-}
-
 TEST_F(PullNoteFile, TheRoomOfTheLastWriteIsKeptBesideTheNoteTillTheNoteIsFinishedOrDropped) {
   for (const bool finish : {true, false}) {
     {
       PullNote note(csv(), started, bareContext(), {}, {}, {});
-      ASSERT_TRUE(test::eventually([&] { return roomKept(csv()); }));
+      // Till the first write has landed its own temporary file lies beside the room.
+      ASSERT_TRUE(test::eventually([&] { return roomOfTwiceTheFirstNote(csv()); }));
       const fs::path room = roomsIn(folder_.path()).front();
       EXPECT_TRUE(room.filename().string().starts_with(".pull-20240612-184501.note.txt.vantrel-save-")) << room;
-      // Twice the first note and 16 KiB more.
-      const auto first = fs::file_size(note.file());
-      EXPECT_EQ(fs::file_size(room), 2 * first + 16 * 1024);
       if (finish) note.finish(ended, 0, std::nullopt);
     }
     EXPECT_EQ(test::namesIn(folder_.path()), (std::vector<std::string>{"pull-20240612-184501.note.txt"})) << finish;
@@ -526,6 +551,26 @@ TEST_F(PullNoteFile, TheRoomOfTheLastWriteIsKeptBesideTheNoteTillTheNoteIsFinish
     EXPECT_EQ(lineStarting(lines, "rows: "), finish ? "rows: 0" : placeholderRows) << finish;
     fs::remove(folder_ / "pull-20240612-184501.note.txt");
   }
+}
+
+// A recording keeps the room before its first row, when there is no note yet; the note then writes
+// its last lines into that room.
+TEST_F(PullNoteFile, ARoomKeptBeforeTheFirstRowIsTheOneTheNoteFills) {
+  std::optional<ReservedSave> room = PullNote::keepRoom(csv(), started, bareContext(), {}, {}, {});
+  ASSERT_FALSE(room->error());
+  const std::vector<fs::path> kept = roomsIn(folder_.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(test::namesIn(folder_.path()), std::vector<std::string>{kept.front().filename().string()});
+  const auto keptSize = fs::file_size(kept.front());
+  {
+    PullNote note(csv(), started, bareContext(), {}, {}, {}, std::move(room));
+    ASSERT_TRUE(test::eventually([&] { return roomOfTwiceTheFirstNote(csv()); }));
+    EXPECT_EQ(roomsIn(folder_.path()), kept);  // the same room, as large as kept
+    EXPECT_EQ(fs::file_size(kept.front()), keptSize);
+    note.finish(ended, 3, std::nullopt);
+  }
+  EXPECT_EQ(test::namesIn(folder_.path()), (std::vector<std::string>{"pull-20240612-184501.note.txt"}));
+  EXPECT_EQ(lineStarting(noteLines(folder_.read("pull-20240612-184501.note.txt")), "rows: "), "rows: 3");
 }
 
 TEST_F(PullNoteFile, ALastNoteLargerThanItsRoomIsStillWritten) {
@@ -552,15 +597,7 @@ TEST_F(PullNoteFile, TheLastNoteLandsOnADiskThatFilledDuringTheRecording) {
   const fs::path pull = disk / pullName;
   PullNote note(pull, started, bareContext(), {}, {}, {});
   ASSERT_TRUE(test::eventually([&] { return roomKept(pull); }));
-  {
-    // The pull takes the rest of the disk.
-    std::FILE* out = std::fopen(pull.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    const std::string block(4096, 'r');
-    while (std::fwrite(block.data(), 1, block.size(), out) == block.size() && std::fflush(out) == 0) {
-    }
-    std::fclose(out);
-  }
+  disk.fillUp(pullName);  // the pull takes the rest of the disk
   ASSERT_TRUE(writeFileAtomically(disk / "probe.txt", std::string(8192, 'p')));  // the disk is full
   note.add({{"rpm", 3000}}, true, 100);
   note.add({{"rpm", 6500}}, true, 101);
@@ -573,6 +610,23 @@ TEST_F(PullNoteFile, TheLastNoteLandsOnADiskThatFilledDuringTheRecording) {
   EXPECT_EQ(lines.back(), "hottest oil: not read");
   EXPECT_EQ(test::namesIn(disk.path()),
             (std::vector<std::string>{"pull-20240612-184501.csv", "pull-20240612-184501.note.txt"}));
+}
+
+// The pull moves on to a free name when another file took its own between the start and the first
+// row: the room kept for the old name serves the note of the new one, on a disk filled meanwhile.
+TEST_F(PullNoteFile, ARoomKeptBeforeThePullMovedOnToAFreeNameServesTheNoteOfThatName) {
+  const test::ScopedTmpfs disk(300 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  std::optional<ReservedSave> room = PullNote::keepRoom(disk / pullName, started, bareContext(), {}, {}, {});
+  ASSERT_FALSE(room->error());
+  const fs::path moved = disk / "pull-20240612-184501-2.csv";
+  disk.fillUp(moved.filename());
+  PullNote note(moved, started, bareContext(), {}, {}, {}, std::move(room));
+  note.add({{"rpm", 6500}}, true, 100);
+  EXPECT_EQ(note.finish(ended, 1, "writing failed: No space left on device"), std::nullopt);
+  EXPECT_EQ(lineStarting(noteLines(readFileBytes(PullNote::noteFile(moved)).value_or("")), "rows: "), "rows: 1");
+  EXPECT_EQ(test::namesIn(disk.path()),
+            (std::vector<std::string>{"pull-20240612-184501-2.csv", "pull-20240612-184501-2.note.txt"}));
 }
 
 TEST_F(PullNoteFile, RowsFedWhileOtherThreadsChangeTheLinesItReads) {

@@ -35,16 +35,6 @@ mode_t modeOf(const fs::path& path) {
   return info.st_mode & 07777;
 }
 
-/// Writes to `name` in `folder` until the disk refuses more.
-void fillUp(const fs::path& file) {
-  const std::string block(4096, 'f');
-  std::FILE* out = std::fopen(file.c_str(), "wb");
-  ASSERT_NE(out, nullptr);
-  while (std::fwrite(block.data(), 1, block.size(), out) == block.size() && std::fflush(out) == 0) {
-  }
-  std::fclose(out);
-}
-
 TEST(ReservedSave, KeepsItsRoomAsAMarkedFileTillTheSaveFillsItAndReplacesTheFileWhole) {
   test::TempFolder folder;
   const fs::path note = folder.write("pull.note.txt", "first note");
@@ -107,7 +97,7 @@ TEST(ReservedSave, TheSaveLandsOnADiskThatFilledAfterTheRoomWasKept) {
   ASSERT_FALSE(writeFileAtomically(disk / "other.note.txt", "first note"));
   ReservedSave save(disk / "pull.note.txt", 16 * 1024);
   ASSERT_FALSE(save.error());
-  fillUp(disk / "pull.csv");
+  disk.fillUp("pull.csv");
 
   // Without a room the disk refuses the save; with one it lands, whole.
   const std::string last(12 * 1024, 'n');
@@ -116,6 +106,68 @@ TEST(ReservedSave, TheSaveLandsOnADiskThatFilledAfterTheRoomWasKept) {
   ASSERT_FALSE(save.save(last));
   EXPECT_EQ(readFileBytes(disk / "pull.note.txt"), last);
   EXPECT_EQ(test::namesIn(disk.path()), (std::vector<std::string>{"other.note.txt", "pull.csv", "pull.note.txt"}));
+}
+
+// When the room cannot take the save, the save still lands the ordinary way, on the blocks the
+// room gives back.
+TEST(ReservedSave, ASaveTheRoomCannotTakeLandsTheOrdinaryWayOnTheRoomsOwnBlocks) {
+  const test::ScopedTmpfs disk(300 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  struct Case {
+    const char* what;
+    std::size_t text;
+    bool roomGone;
+  };
+  // The room takes three pages of the disk; each text needs no more than those.
+  const Case cases[] = {
+      {"the room's file went missing", 4096, true},
+      {"a text larger than the room", 12 * 1024, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(writeFileAtomically(disk / "pull.note.txt", "first note")) << c.what;
+    ReservedSave save(disk / "pull.note.txt", 10'000);
+    ASSERT_FALSE(save.error()) << c.what;
+    disk.fillUp("pull.csv");
+    if (c.roomGone) fs::remove(roomIn(disk.path()));
+
+    const std::string last(c.text, 'n');
+    EXPECT_FALSE(save.save(last)) << c.what;
+    const std::string saved = readFileBytes(disk / "pull.note.txt").value_or("");
+    EXPECT_TRUE(saved == last) << c.what << ": the note holds " << saved.substr(0, 16) << "… (" << saved.size()
+                               << " bytes)";
+    EXPECT_EQ(test::namesIn(disk.path()), (std::vector<std::string>{"pull.csv", "pull.note.txt"})) << c.what;
+    fs::remove(disk / "pull.csv");
+  }
+}
+
+TEST(ReservedSave, TheRoomGrowsWhenTheSaveWillNeedMoreAndFollowsTheFileToANewName) {
+  test::TempFolder folder;
+  ReservedSave save(folder / "pull.note.txt", 4096);
+  ASSERT_FALSE(save.grow(2048));  // smaller: kept as it is
+  EXPECT_EQ(save.bytes(), 4096u);
+  ASSERT_FALSE(save.grow(9000));
+  EXPECT_EQ(save.bytes(), 9000u);
+  EXPECT_EQ(fs::file_size(roomIn(folder.path())), 9000u);
+
+  save.redirect(folder / "pull-2.note.txt");
+  EXPECT_EQ(save.path(), folder / "pull-2.note.txt");
+  const std::string last(9000, 'n');
+  ASSERT_FALSE(save.save(last));
+  EXPECT_EQ(readFileBytes(folder / "pull-2.note.txt"), last);
+  EXPECT_EQ(test::namesIn(folder.path()), (std::vector<std::string>{"pull-2.note.txt"}));
+}
+
+TEST(ReservedSave, ARoomTheDiskCannotGrowStaysAsItWas) {
+  const test::ScopedTmpfs disk(300 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  ReservedSave save(disk / "pull.note.txt", 8192);
+  ASSERT_FALSE(save.error());
+  disk.fillUp("pull.csv");
+  EXPECT_EQ(save.grow(64 * 1024), std::errc::no_space_on_device);
+  EXPECT_EQ(save.bytes(), 8192u);
+  const std::string last(8192, 'n');
+  ASSERT_FALSE(save.save(last));
+  EXPECT_EQ(readFileBytes(disk / "pull.note.txt"), last);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/AtomicFile.h"
 #include "support/TempFolder.h"
 
 namespace vantrel {
@@ -56,6 +55,22 @@ TEST(SaveTemporary, OnlyNamesWithTheMarkAreTemporaryFiles) {
   for (const Case& c : cases) EXPECT_EQ(SaveTemporary::isName(c.name), c.temporary) << c.name;
 }
 
+TEST(SaveTemporary, ANameIsTheTemporaryFileOfOneSavedFileOnly) {
+  struct Case {
+    const char* name;
+    bool ofSettings;
+  };
+  const Case cases[] = {
+      {".settings.txt.vantrel-save-a1B2c3", true},
+      {".settings.txt.vantrel-save-a1B2c", false},       // not a temporary file's name at all
+      {".layout.txt.vantrel-save-a1B2c3", false},        // another file's
+      {".settings.txt.bak.vantrel-save-a1B2c3", false},  // a longer name that begins alike
+      {".settings.vantrel-save-a1B2c3", false},          // a shorter one
+      {".old.settings.txt.vantrel-save-a1B2c3", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SaveTemporary::isNameFor(c.name, "settings.txt"), c.ofSettings) << c.name;
+}
+
 TEST(SaveTemporary, MakesAMarkedFileBesideTheSavedOneAndRemovesItUnlessItReplacedIt) {
   test::TempFolder folder;
   const fs::path saved = folder.write("settings.txt", "old");
@@ -86,27 +101,6 @@ TEST(SaveTemporary, AFolderThatCannotHoldItGivesTheReason) {
   const SaveTemporary temporary(folder / "missing" / "settings.txt");
   EXPECT_EQ(temporary.error(), std::errc::no_such_file_or_directory);
   EXPECT_EQ(temporary.descriptor(), -1);
-}
-
-TEST(SaveTemporary, InterruptedSavesAreFoundAtAnyDepthAndNothingElse) {
-  test::TempFolder folder;
-  for (const char* name : {".a.txt.vantrel-save-a1B2c3", "pulls/.b.csv.vantrel-save-Xy9z0Q",
-                           "pulls/for-tuner/.c.csv.vantrel-save-fyBy6A", "d/e/f/.g.json.vantrel-save-000000"}) {
-    fs::create_directories((folder / name).parent_path());
-    folder.write(name, "left");
-  }
-  folder.write("pulls/.best.csv.keepme", "kept");
-  folder.write("pulls/for-tuner/.c.csv.a1B2c3", "kept");
-
-  std::vector<fs::path> removed = removeInterruptedSaves(folder.path());
-  std::sort(removed.begin(), removed.end());
-  EXPECT_EQ(removed, (std::vector<fs::path>{".a.txt.vantrel-save-a1B2c3", "d/e/f/.g.json.vantrel-save-000000",
-                                            "pulls/.b.csv.vantrel-save-Xy9z0Q",
-                                            "pulls/for-tuner/.c.csv.vantrel-save-fyBy6A"}));
-  EXPECT_EQ(folder.read("pulls/.best.csv.keepme"), "kept");
-  EXPECT_EQ(folder.read("pulls/for-tuner/.c.csv.a1B2c3"), "kept");
-  EXPECT_TRUE(removeInterruptedSaves(folder.path()).empty());
-  EXPECT_TRUE(removeInterruptedSaves(folder / "missing").empty());
 }
 
 }  // namespace

@@ -66,6 +66,30 @@ TEST_F(TraceLogFile, LinesAreAppendedAsGiven) {
             "2023-11-14 22:13:21.250  \n");
 }
 
+// A power cut can leave the diary ending in half a line: the next line still begins one of its own.
+TEST_F(TraceLogFile, ALineAfterALastLineCutShortBeginsALineOfItsOwn) {
+  const std::string line = "2023-11-14 22:13:20.250  m\n";
+  const struct {
+    std::string old;
+    std::uintmax_t cutAbove;
+    std::string after;
+  } cases[] = {
+      {"", 1000, line},
+      {"\n", 1000, "\n" + line},
+      {"whole\n", 1000, "whole\n" + line},
+      {"cut short by a crash", 1000, "cut short by a crash\n" + line},
+      {"whole\ncut short", 1000, "whole\ncut short\n" + line},
+      {"caf\xC3", 1000, "caf\xC3\n" + line},                   // cut inside a character
+      {"older\nnewer\ncut short", 10, "newer\ncut short\n" + line},  // and over the limit
+  };
+  for (const auto& c : cases) {
+    folder_.write("session.log", c.old);
+    TraceLog small(folder_ / "session.log", c.cutAbove, 16);
+    small.append("m", moment);
+    EXPECT_EQ(text(), c.after) << c.old;
+  }
+}
+
 TEST_F(TraceLogFile, StampedNow) {
   log_.append("now");
   EXPECT_TRUE(std::regex_match(text(), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  now\n)"))) << text();
@@ -115,7 +139,7 @@ TEST_F(TraceLogFile, TheCutBeginsAtTheStartOfALine) {
 }
 
 TEST_F(TraceLogFile, AFileAtTheLimitIsNotCut) {
-  const std::string old(1'000'000, 'x');
+  const std::string old = std::string(999'999, 'x') + "\n";
   folder_.write("session.log", old);
   log_.append("kept whole", moment);
   EXPECT_EQ(text(), old + "2023-11-14 22:13:20.250  kept whole\n");
@@ -154,7 +178,7 @@ TEST_F(TraceLogFile, ALogWhoseCutCannotBeMadeStopsGrowingAndSaysWhyOnce) {
   const std::filesystem::path folder = folder_ / "logs";
   std::filesystem::create_directory(folder);
   const std::filesystem::path path = folder / "session.log";
-  folder_.write(path, std::string(20, 'x'));
+  folder_.write(path, std::string(19, 'x') + "\n");
   ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
   TraceLog small(path, 10, 4);
   std::filesystem::permissions(folder, std::filesystem::perms(0555));
@@ -166,7 +190,7 @@ TEST_F(TraceLogFile, ALogWhoseCutCannotBeMadeStopsGrowingAndSaysWhyOnce) {
   const std::string halt =
       "2023-11-14 22:13:20.250  session.log is larger than 10 bytes and could not be cut to its newest 4 bytes "
       "(Permission denied): no more lines are added until it can be cut\n";
-  EXPECT_EQ(folder_.read(path), std::string(20, 'x') + halt);
+  EXPECT_EQ(folder_.read(path), std::string(19, 'x') + "\n" + halt);
 
   std::filesystem::permissions(folder, std::filesystem::perms(0755));
   small.append("o", moment);  // the cut succeeds again (the halt line is too long to keep), and the lines come back

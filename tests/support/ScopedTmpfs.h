@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -24,6 +25,13 @@ class ScopedTmpfs {
   const std::string& why() const { return why_; }
   const std::filesystem::path& path() const { return folder_.path(); }
   std::filesystem::path operator/(const std::filesystem::path& name) const { return folder_ / name; }
+
+  /// Writes the file `name` until the disk refuses more: the disk is then full.
+  void fillUp(const std::filesystem::path& name) const;
+
+  /// Leaves `bytes` (a whole number of pages) free on the disk: a new file `name` takes the rest.
+  /// False when less is free already, or the file could not take it.
+  bool leaveFree(std::uintmax_t bytes, const std::filesystem::path& name = "taken") const;
 
  private:
   TempFolder folder_;

@@ -104,7 +104,7 @@ TEST_F(FooterFit, Recording) {
 // trace keep the whole fault, with the pull's name.
 TEST_F(FooterFit, AfterARecordFault) {
   {
-    const ScopedFileSizeLimit limit(20000);
+    const ScopedFileSizeLimit limit(60000);  // above the room kept for the note
     models_->log.state().engine->setRecord(true);
     ASSERT_TRUE(pumpUntil([this] { return models_->log.state().status.recordFault.has_value(); }));
   }
@@ -117,7 +117,8 @@ TEST_F(FooterFit, AfterARecordFault) {
   checkEverySize("fault", true);
 }
 
-// A pull whose file cannot take its header is a start that failed: no pull is left, the one saved
+// A pull that cannot keep its note's room, or whose file cannot take its header, is a start that
+// failed (a file-size limit of 0 refuses the room first): no pull is left, the one saved
 // before stays named, and the footer begins with the reason.
 TEST_F(FooterFit, AfterAStartThatFailed) {
   models_->log.state().engine->setRecord(true);

@@ -144,7 +144,8 @@ TEST_F(DashboardLive, RecordStartsAPullAndStopsItAndAnUnpairedPhoneSeesItRecordi
   EXPECT_EQ(stopped["file"], pull.string());
 }
 
-// A pull whose file cannot take even its header is not a recording: the phone hears why.
+// A pull that cannot keep its note's room, or whose file cannot take even its header, is not a
+// recording (a file-size limit of 0 refuses the room first): the phone hears why.
 TEST_F(DashboardLive, ARecordingThatCannotStartIsAnsweredAsNotRecordingWithItsError) {
   writeData("settings.txt", "simulate=yes\n");
   serve();
