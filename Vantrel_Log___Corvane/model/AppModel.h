@@ -265,7 +265,8 @@ class AppModel final : public QObject {
 
   /// Sets the MAIN tile order from "layout.txt" and the default order: the known keys the file
   /// names first, each once, in its order, then the rest in default order (the file is not
-  /// rewritten). An unreadable file means the default order.
+  /// rewritten). A file that cannot be read means the default order; one that is there is kept as
+  /// it is, with a note that says why.
   void loadLayout();
   /// Starts the GPS source when none runs, else stops it.
   void toggleGps();
@@ -609,7 +610,8 @@ class AppModel final : public QObject {
   /// GPS channels.
   std::vector<std::string> layoutChannels() const;
   /// A tile dropped on another: `dragged` takes `target`'s place and the tiles between move by
-  /// one; "layout.txt" is written (also for a drop on itself). Nothing for a key not on the board.
+  /// one; "layout.txt" is written (also for a drop on itself), unless it is a file the last reading
+  /// could not read. Nothing for a key not on the board.
   void saveLayout(std::string_view dragged, std::string_view target);
   /// Deletes "layout.txt" and shows the default order.
   void restoreDefaultLayout();
@@ -688,6 +690,8 @@ class AppModel final : public QObject {
   void applyCodeReport(const DTC::Report& report, const std::string& ecuID);
   std::shared_ptr<GpsSource> makeDragy();
   void replaceNotes(std::string_view fileName, const std::vector<std::string>& notes);
+  /// The note of "layout.txt" as its last reading left it: why the file is kept as it is, or none.
+  void noteKeptLayout();
   void setStatus(LoggerEngine::Status status);
   void endBusyReads();
   std::shared_ptr<PerfMeter> perfForSession();
