@@ -1,0 +1,124 @@
+// Quitting while a pull is open or its copy for the tuner is being written: what the pull's closing
+// writes reaches the disk, on a slow one too, before the program ends; a quit with nothing to save
+// ends at once.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+// The simulator before Qt: its `emit` would meet Qt's macro of that name.
+#include "sim/SimEngine.h"
+#include "sim/SimOpenPort.h"
+
+#include <QCoreApplication>
+
+#include "appmodel/AppModelFixture.h"
+#include "engine/PullNote.h"
+#include "support/FakeOpenport.h"
+#include "support/ManualClock.h"
+#include "support/SimulatedECU.h"
+#include "support/SlowSync.h"
+
+namespace vantrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// A model on a simulated car behind the fake cable: its pulls are real ones, which get a copy for
+/// the tuner.
+class AppModelQuit : public AppModelFixture, public testing::Test {
+ protected:
+  AppModelQuit() {
+    fake_.setECU(simulatedECU(sim_));
+    writeData("settings.txt", "openport=" + fake_.path() + "\nsensor_search=no\n");
+    start();
+  }
+
+  /// A live session writing a pull: its file once a few rows are in it.
+  fs::path recordingPull() {
+    connect();
+    EXPECT_TRUE(goesLive());
+    model_->state().engine->setRecord(true);
+    EXPECT_TRUE(pumpUntil([&] { return model_->recording() && model_->state().status.rows >= 5; }, 30));
+    return model_->state().status.recording.value_or(fs::path());
+  }
+
+  /// Runs the event loop, as the program does while its quit waits, until `ready`; false when it
+  /// was not within a minute.
+  static bool runUntil(const bool& ready) {
+    return eventually(
+        [&] {
+          QCoreApplication::processEvents();
+          return ready;
+        },
+        60);
+  }
+
+  static fs::path tunerCopy(const fs::path& pull) {
+    return pull.parent_path() / "for-tuner" / (pull.stem().string() + "-accessport.csv");
+  }
+
+  /// The pull's note is finished: its end lines are no longer the placeholders.
+  static ::testing::AssertionResult finished(const fs::path& pull) {
+    const std::string note = PullNote::read(pull).value_or("");
+    if (note.find("\r\nended: ") == std::string::npos || note.find("ended: not yet") != std::string::npos) {
+      return ::testing::AssertionFailure() << note;
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  ManualClock clock_;  // the simulated car idles
+  std::shared_ptr<SimOpenPort> sim_ = std::make_shared<SimOpenPort>(std::make_shared<SimEngine>(clock_.clock()));
+  FakeOpenport fake_;
+};
+
+TEST_F(AppModelQuit, WithNothingToSaveTheQuitGoesOnAtOnceAndConnectsNoMore) {
+  const std::shared_ptr<LoggerEngine> engine = connect();
+  ASSERT_TRUE(goesLive());
+  bool ready = false;
+  model_->quitWhenSaved([&] { ready = true; });
+  EXPECT_TRUE(ready);
+  EXPECT_FALSE(model_->state().savingForQuit);
+  EXPECT_FALSE(engine->isRunning());
+  model_->connect();
+  EXPECT_EQ(model_->state().engine, engine);
+}
+
+TEST_F(AppModelQuit, OnASlowDiskTheQuitWaitsForTheNoteAndTheCopyForTheTuner) {
+  const fs::path pull = recordingPull();
+  const SlowSync slowDisk(1);
+  bool ready = false;
+  model_->quitWhenSaved([&] { ready = true; });
+  EXPECT_FALSE(ready);
+  EXPECT_TRUE(model_->state().savingForQuit);
+  ASSERT_TRUE(runUntil(ready));
+  EXPECT_TRUE(finished(pull));
+  EXPECT_TRUE(fs::exists(tunerCopy(pull)));
+  EXPECT_NE(readData("session.log").find("  saved " + pull.filename().string() + ", "), std::string::npos);
+  EXPECT_GT(slowDisk.syncs(), 0);
+}
+
+TEST_F(AppModelQuit, ACopyForTheTunerStillBeingWrittenIsWaitedFor) {
+  const fs::path pull = recordingPull();
+  model_->state().engine->setRecord(false);
+  const SlowSync slowDisk(1);
+  // The saved pull's status starts its copy, whose sync takes a second.
+  ASSERT_TRUE(pumpUntil([&] { return model_->state().exportedForTuner == pull; }, 30));
+  bool ready = false;
+  model_->quitWhenSaved([&] { ready = true; });
+  EXPECT_FALSE(ready);
+  ASSERT_TRUE(runUntil(ready));
+  EXPECT_TRUE(fs::exists(tunerCopy(pull)));
+}
+
+TEST_F(AppModelQuit, AQuitWithoutItsFirstStepStillWaitsForASlowDisk) {
+  const fs::path pull = recordingPull();
+  const SlowSync slowDisk(1);
+  // The pull's file and note take three syncs of a second: more than the session's own wait.
+  model_->prepareForTermination();
+  EXPECT_TRUE(finished(pull));
+  EXPECT_TRUE(fs::exists(tunerCopy(pull)));
+}
+
+}  // namespace
+}  // namespace vantrel::test
