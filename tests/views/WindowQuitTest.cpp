@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -33,7 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const QString savingBanner = QStringLiteral("QUITTING   /   SAVING THE PULL, ITS NOTE AND THE COPY FOR THE TUNER FIRST");
+const std::string savingBanner = "QUITTING   /   SAVING THE PULL, ITS NOTE AND THE COPY FOR THE TUNER FIRST";
 
 class WindowQuit : public WindowTest {
  protected:
@@ -58,7 +59,7 @@ TEST_F(WindowQuit, ASignalWhileRecordingOnASlowDiskSavesThePullWhileTheWindowSay
   const QuitSignals quitSignals([&window] { window.requestQuit(); });
   const SlowSync slowDisk(3);
   // Looks at the window while the quit waits, at each size a person may use.
-  std::vector<QString> bannersSeen;
+  std::vector<std::string> bannersSeen;
   QTimer look;
   look.setInterval(100);
   QObject::connect(&look, &QTimer::timeout, [&] {
@@ -68,7 +69,7 @@ TEST_F(WindowQuit, ASignalWhileRecordingOnASlowDiskSavesThePullWhileTheWindowSay
       const QImage image = grabAt(size);
       saveScreenshot(image, name);
       const QLabel& banner = shell().banner();
-      bannersSeen.push_back(banner.text());
+      bannersSeen.push_back(banner.text().toStdString());
       // Whole, amber, and clear of the cheat-sheet button.
       EXPECT_GE(banner.width(), banner.sizeHint().width()) << name.toStdString();
       EXPECT_LT(inWindow(banner).right(), inWindow(shell().helpButton()).left()) << name.toStdString();
@@ -85,7 +86,7 @@ TEST_F(WindowQuit, ASignalWhileRecordingOnASlowDiskSavesThePullWhileTheWindowSay
   EXPECT_EQ(QApplication::exec(), 0);
   ASSERT_FALSE(timedOut);
 
-  EXPECT_EQ(bannersSeen, std::vector<QString>(3, savingBanner));
+  EXPECT_EQ(bannersSeen, std::vector<std::string>(3, savingBanner));
   const std::string note = PullNote::read(pull).value_or("");
   EXPECT_NE(note.find("\r\nended: "), std::string::npos) << note;
   EXPECT_EQ(note.find("ended: not yet"), std::string::npos) << note;
