@@ -111,6 +111,18 @@ TEST_F(AppModelQuit, ACopyForTheTunerStillBeingWrittenIsWaitedFor) {
   EXPECT_TRUE(fs::exists(tunerCopy(pull)));
 }
 
+TEST_F(AppModelQuit, APullADisconnectLeftClosingIsWaitedFor) {
+  const fs::path pull = recordingPull();
+  const SlowSync slowDisk(1);
+  model_->disconnect();
+  bool ready = false;
+  model_->quitWhenSaved([&] { ready = true; });
+  EXPECT_FALSE(ready);
+  ASSERT_TRUE(runUntil(ready));
+  EXPECT_TRUE(finished(pull));
+  EXPECT_TRUE(fs::exists(tunerCopy(pull)));
+}
+
 TEST_F(AppModelQuit, AQuitWithoutItsFirstStepStillWaitsForASlowDisk) {
   const fs::path pull = recordingPull();
   const SlowSync slowDisk(1);
