@@ -6,17 +6,11 @@
 
 #include <filesystem>
 
-// The simulator before Qt: its `emit` would meet Qt's macro of that name.
-#include "sim/SimEngine.h"
-#include "sim/SimOpenPort.h"
-
 #include <QCoreApplication>
 
 #include "appmodel/AppModelFixture.h"
 #include "engine/PullNote.h"
-#include "support/FakeOpenport.h"
-#include "support/ManualClock.h"
-#include "support/SimulatedECU.h"
+#include "support/SimulatedCable.h"
 #include "support/SlowSync.h"
 
 namespace vantrel::test {
@@ -29,8 +23,7 @@ namespace fs = std::filesystem;
 class AppModelQuit : public AppModelFixture, public testing::Test {
  protected:
   AppModelQuit() {
-    fake_.setECU(simulatedECU(sim_));
-    writeData("settings.txt", "openport=" + fake_.path() + "\nsensor_search=no\n");
+    writeData("settings.txt", "openport=" + cable_.path() + "\nsensor_search=no\n");
     start();
   }
 
@@ -67,9 +60,7 @@ class AppModelQuit : public AppModelFixture, public testing::Test {
     return ::testing::AssertionSuccess();
   }
 
-  ManualClock clock_;  // the simulated car idles
-  std::shared_ptr<SimOpenPort> sim_ = std::make_shared<SimOpenPort>(std::make_shared<SimEngine>(clock_.clock()));
-  FakeOpenport fake_;
+  SimulatedCable cable_;
 };
 
 TEST_F(AppModelQuit, WithNothingToSaveTheQuitGoesOnAtOnceAndConnectsNoMore) {

@@ -11,18 +11,13 @@
 #include <utility>
 #include <vector>
 
-// The simulator before Qt: its `emit` would meet Qt's macro of that name.
-#include "sim/SimEngine.h"
-#include "sim/SimOpenPort.h"
-
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
 
 #include "engine/PullNote.h"
 #include "model/QuitSignals.h"
-#include "support/ManualClock.h"
-#include "support/SimulatedECU.h"
+#include "support/SimulatedCable.h"
 #include "support/SlowSync.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
@@ -36,17 +31,9 @@ namespace fs = std::filesystem;
 
 const std::string savingBanner = "QUITTING   /   SAVING THE PULL, ITS NOTE AND THE COPY FOR THE TUNER FIRST";
 
-class WindowQuit : public WindowTest {
- protected:
-  WindowQuit() { fake_.setECU(simulatedECU(sim_)); }
-
-  ManualClock clock_;  // the simulated car idles
-  std::shared_ptr<SimOpenPort> sim_ = std::make_shared<SimOpenPort>(std::make_shared<SimEngine>(clock_.clock()));
-  FakeOpenport fake_;
-};
-
-TEST_F(WindowQuit, ASignalWhileRecordingOnASlowDiskSavesThePullWhileTheWindowSaysSo) {
-  writeSettings("openport=" + fake_.path() + "\nsensor_search=no\n");
+TEST_F(WindowTest, ASignalWhileRecordingOnASlowDiskSavesThePullWhileTheWindowSaysSo) {
+  const SimulatedCable cable;
+  writeSettings("openport=" + cable.path() + "\nsensor_search=no\n");
   MainWindow& window = open();
   window.show();
   models_->log.connect();
