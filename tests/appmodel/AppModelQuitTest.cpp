@@ -36,15 +36,21 @@ class AppModelQuit : public AppModelFixture, public testing::Test {
     return model_->state().status.recording.value_or(fs::path());
   }
 
-  /// Runs the event loop, as the program does while its quit waits, until `ready`; false when it
-  /// was not within a minute.
-  static bool runUntil(const bool& ready) {
-    return eventually(
+  /// Quits as the window does, with something to save: the quit must not go on at once, the
+  /// window must be told, and the quit must go on within a minute of the event loop running, as the
+  /// program runs it while the quit waits.
+  ::testing::AssertionResult quitWaitsThenGoesOn() {
+    model_->quitWhenSaved([this] { quitGoesOn_ = true; });
+    if (quitGoesOn_) return ::testing::AssertionFailure() << "the quit went on at once";
+    if (!model_->state().savingForQuit) return ::testing::AssertionFailure() << "the window is not told";
+    const bool wentOn = eventually(
         [&] {
           QCoreApplication::processEvents();
-          return ready;
+          return quitGoesOn_;
         },
         60);
+    if (!wentOn) return ::testing::AssertionFailure() << "the quit never went on";
+    return ::testing::AssertionSuccess();
   }
 
   static fs::path tunerCopy(const fs::path& pull) {
@@ -61,14 +67,14 @@ class AppModelQuit : public AppModelFixture, public testing::Test {
   }
 
   SimulatedCable cable_;
+  bool quitGoesOn_ = false;
 };
 
 TEST_F(AppModelQuit, WithNothingToSaveTheQuitGoesOnAtOnceAndConnectsNoMore) {
   const std::shared_ptr<LoggerEngine> engine = connect();
   ASSERT_TRUE(goesLive());
-  bool ready = false;
-  model_->quitWhenSaved([&] { ready = true; });
-  EXPECT_TRUE(ready);
+  model_->quitWhenSaved([this] { quitGoesOn_ = true; });
+  EXPECT_TRUE(quitGoesOn_);
   EXPECT_FALSE(model_->state().savingForQuit);
   EXPECT_FALSE(engine->isRunning());
   model_->connect();
@@ -78,11 +84,7 @@ TEST_F(AppModelQuit, WithNothingToSaveTheQuitGoesOnAtOnceAndConnectsNoMore) {
 TEST_F(AppModelQuit, OnASlowDiskTheQuitWaitsForTheNoteAndTheCopyForTheTuner) {
   const fs::path pull = recordingPull();
   const SlowSync slowDisk(1);
-  bool ready = false;
-  model_->quitWhenSaved([&] { ready = true; });
-  EXPECT_FALSE(ready);
-  EXPECT_TRUE(model_->state().savingForQuit);
-  ASSERT_TRUE(runUntil(ready));
+  ASSERT_TRUE(quitWaitsThenGoesOn());
   EXPECT_TRUE(finished(pull));
   EXPECT_TRUE(fs::exists(tunerCopy(pull)));
   EXPECT_NE(readData("session.log").find("  saved " + pull.filename().string() + ", "), std::string::npos);
@@ -95,10 +97,7 @@ TEST_F(AppModelQuit, ACopyForTheTunerStillBeingWrittenIsWaitedFor) {
   const SlowSync slowDisk(1);
   // The saved pull's status starts its copy, whose sync takes a second.
   ASSERT_TRUE(pumpUntil([&] { return model_->state().exportedForTuner == pull; }, 30));
-  bool ready = false;
-  model_->quitWhenSaved([&] { ready = true; });
-  EXPECT_FALSE(ready);
-  ASSERT_TRUE(runUntil(ready));
+  ASSERT_TRUE(quitWaitsThenGoesOn());
   EXPECT_TRUE(fs::exists(tunerCopy(pull)));
 }
 
@@ -106,10 +105,7 @@ TEST_F(AppModelQuit, APullADisconnectLeftClosingIsWaitedFor) {
   const fs::path pull = recordingPull();
   const SlowSync slowDisk(1);
   model_->disconnect();
-  bool ready = false;
-  model_->quitWhenSaved([&] { ready = true; });
-  EXPECT_FALSE(ready);
-  ASSERT_TRUE(runUntil(ready));
+  ASSERT_TRUE(quitWaitsThenGoesOn());
   EXPECT_TRUE(finished(pull));
   EXPECT_TRUE(fs::exists(tunerCopy(pull)));
 }
