@@ -59,6 +59,8 @@ AppModel::AppModel(Services services, QObject* parent)
   timer_.setInterval(tickMilliseconds);
   QObject::connect(&timer_, &QTimer::timeout, this, &AppModel::onTick);
   timer_.start();
+  quitWatch_.setInterval(quitWatchMilliseconds);
+  QObject::connect(&quitWatch_, &QTimer::timeout, this, &AppModel::watchQuitSaves);
   QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &AppModel::prepareForTermination);
 }
 

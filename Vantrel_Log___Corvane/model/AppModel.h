@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -44,6 +45,7 @@
 #include "model/StatusLine.h"
 #include "model/TileState.h"
 #include "model/WebDashboard.h"
+#include "platform/PendingWork.h"
 #include "replay/ReplaySource.h"
 #include "settings/AuxGauge.h"
 #include "settings/Gears.h"
@@ -189,6 +191,8 @@ class AppModel final : public QObject {
     bool dashboardOn = false;
     bool sessionSimulated = false;
     std::optional<std::filesystem::path> exportedForTuner;
+    /// The quit waits for a pull's closing to be written: its note, its copy for the tuner.
+    bool savingForQuit = false;
     std::vector<RomFinder::Finding> romFindings;  ///< of the last ROM image analysis, in the finder's order
     /// The imported RomRaider lists' address of each channel key, for the ECU connected when the
     /// last analysis started.
@@ -265,7 +269,8 @@ class AppModel final : public QObject {
 
   /// Sets the MAIN tile order from "layout.txt" and the default order: the known keys the file
   /// names first, each once, in its order, then the rest in default order (the file is not
-  /// rewritten). An unreadable file means the default order.
+  /// rewritten). A file that cannot be read means the default order; one that is there is kept as
+  /// it is, with a note that says why.
   void loadLayout();
   /// Starts the GPS source when none runs, else stops it.
   void toggleGps();
@@ -274,6 +279,7 @@ class AppModel final : public QObject {
 
   /// CONNECT: unless `connectRefusal` gives a reason (shown in an alert, nothing else changes),
   /// closes the replay, stops the running session and starts a new one made from the settings.
+  /// Once the quit has begun it does nothing.
   void connect();
   /// DISCONNECT: stops the session without waiting for its thread. A pull being written becomes
   /// the saved pull (when its file exists), and a live or connecting phase becomes idle,
@@ -503,11 +509,20 @@ class AppModel final : public QObject {
   /// others. Called off the main thread.
   WidebandScan::PortList scanPorts = &WidebandScan::candidatePorts;
 
+  /// The quit's first step, taken while the event loop still runs, so the window goes on painting:
+  /// stops the session, whose teardown closes an open pull, and calls `ready` once what that
+  /// closing writes is on the disk: the pull's file and note and its copy for the tuner, and every
+  /// other copy for the tuner still being written (a pull a DISCONNECT stopped just before is
+  /// waited for too). With nothing to save `ready` runs at once; otherwise `savingForQuit` holds
+  /// meanwhile, for the window to say so, and `ready` runs `quitSaveSeconds` after the quit began
+  /// at the latest. Only the first call counts.
+  void quitWhenSaved(std::function<void()> ready);
   /// Run when the application is about to quit, before its objects are destroyed: stops the
-  /// session and waits up to `quitWaitSeconds` for it (its own teardown closes an open pull), makes
-  /// the tuner's copy of the pull it saved, stops the GPS, the display timer and the phone
-  /// dashboard. A session still running after the wait
-  /// keeps itself alive; nothing it uses is destroyed under it.
+  /// session when `quitWhenSaved` has not, and waits for its pull to be closed and for the copies
+  /// for the tuner (the closed pull's included) up to `quitSaveSeconds` from the quit's start, and
+  /// up to `quitWaitSeconds` for the rest of the session, which is on the cable. Then stops the GPS,
+  /// the display timer and the phone dashboard. A session still running after the wait keeps
+  /// itself alive; nothing it uses is destroyed under it.
   void prepareForTermination();
   /// Stops the GPS source; a Bluetooth meter still in its link grace is given the rest of it, the
   /// main thread sleeping meanwhile.
@@ -515,6 +530,11 @@ class AppModel final : public QObject {
 
   /// How long quitting waits for the session's thread, in seconds.
   static constexpr double quitWaitSeconds = 2.0;
+  /// How long quitting waits, from its start, for what a pull's closing writes, in seconds: on a
+  /// slow USB stick each of the syncs of the pull, its note and its tuner copy takes seconds.
+  static constexpr double quitSaveSeconds = 30.0;
+  /// How often the quit's first step looks whether the saves are written, in milliseconds.
+  static constexpr int quitWatchMilliseconds = 50;
 
   /// Opens the document "<name>.txt" that comes with the program in the desktop's program for
   /// text. A document the program lacks opens nothing and is not reported.
@@ -609,7 +629,8 @@ class AppModel final : public QObject {
   /// GPS channels.
   std::vector<std::string> layoutChannels() const;
   /// A tile dropped on another: `dragged` takes `target`'s place and the tiles between move by
-  /// one; "layout.txt" is written (also for a drop on itself). Nothing for a key not on the board.
+  /// one; "layout.txt" is written (also for a drop on itself), unless it is a file the last reading
+  /// could not read. Nothing for a key not on the board.
   void saveLayout(std::string_view dragged, std::string_view target);
   /// Deletes "layout.txt" and shows the default order.
   void restoreDefaultLayout();
@@ -688,6 +709,8 @@ class AppModel final : public QObject {
   void applyCodeReport(const DTC::Report& report, const std::string& ecuID);
   std::shared_ptr<GpsSource> makeDragy();
   void replaceNotes(std::string_view fileName, const std::vector<std::string>& notes);
+  /// The note of "layout.txt" as its last reading left it: why the file is kept as it is, or none.
+  void noteKeptLayout();
   void setStatus(LoggerEngine::Status status);
   void endBusyReads();
   std::shared_ptr<PerfMeter> perfForSession();
@@ -700,6 +723,15 @@ class AppModel final : public QObject {
   std::shared_ptr<PerfMeter> makePerfMeter(std::optional<std::string> kind) const;
   static void exportForTuner(const std::filesystem::path& pull, const std::shared_ptr<PostGate>& gate,
                              QPointer<AppModel> model);
+  /// Starts the quit, once: stops the session and fixes when the quit's saves must be done by.
+  void beginQuit();
+  /// Whether the quit's saves are written: each session's pull closed and no copy for the tuner
+  /// under way. Starts the copy of the pull a session saved, when it has not started yet.
+  bool quitSavesDone();
+  /// Seconds until the quit's saves must be done; none left at or past the time.
+  double quitSecondsLeft() const;
+  /// The quit watch's look at the saves: `quitReady` once they are done or the time is up.
+  void watchQuitSaves();
 
   // Stores `value` and signals `aspect`, only when it differs from what is stored.
   template <class T>
@@ -720,6 +752,16 @@ class AppModel final : public QObject {
   QTimer timer_;
   std::shared_ptr<PostGate> gate_;
   EngineNumber engineNumber_ = 0;
+  std::shared_ptr<PendingWork> tunerCopies_ = PendingWork::make();  ///< the copies being written
+  /// Sessions a DISCONNECT or CONNECT stopped: the quit waits for a pull one may still be closing.
+  std::vector<std::weak_ptr<LoggerEngine>> stoppedSessions_;
+
+  // The quit: when its saves must be done by, the sessions whose pulls it waits for, and what runs
+  // once they are written.
+  std::optional<std::chrono::steady_clock::time_point> quitDeadline_;
+  std::vector<std::shared_ptr<LoggerEngine>> quitSessions_;
+  std::function<void()> quitReady_;
+  QTimer quitWatch_;
 
   // The parameter lists and titles of the open `TitleBatch`; the lists are read when first needed.
   struct TitleMemo {

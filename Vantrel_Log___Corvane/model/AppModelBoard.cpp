@@ -49,7 +49,14 @@ std::vector<std::string> AppModel::layoutChannels() const {
 
 void AppModel::loadLayout() {
   const std::vector<std::string> fileKeys = layoutFile_.readKeys().value_or(std::vector<std::string>());
+  noteKeptLayout();
   assign(&State::order, LayoutFile::arrange(fileKeys, layoutChannels()), Aspect::board);
+}
+
+void AppModel::noteKeptLayout() {
+  std::vector<std::string> notes;
+  if (const std::optional<std::string>& note = layoutFile_.keptNote()) notes.push_back(*note);
+  replaceNotes(LayoutFile::fileName, notes);
 }
 
 void AppModel::saveLayout(std::string_view dragged, std::string_view target) {
@@ -70,6 +77,7 @@ void AppModel::saveLayout(std::string_view dragged, std::string_view target) {
 
 void AppModel::restoreDefaultLayout() {
   layoutFile_.remove();
+  noteKeptLayout();
   assign(&State::order, layoutChannels(), Aspect::board);
 }
 

@@ -49,6 +49,7 @@ std::shared_ptr<const Atlas> bundledAtlas() { return Atlas::shipped(); }
 
 void AppModel::connect() {
   Q_ASSERT(onMainThread());
+  if (quitDeadline_) return;  // a session started now would be cut short
   if (connectRefusal) {
     if (const std::optional<std::string> refusal = connectRefusal()) {
       services_.prompter.alert(*refusal, "");
@@ -66,8 +67,11 @@ void AppModel::disconnect() {
   Q_ASSERT(onMainThread());
   if (state_.engine) {
     if (beforeDisconnect) beforeDisconnect();
-    // The session's own teardown closes an open pull; its thread is not waited for.
+    // The session's own teardown closes an open pull; its thread is not waited for, but a quit
+    // waits for the pull.
     state_.engine->stop();
+    std::erase_if(stoppedSessions_, [](const std::weak_ptr<LoggerEngine>& session) { return session.expired(); });
+    stoppedSessions_.push_back(state_.engine);
   }
   assign(&State::engine, std::shared_ptr<LoggerEngine>(), Aspect::connection);
   clearSample();
@@ -324,7 +328,10 @@ bool AppModel::takeTunerCopy(const std::filesystem::path& pull) {
 
 void AppModel::makeTunerCopy(const std::filesystem::path& pull) {
   if (!takeTunerCopy(pull)) return;
-  runInBackground([pull, gate = gate_, model = QPointer<AppModel>(this)] { exportForTuner(pull, gate, model); });
+  // Counted until it ends, however it ends, so a quit does not cut it short.
+  runInBackground([pull, gate = gate_, model = QPointer<AppModel>(this), copying = tunerCopies_->begin()] {
+    exportForTuner(pull, gate, model);
+  });
 }
 
 void AppModel::exportForTuner(const std::filesystem::path& pull, const std::shared_ptr<PostGate>& gate,

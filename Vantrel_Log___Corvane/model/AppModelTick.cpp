@@ -1,9 +1,12 @@
 // The display tick, which copies what there is to show from the engine or folds a replay's rows
-// as a live session folds its samples, and what the model stops when the program quits.
+// as a live session folds its samples; and the quit, which lets what closing a pull writes reach
+// the disk, then stops what the model runs.
 
 #include "model/AppModel.h"
 
+#include <chrono>
 #include <limits>
+#include <utility>
 
 #include "gps/DragyGPS.h"
 #include "gps/GpsKeys.h"
@@ -67,22 +70,69 @@ void AppModel::feedPerf(const ReplaySource::Crossed& row) {
                     unknown);
 }
 
+void AppModel::quitWhenSaved(std::function<void()> ready) {
+  Q_ASSERT(onMainThread());
+  if (quitDeadline_) return;
+  beginQuit();
+  if (quitSavesDone()) return ready();
+  quitReady_ = std::move(ready);
+  assign(&State::savingForQuit, true, Aspect::status);
+  quitWatch_.start();
+}
+
+void AppModel::watchQuitSaves() {
+  if (!quitSavesDone() && quitSecondsLeft() > 0) return;
+  quitWatch_.stop();
+  if (const std::function<void()> ready = std::exchange(quitReady_, nullptr)) ready();
+}
+
 void AppModel::prepareForTermination() {
   Q_ASSERT(onMainThread());
-  if (state_.engine) {
-    state_.engine->stop();
-    // A session that does not end in time is left to finish on its own thread, which keeps its
-    // engine alive; its reports no longer reach the model once the model is gone.
-    if (state_.engine->wait(quitWaitSeconds)) {
-      // The session's last status, which names the pull it saved, reaches the main thread only
-      // after the quit, and nothing runs in the background then: the copy is made here.
-      const std::optional<std::filesystem::path> saved = state_.engine->status().lastSaved;
-      if (saved && takeTunerCopy(*saved)) exportForTuner(*saved, gate_, this);
-    }
-  }
+  beginQuit();
+  quitWatch_.stop();
+  // The pulls' saves first, for as long as a slow disk needs; then the rest of the session, which
+  // is on the cable, within the bound it always had. A session that does not end in time is left
+  // to finish on its own thread, which keeps its engine alive; its reports no longer reach the
+  // model once the model is gone.
+  for (const std::shared_ptr<LoggerEngine>& session : quitSessions_) session->waitForPull(quitSecondsLeft());
+  if (state_.engine) state_.engine->wait(quitWaitSeconds);
+  // The saved pull's last status reaches the main thread only after the quit: its copy is started
+  // from here, and waited for.
+  if (!quitSavesDone()) tunerCopies_->waitForNone(quitSecondsLeft());
   stopGpsForTermination();
   timer_.stop();
   if (state_.dashboardOn) services_.dashboard->stop();
+}
+
+void AppModel::beginQuit() {
+  if (quitDeadline_) return;
+  quitDeadline_ = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                         std::chrono::duration<double>(quitSaveSeconds));
+  for (const std::weak_ptr<LoggerEngine>& stopped : stoppedSessions_) {
+    if (std::shared_ptr<LoggerEngine> session = stopped.lock()) quitSessions_.push_back(std::move(session));
+  }
+  if (state_.engine) {
+    state_.engine->stop();
+    quitSessions_.push_back(state_.engine);
+  }
+}
+
+bool AppModel::quitSavesDone() {
+  std::vector<std::shared_ptr<LoggerEngine>> closing;
+  for (std::shared_ptr<LoggerEngine>& session : quitSessions_) {
+    if (!session->waitForPull(0)) {
+      closing.push_back(std::move(session));
+    } else if (const std::optional<std::filesystem::path> saved = session->status().lastSaved) {
+      makeTunerCopy(*saved);
+    }
+  }
+  quitSessions_ = std::move(closing);
+  return quitSessions_.empty() && tunerCopies_->none();
+}
+
+double AppModel::quitSecondsLeft() const {
+  if (!quitDeadline_) return quitSaveSeconds;
+  return std::chrono::duration<double>(*quitDeadline_ - std::chrono::steady_clock::now()).count();
 }
 
 void AppModel::stopGpsForTermination() {

@@ -3,19 +3,25 @@
 #include <set>
 #include <system_error>
 
-#include "platform/FileBytes.h"
 #include "platform/LogText.h"
-#include "platform/TextEncoding.h"
+#include "settings/ConfigFile.h"
 
 namespace vantrel {
 
-LayoutFile::LayoutFile(const std::filesystem::path& folder) : file_(folder / fileName, std::nullopt, maxBytes) {}
+LayoutFile::LayoutFile(const std::filesystem::path& folder)
+    : file_(folder / fileName, std::nullopt, ConfigFile::maxBytes) {}
 
-std::optional<std::vector<std::string>> LayoutFile::readKeys() const {
-  const std::optional<std::string> bytes = readFileBytes(path(), maxBytes + 1);
-  if (!bytes || bytes->size() > maxBytes || !TextEncoding::isValidUTF8(*bytes)) return std::nullopt;
+std::optional<std::vector<std::string>> LayoutFile::readKeys() {
+  const ConfigFile::Contents contents = ConfigFile::read(path(), ConfigFile::Encoding::utf8Only);
+  keptNote_.reset();
+  if (!contents.problem.empty()) {
+    keptNote_ = std::string(fileName) + " " + contents.problem +
+                ", so it is kept as it is: the board shows its usual order, and a tile you drag is not saved "
+                "until the file is mended or F7 deletes it";
+  }
+  if (!contents.text) return std::nullopt;
   std::vector<std::string> keys;
-  for (const std::string_view line : splitLines(*bytes)) {
+  for (const std::string_view line : splitLines(*contents.text)) {
     const std::string_view key = LogText::trimmedBlanks(line);
     if (!key.empty()) keys.emplace_back(key);
   }
@@ -23,6 +29,7 @@ std::optional<std::vector<std::string>> LayoutFile::readKeys() const {
 }
 
 void LayoutFile::save(const std::vector<std::string>& order) {
+  if (keptNote_) return;
   (void)file_.save([&order] {
     std::string text;
     for (const std::string& key : order) text += key + "\n";
@@ -33,6 +40,10 @@ void LayoutFile::save(const std::vector<std::string>& order) {
 void LayoutFile::remove() {
   std::error_code ignored;
   std::filesystem::remove(path(), ignored);
+  // Whatever could not be read is gone now, unless the delete failed.
+  if (std::filesystem::symlink_status(path(), ignored).type() == std::filesystem::file_type::not_found) {
+    keptNote_.reset();
+  }
 }
 
 std::vector<std::string> LayoutFile::arrange(const std::vector<std::string>& fileKeys,

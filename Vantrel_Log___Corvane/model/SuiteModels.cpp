@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 namespace vantrel {
 
 SuiteModels::SuiteModels(const QString& defaultsFile, const QStringList& arguments, AppModel::Services services)
@@ -11,6 +13,11 @@ SuiteModels::SuiteModels(const QString& defaultsFile, const QStringList& argumen
     QObject::disconnect(application, &QCoreApplication::aboutToQuit, &log, &AppModel::prepareForTermination);
     QObject::connect(application, &QCoreApplication::aboutToQuit, &log, [this] { prepareForTermination(); });
   }
+}
+
+void SuiteModels::quitWhenSaved(std::function<void()> ready) {
+  listen.stop(std::nullopt);
+  log.quitWhenSaved(std::move(ready));
 }
 
 void SuiteModels::prepareForTermination() {

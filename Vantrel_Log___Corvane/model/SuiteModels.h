@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 #include "model/AppModel.h"
 #include "model/ListenModel.h"
 #include "model/SuiteState.h"
@@ -28,6 +30,11 @@ class SuiteModels {
   /// LISTEN is on; a DISCONNECT stops a LISTEN that receives through the logger's cable; and with
   /// the "simulate" setting on, the simulated session starts at once. Runs its work only once.
   void wireModels();
+
+  /// The quit's first step, while the event loop still runs: stops LISTEN, as the last step would
+  /// first, then lets the logger write what closing its pull writes (`AppModel::quitWhenSaved`),
+  /// which calls `ready` once it is written.
+  void quitWhenSaved(std::function<void()> ready);
 
   /// The quit step: stops LISTEN (waiting a while for its files and the cable), then the logger.
   void prepareForTermination();

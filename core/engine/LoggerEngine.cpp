@@ -81,6 +81,12 @@ bool LoggerEngine::wait(double timeout) {
   return changed_.wait_for(guard, std::chrono::duration<double>(std::max(timeout, 0.0)), [this] { return finished_; });
 }
 
+bool LoggerEngine::waitForPull(double timeout) {
+  std::unique_lock guard(lock_);
+  return changed_.wait_for(guard, std::chrono::duration<double>(std::max(timeout, 0.0)),
+                           [this] { return !writer_ && !closingPull_; });
+}
+
 bool LoggerEngine::isRunning() const { return guarded(running_); }
 
 LoggerEngine::Status LoggerEngine::status() const { return guarded(status_); }

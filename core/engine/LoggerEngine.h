@@ -322,6 +322,12 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   /// then on at once), false on time-out.
   bool wait(double timeout);
 
+  /// Waits up to `timeout` seconds until no pull is open or being closed; true then, false on
+  /// time-out. After `stop` this is the end of the pull the session had open: its file closed, its
+  /// note finished, its status published and its "saved" line written. True at once when no pull
+  /// is open.
+  bool waitForPull(double timeout);
+
   /// Whether the session is wanted: from `start` until `stop` or the end of the teardown.
   bool isRunning() const;
 
@@ -518,6 +524,11 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   /// Closes `writer`, taken from the engine already, finishes the note with `reason` for its end
   /// and publishes the recording's end.
   void endPull(PullWriter& writer, const std::optional<std::string>& reason);
+  /// Takes the open pull from the engine to close it; none when none is open. Until `pullClosed`,
+  /// the pull counts as being closed for `waitForPull`.
+  std::unique_ptr<PullWriter> takeWriter();
+  /// The pull taken by `takeWriter` is closed, with everything its closing writes.
+  void pullClosed();
   /// Answers `completions` with `result`, or keeps them until the pull that was just opened has
   /// its first row in its file.
   void answerRecord(const RecordResult& result, std::vector<RecordCompletion> completions);
@@ -560,9 +571,10 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   std::optional<double> simReplyDelay_;
 
   mutable std::mutex lock_;  // the engine lock
-  std::condition_variable changed_;  // `running_` went off or `finished_` on
+  std::condition_variable changed_;  // `running_` went off, `finished_` on or a pull was closed
   bool running_ = false;
   bool finished_ = false;
+  bool closingPull_ = false;  // the pull taken from `writer_` is being closed
   Status status_;
   std::vector<Channel> channels_;
   std::vector<ParamDef> params_;

@@ -114,11 +114,7 @@ LoggerEngine::RecordResult LoggerEngine::startRecording() {
 }
 
 LoggerEngine::RecordResult LoggerEngine::stopRecording() {
-  std::unique_ptr<PullWriter> writer;
-  {
-    std::lock_guard guard(lock_);
-    writer = std::move(writer_);
-  }
+  const std::unique_ptr<PullWriter> writer = takeWriter();
   if (!writer) return {};
 
   endPull(*writer, writeFault(*writer));
@@ -127,10 +123,12 @@ LoggerEngine::RecordResult LoggerEngine::stopRecording() {
   const std::string name = fileNameOf(*writer);
   if (!writer->madeFile()) {
     log("recording " + name + " ended with no rows: no file" + (fault ? " - " + *fault : ""));
+    pullClosed();
     answerStarts({});
     return {};
   }
   log("saved " + name + ", " + std::to_string(writer->rowCount()) + " rows" + (fault ? " - " + *fault : ""));
+  pullClosed();
   return {.file = writer->url(), .error = std::nullopt};
 }
 
@@ -144,12 +142,9 @@ void LoggerEngine::recordSample(PullWriter& writer, const Sample& sample) {
 
   // The pull cannot be written any more: it ends here, kept up to its last good row, and the
   // session goes on.
-  std::unique_ptr<PullWriter> failed;
-  {
-    std::lock_guard guard(lock_);
-    failed = std::move(writer_);
-  }
+  const std::unique_ptr<PullWriter> failed = takeWriter();
   endPull(*failed, std::string("writing failed: ") + failed->writeError()->what());
+  pullClosed();
 }
 
 void LoggerEngine::endPull(PullWriter& writer, const std::optional<std::string>& reason) {
@@ -174,6 +169,20 @@ void LoggerEngine::endPull(PullWriter& writer, const std::optional<std::string>&
   if (fault) traceRecordFault(*fault);
   // The session diary has it from the note already; the trace on screen gets it too.
   if (noteFault && onTrace_) onTrace_(*noteFault);
+}
+
+std::unique_ptr<PullWriter> LoggerEngine::takeWriter() {
+  std::lock_guard guard(lock_);
+  closingPull_ = writer_ != nullptr;
+  return std::move(writer_);
+}
+
+void LoggerEngine::pullClosed() {
+  {
+    std::lock_guard guard(lock_);
+    closingPull_ = false;
+  }
+  changed_.notify_all();
 }
 
 void LoggerEngine::answerRecord(const RecordResult& result, std::vector<RecordCompletion> completions) {
@@ -204,11 +213,7 @@ void LoggerEngine::answerStartsWithoutRow() {
 }
 
 void LoggerEngine::abandonStart() {
-  std::unique_ptr<PullWriter> writer;
-  {
-    std::lock_guard guard(lock_);
-    writer = std::move(writer_);
-  }
+  const std::unique_ptr<PullWriter> writer = takeWriter();
   writer->close();
   noteRoom_.reset();
   // The file is this recording's own (it is made only where none was): an empty one must not
@@ -218,6 +223,7 @@ void LoggerEngine::abandonStart() {
     std::filesystem::remove(writer->url(), ignored);
   }
   failStart(writer->writeError() ? writer->writeError()->what() : "the file was not written");
+  pullClosed();
 }
 
 LoggerEngine::RecordResult LoggerEngine::failStart(const std::string& cause) {

@@ -1,6 +1,8 @@
 #include "settings/ConfigFile.h"
 
+#include <string>
 #include <system_error>
+#include <utility>
 
 #include "platform/AtomicFile.h"
 #include "platform/FileBytes.h"
@@ -8,14 +10,21 @@
 
 namespace vantrel::ConfigFile {
 
-Contents read(const std::filesystem::path& path) {
-  if (const auto bytes = readFileBytes(path, maxBytes + 1)) {
-    if (bytes->size() > maxBytes) return {};
-    return {TextEncoding::fromUTF8OrWindows1252(*bytes), false};
+Contents read(const std::filesystem::path& path, Encoding encoding) {
+  std::error_code failure;
+  if (auto bytes = readFileBytes(path, maxBytes + 1, &failure)) {
+    if (bytes->size() > maxBytes) return {.problem = "is larger than " + std::to_string(maxBytes >> 20) + " MB"};
+    if (encoding == Encoding::utf8Only) {
+      if (!TextEncoding::isValidUTF8(*bytes)) return {.problem = "is not UTF-8"};
+      return {.text = std::move(*bytes)};
+    }
+    return {.text = TextEncoding::fromUTF8OrWindows1252(*bytes)};
   }
   std::error_code error;
-  const auto status = std::filesystem::symlink_status(path, error);
-  return {std::nullopt, status.type() == std::filesystem::file_type::not_found};
+  if (std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::not_found) {
+    return {.missing = true};
+  }
+  return {.problem = "cannot be read (" + failure.message() + ")"};
 }
 
 std::optional<std::string> readOrStart(const std::filesystem::path& path, std::string_view starterText) {

@@ -14,15 +14,22 @@ namespace vantrel::ConfigFile {
 /// Larger files are not configuration files a person typed: they are not read (nor replaced).
 inline constexpr std::size_t maxBytes = 1 << 20;
 
-/// What reading a configuration file found: its text (UTF-8, else Windows-1252), or none, with
-/// `missing` telling a file that is not there (nothing at the path, not even a link) from one that
-/// is there but cannot be used (no access, not a regular file, a link to nowhere, over
-/// `maxBytes`). A file that is there but cannot be used is the user's and is never replaced.
+/// How a file's bytes become its text: UTF-8, else Windows-1252 (every configuration file but one),
+/// or UTF-8 only, where bytes that are not UTF-8 make a file that cannot be used.
+enum class Encoding { utf8ElseWindows1252, utf8Only };
+
+/// What reading a configuration file found: its text, or none, with `missing` telling a file that
+/// is not there (nothing at the path, not even a link) from one that is there but cannot be used
+/// (no access, not a regular file, a link to nowhere, over `maxBytes`, not UTF-8 where only UTF-8
+/// is read), and `problem` saying which, in words that follow the file's name ("is larger than 1
+/// MB", "is not UTF-8", "cannot be read (Permission denied)"). A file that is there but cannot be
+/// used is the user's and is never replaced.
 struct Contents {
   std::optional<std::string> text;
   bool missing = false;
+  std::string problem;  ///< empty when the file was read or is missing
 };
-Contents read(const std::filesystem::path& path);
+Contents read(const std::filesystem::path& path, Encoding encoding = Encoding::utf8ElseWindows1252);
 
 /// The file's text, UTF-8, else Windows-1252. When the file does not exist, `starterText` is first
 /// written to it atomically (a failed write is ignored) and none is returned, so the caller uses

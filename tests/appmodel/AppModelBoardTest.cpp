@@ -13,6 +13,7 @@
 #include "replay/LogSet.h"
 #include "settings/ParamSet.h"
 #include "support/OilMappingRestored.h"
+#include "support/UnusableFile.h"
 
 namespace vantrel::test {
 namespace {
@@ -87,10 +88,46 @@ TEST_F(AppModelBoard, LineFeedsAndOtherBreaksReadAlike) {
   EXPECT_EQ(std::vector<std::string>(order().begin(), order().begin() + 2), (std::vector<std::string>{"fbk", "boost"}));
 }
 
-TEST_F(AppModelBoard, AFileThatIsNotUTF8MeansTheDefaultOrder) {
-  writeData("layout.txt", "fbk\n\xff\xfe" "boost\n");
+TEST_F(AppModelBoard, AFileThatIsNotUTF8MeansTheDefaultOrderAndIsKeptAsItIs) {
+  const std::string bytes = "fbk\n\xff\xfe" "boost\n";
+  writeData("layout.txt", bytes);
   start();
   EXPECT_EQ(order(), model_->layoutChannels());
+  model_->saveLayout("rpm", "afr");
+  EXPECT_EQ(readData("layout.txt"), bytes);
+  EXPECT_EQ(model_->state().configNotes,
+            std::vector<std::string>{"layout.txt is not UTF-8, so it is kept as it is: the board shows its usual "
+                                     "order, and a tile you drag is not saved until the file is mended or F7 "
+                                     "deletes it"});
+}
+
+TEST_F(AppModelBoard, AFileLargerThanTheReaderTakesIsKeptAsItIsUntilF7DeletesIt) {
+  std::string large;
+  while (large.size() < 1'700'000) large += "fbk\nboost\n";
+  writeData("layout.txt", large);
+  start();
+  EXPECT_EQ(order(), model_->layoutChannels());
+  model_->saveLayout("rpm", "afr");
+  EXPECT_EQ(readData("layout.txt"), large);
+  ASSERT_EQ(model_->state().configNotes.size(), 1u);
+  EXPECT_TRUE(model_->state().configNotes[0].starts_with("layout.txt is larger than 1 MB, so it is kept as it is: "));
+
+  // Deleted by the person's own choice, the file is the program's to write again.
+  model_->restoreDefaultLayout();
+  EXPECT_FALSE(hasData("layout.txt"));
+  EXPECT_TRUE(model_->state().configNotes.empty());
+  model_->saveLayout("rpm", "afr");
+  EXPECT_TRUE(readData("layout.txt").starts_with("boost\naf_ratio1\nafr\nrpm\n"));
+}
+
+TEST_F(AppModelBoard, AFileMendedSinceTheLastReadingIsWrittenAgainAndLosesItsNote) {
+  writeData("layout.txt", "fbk\n\xff\n");
+  start();
+  writeData("layout.txt", "fbk\n");
+  model_->loadLayout();  // as a new set of channels reads it again
+  EXPECT_TRUE(model_->state().configNotes.empty());
+  model_->saveLayout("rpm", "afr");
+  EXPECT_TRUE(readData("layout.txt").starts_with("fbk\nboost\naf_ratio1\nafr\nrpm\n"));
 }
 
 TEST_F(AppModelBoard, AFirstTileDroppedOnTheFourthEndsFourth) {
@@ -360,6 +397,15 @@ TEST_F(AppModelBoard, ASimulatedSessionsParametersAreReadWhileItConnects) {
   const std::vector<ChannelPickerRow> rows = model_->channelPickerList();
   EXPECT_EQ(rows.size(), 1 + parameters.size() + ParamSet::all(true, ParamSet::custom(model_->settings())).size() + 5 + 5);
   EXPECT_EQ(rows[1].key, parameters[0].key);
+}
+
+TEST(LayoutFile, AFileThatIsThereButCannotBeReadIsNeverWrittenOver) {
+  withEachUnusableFile("layout.txt", "boost\n", [](const UnusableFile& file) {
+    LayoutFile layout(file.folder().path());
+    EXPECT_EQ(layout.readKeys(), std::nullopt);
+    EXPECT_TRUE(layout.keptNote());
+    layout.save({"rpm", "boost"});
+  });
 }
 
 TEST(LayoutFile, ArrangesTheFilesKnownKeysFirst) {

@@ -10,15 +10,9 @@
 #include <string>
 #include <vector>
 
-// The simulator before Qt: its `emit` would meet Qt's macro of that name.
-#include "sim/SimEngine.h"
-#include "settings/SettingKeys.h"
-#include "sim/SimOpenPort.h"
-
 #include "appmodel/AppModelFixture.h"
-#include "support/FakeOpenport.h"
-#include "support/ManualClock.h"
-#include "support/SimulatedECU.h"
+#include "settings/SettingKeys.h"
+#include "support/SimulatedCable.h"
 #include "support/TextLines.h"
 #include <QSignalSpy>
 
@@ -286,15 +280,11 @@ TEST_F(AppModelStatus, NothingReachesTheExecutorOnceTheModelIsGone) {
 /// The model's session on the fake Openport, with the simulated car's ECU behind it.
 class AppModelCableSession : public AppModelStatus {
  protected:
-  AppModelCableSession() { fake.setECU(simulatedECU(sim)); }
-
-  ManualClock clock;  // the simulated car idles
-  std::shared_ptr<SimOpenPort> sim = std::make_shared<SimOpenPort>(std::make_shared<SimEngine>(clock.clock()));
-  FakeOpenport fake;
+  SimulatedCable cable;
 };
 
 TEST_F(AppModelCableSession, APullClosedByDisconnectIsSavedCountedAndCopied) {
-  writeData("settings.txt", "openport=" + fake.path() + "\nsensor_search=no\n");
+  writeData("settings.txt", "openport=" + cable.path() + "\nsensor_search=no\n");
   start();
   model_->connect();
   std::weak_ptr<LoggerEngine> engine = model_->state().engine;

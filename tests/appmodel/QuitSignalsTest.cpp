@@ -7,10 +7,6 @@
 
 #include <filesystem>
 
-// The simulator before Qt: its `emit` would meet Qt's macro of that name.
-#include "sim/SimEngine.h"
-#include "sim/SimOpenPort.h"
-
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -18,9 +14,7 @@
 #include "engine/PullNote.h"
 #include "model/QuitSignals.h"
 #include "model/SuiteModels.h"
-#include "support/FakeOpenport.h"
-#include "support/ManualClock.h"
-#include "support/SimulatedECU.h"
+#include "support/SimulatedCable.h"
 
 namespace vantrel::test {
 namespace {
@@ -29,8 +23,6 @@ namespace fs = std::filesystem;
 
 class QuitSignalsTest : public AppModelFixture, public testing::Test {
  protected:
-  QuitSignalsTest() { fake_.setECU(simulatedECU(sim_)); }
-
   /// Runs the application's event loop, as the program does, until something quits it; false
   /// when nothing did within 30 s.
   static bool runUntilQuit() {
@@ -46,9 +38,7 @@ class QuitSignalsTest : public AppModelFixture, public testing::Test {
     return !timedOut;
   }
 
-  ManualClock clock_;  // the simulated car idles
-  std::shared_ptr<SimOpenPort> sim_ = std::make_shared<SimOpenPort>(std::make_shared<SimEngine>(clock_.clock()));
-  FakeOpenport fake_;
+  SimulatedCable cable_;
 };
 
 TEST_F(QuitSignalsTest, EachEndsTheProgramThroughItsEventLoop) {
@@ -77,7 +67,7 @@ TEST_F(QuitSignalsTest, TheHandlersItReplacedArePutBack) {
 }
 
 TEST_F(QuitSignalsTest, SigtermWhileRecordingFinishesTheNoteAndMakesTheTunerCopy) {
-  writeData("settings.txt", "openport=" + fake_.path() + "\nsensor_search=no\n");
+  writeData("settings.txt", "openport=" + cable_.path() + "\nsensor_search=no\n");
   SuiteModels models(QString::fromStdString((home_.path() / "defaults.ini").string()),
                      QStringList{QStringLiteral("vantrel-log")}, fakes_.services());
   models.log.connect();

@@ -24,6 +24,7 @@
 #include "support/KilledChild.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/ScopedTmpfs.h"
+#include "support/SlowSync.h"
 #include "support/UnsyncableDescriptor.h"
 #include "support/TextLines.h"
 
@@ -510,6 +511,26 @@ TEST_F(Recording, TheSessionsEndSavesThePull) {
   EXPECT_EQ(status.rows, static_cast<long>(test::lines(readFileBytes(*start.file).value_or("")).size()) - 1);
   EXPECT_NE(PullNote::read(*start.file).value_or("").find("\r\nrows: " + std::to_string(status.rows) + "\r\n"),
             std::string::npos);
+}
+
+TEST_F(Recording, WaitingForThePullAfterAStopLastsUntilItsNoteIsFinished) {
+  const auto engine = live();
+  EXPECT_TRUE(engine->waitForPull(0));  // none open
+  const Result start = recorded(*engine, true);
+  ASSERT_TRUE(rowsWritten(*engine, 5));
+  EXPECT_FALSE(engine->waitForPull(0));
+  {
+    // The pull's file and its note each take a sync of a second to close.
+    const test::SlowSync slowDisk(1);
+    engine->stop();
+    EXPECT_FALSE(engine->waitForPull(0.5));
+    EXPECT_TRUE(engine->waitForPull(30));
+  }
+  EXPECT_EQ(engine->status().lastSaved, start.file);
+  const std::string note = PullNote::read(*start.file).value_or("");
+  EXPECT_NE(note.find("\r\nended: "), std::string::npos) << note;
+  EXPECT_EQ(note.find("ended: not yet"), std::string::npos) << note;
+  EXPECT_TRUE(engine->wait(10));
 }
 
 TEST_F(Recording, AutoRecordDoesNotStartInASimulatedSession) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
+#include <string_view>
 
 #include "support/TempFolder.h"
 #include "support/UnusableFile.h"
@@ -37,6 +39,30 @@ TEST(ConfigFile, AnUnusableFileIsThereButNeverReadNorReplaced) {
     EXPECT_FALSE(contents.missing);
     EXPECT_EQ(ConfigFile::readOrStart(file.path(), "starter"), std::nullopt);
   });
+}
+
+TEST(ConfigFile, SaysWhyAFileThatIsThereCannotBeUsed) {
+  const std::map<std::string_view, std::string> problems = {
+      {"unreadable", "cannot be read (Permission denied)"},
+      {"a folder in its place", "cannot be read (Is a directory)"},
+      {"a named pipe", "cannot be read (Operation not supported)"},
+      {"a link to nowhere", "cannot be read (No such file or directory)"},
+      {"one byte over 1 MiB", "is larger than 1 MB"}};
+  test::withEachUnusableFile("layout.txt", "boost\n", [&](const test::UnusableFile& file) {
+    EXPECT_EQ(ConfigFile::read(file.path()).problem, problems.at(file.what()));
+  });
+  test::TempFolder folder;
+  folder.write("cp1252.txt", "caf\xE9\n");
+  const ConfigFile::Contents utf8Only = ConfigFile::read(folder / "cp1252.txt", ConfigFile::Encoding::utf8Only);
+  EXPECT_EQ(utf8Only.text, std::nullopt);
+  EXPECT_FALSE(utf8Only.missing);
+  EXPECT_EQ(utf8Only.problem, "is not UTF-8");
+  const ConfigFile::Contents either = ConfigFile::read(folder / "cp1252.txt");
+  EXPECT_EQ(either.text, "caf\xC3\xA9\n");
+  EXPECT_EQ(either.problem, "");
+  folder.write("utf8.txt", "caf\xC3\xA9\n");
+  EXPECT_EQ(ConfigFile::read(folder / "utf8.txt", ConfigFile::Encoding::utf8Only).text, "caf\xC3\xA9\n");
+  EXPECT_EQ(ConfigFile::read(folder / "absent.txt").problem, "");
 }
 
 TEST(ConfigFile, ReadsAFileOfOneMebibyteAndTellsAMissingOne) {

@@ -1094,5 +1094,23 @@ TEST_F(DiagFilesTest, ConfigurationNotesShowInRed) {
   EXPECT_EQ(textColor(*diag.configNotes()[0]), QColor(Shade::bad));
 }
 
+TEST_F(DiagFilesTest, ALayoutFileKeptAsItIsSaysWhyWrappedToThePanel) {
+  writeData("layout.txt", "fbk\n\xff\n");
+  start();
+  for (const auto& [width, name] : {std::pair{1100, "1100"}, std::pair{1280, "1280"}, std::pair{1920, "1920"}}) {
+    DiagView& diag = view(width, 900);
+    ASSERT_EQ(diag.configNotes().size(), 1u);
+    const QLabel& note = *diag.configNotes()[0];
+    EXPECT_EQ(note.text(), QStringLiteral("layout.txt is not UTF-8, so it is kept as it is: the board shows its usual "
+                                          "order, and a tile you drag is not saved until the file is mended or F7 "
+                                          "deletes it"));
+    // Whole within the section: wrapped, not cut.
+    const QWidget& notes = *note.parentWidget();
+    EXPECT_LE(note.geometry().right(), notes.rect().right()) << name;
+    EXPECT_GE(note.height(), note.heightForWidth(note.width())) << name;
+    saveScreenshot(notes.parentWidget()->grab().toImage(), QString::fromUtf8(name));
+  }
+}
+
 }  // namespace
 }  // namespace vantrel::test

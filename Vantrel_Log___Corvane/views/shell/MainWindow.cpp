@@ -1,7 +1,9 @@
 #include "views/shell/MainWindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QStackedLayout>
+#include <QTimer>
 
 #include "model/SuiteModels.h"
 #include "views/shell/AppMenuBar.h"
@@ -52,7 +54,17 @@ void MainWindow::followIntro() {
 
 void MainWindow::requestQuit() {
   emit quitRequested();
-  QCoreApplication::quit();
+  models_.quitWhenSaved([this] {
+    saved_ = true;
+    // From the event loop, not from inside a close event that is asking for the quit.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (saved_) return QMainWindow::closeEvent(event);
+  event->ignore();
+  requestQuit();
 }
 
 void MainWindow::toggleFullScreen() {

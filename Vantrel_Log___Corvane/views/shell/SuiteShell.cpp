@@ -5,6 +5,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "model/AppModel.h"
 #include "model/ListenModel.h"
 #include "views/listen/ListenView.h"
 #include "views/shell/HelpButton.h"
@@ -27,7 +28,7 @@ constexpr double bannerPixels = 32.0 / 3.0;
 }  // namespace
 
 SuiteShell::SuiteShell(SuiteState& suite, AppModel& log, ListenModel& listen, QWidget* parent)
-    : QWidget(parent), suite_(suite), listen_(listen) {
+    : QWidget(parent), suite_(suite), log_(log), listen_(listen) {
   fillBackground(*this, Theme::bg);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -51,6 +52,9 @@ SuiteShell::SuiteShell(SuiteState& suite, AppModel& log, ListenModel& listen, QW
 
   connect(&suite_, &SuiteState::changed, this, &SuiteShell::refresh);
   connect(&listen_, &ListenModel::changed, this, &SuiteShell::refresh);
+  connect(&log_, &AppModel::changed, this, [this](AppModel::Aspects aspects) {
+    if (aspects.testFlag(AppModel::Aspect::status)) showBanner();
+  });
   refresh();
 }
 
@@ -104,7 +108,11 @@ void SuiteShell::showBanner() {
     banner_->setFont(font);
     setTextColor(*banner_, color);
   };
-  if (listen_.recording()) {
+  const bool quitting = log_.state().savingForQuit;
+  if (quitting) {
+    show(QStringLiteral("QUITTING   /   SAVING THE PULL, ITS NOTE AND THE COPY FOR THE TUNER FIRST"),
+         systemFont(bannerPixels, true), Theme::amber);
+  } else if (listen_.recording()) {
     show(QStringLiteral("LISTEN RECORDING  /  STOP THE RECORDING TO LEAVE THIS SCREEN"), systemFont(bannerPixels, true),
          Theme::bad);
   } else if (suite_.section() == SuiteSection::listen) {
@@ -116,7 +124,8 @@ void SuiteShell::showBanner() {
   }
   // Beside the Listen section's banners while LISTEN opens, listens or records: a recording is
   // written only while LISTEN listens, so its banner keeps the mark.
-  listening_->setVisible(listen_.recording() || (suite_.section() == SuiteSection::listen && listen_.isOn()));
+  listening_->setVisible(!quitting &&
+                         (listen_.recording() || (suite_.section() == SuiteSection::listen && listen_.isOn())));
 }
 
 }  // namespace vantrel

@@ -18,7 +18,7 @@ class SectionPicker;
 /// The frame of the window: a thin top bar with the section picker, a banner that says what the
 /// shown section does and the cheat-sheet button; under it the shown section and, while open, the
 /// cheat-sheet column at its right. It keeps nothing of its own: what it shows follows the window
-/// state and LISTEN at every change.
+/// state, LISTEN and, while quitting, the logger at every change.
 class SuiteShell final : public QWidget {
   Q_OBJECT
 
@@ -46,6 +46,7 @@ class SuiteShell final : public QWidget {
   void showBanner();
 
   SuiteState& suite_;
+  AppModel& log_;
   ListenModel& listen_;
   SectionPicker* picker_ = nullptr;
   QLabel* banner_ = nullptr;
