@@ -607,6 +607,9 @@ TEST_F(DiagViewTest, Gallery) {
 // The window's DIAG panel, its wire trace given lines as the session gives them.
 class TraceInWindow : public WindowTest {
  protected:
+  static constexpr std::pair<QSize, const char*> sizes[] = {
+      {{1100, 719}, "1100x719"}, {{1280, 800}, "1280x800"}, {{1366, 768}, "1366x768"}};
+
   void SetUp() override {
     open();
     log().setPanel({AppModel::Panel::Kind::diag});
@@ -676,8 +679,6 @@ TEST_F(TraceInWindow, TheNewestLineStaysAboveTheSidewaysBar) {
       {"lines arrive on a full list", with(with(replies(390), {longLine('<')}), with(replies(9), {"> ati"})),
        {"> ati", longLine('>'), "> 80 10 F0 01 BF 40"}},
   };
-  const std::pair<QSize, const char*> sizes[] = {
-      {{1100, 719}, "1100x719"}, {{1280, 800}, "1280x800"}, {{1366, 768}, "1366x768"}};
   for (const TraceCase& test : cases) {
     for (const auto& [size, sizeName] : sizes) {
       const std::string at = std::string(test.name) + " at " + sizeName;
@@ -694,6 +695,27 @@ TEST_F(TraceInWindow, TheNewestLineStaysAboveTheSidewaysBar) {
       }
       saveScreenshot(grabAt(size), QString::fromUtf8(test.name).replace(' ', '_') + "_" + sizeName);
     }
+  }
+}
+
+// A newest line only a little wider than the box, which arrived while DIAG was shut, brings the
+// sideways bar as the box is first shown: the box opens with that line whole above the bar.
+TEST_F(TraceInWindow, OpensWithANewestLineALittleWiderThanTheBoxWholeAboveTheSidewaysBar) {
+  for (const auto& [size, sizeName] : sizes) {
+    const std::string at = std::string("opens on a line a little wider than the box at ") + sizeName;
+    log().setPanel({});
+    AppModelProbe::state(log()).trace.clear();
+    append(replies(80));
+    log().setPanel({AppModel::Panel::Kind::diag});
+    grabAt(size);
+    ASSERT_FALSE(box().horizontalScrollBar()->isVisible()) << at;
+    // The box's room in characters of its fixed-pitch font, and a line of ten more.
+    const int characters = box().viewport()->width() / QFontMetrics(box().font()).horizontalAdvance(QLatin1Char('A'));
+    log().setPanel({});
+    append({"> " + std::string(static_cast<std::size_t>(characters) + 8, 'A')});
+    log().setPanel({AppModel::Panel::Kind::diag});
+    expectNewestWhole(at);
+    saveScreenshot(grabAt(size), QString::fromUtf8(sizeName));
   }
 }
 
