@@ -31,6 +31,7 @@
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
 #include "support/app/TurnProbe.h"
+#include "support/app/WidgetsSettled.h"
 #include "support/app/WindowTest.h"
 #include "views/LogSectionFixture.h"
 #include "views/diag/DiagView.h"
@@ -471,8 +472,8 @@ TEST_F(DiagViewTest, ATraceLineRepaintsTheTraceBoxAloneAndLeavesTheCardsAsTheSta
   DiagView& diag = view(1280, 900);
   diag.definitionsReading().wait();
   ASSERT_TRUE(pumpUntil([&] { return diag.definitionsLine().isVisible(); }));
-  // Whatever the definitions line laid out again is painted before the count begins.
-  QTest::qWait(50);
+  // Whatever the definitions line laid out again is laid out and painted before the count begins.
+  ASSERT_TRUE(settleWidgets(diag));
   const std::vector<DiagView::CarLine> carLines = diag.carLines();
   const BigButton::Fields verify = diag.verifyButton().fields();
   ASSERT_TRUE(verify.enabled);
@@ -482,7 +483,8 @@ TEST_F(DiagViewTest, ATraceLineRepaintsTheTraceBoxAloneAndLeavesTheCardsAsTheSta
   const PaintCount paints(diag);
   const std::string newest = model_->state().trace.back();
   model_->appendTrace(newest);
-  settle();
+  // Everything the line leads to, however many turns of the loop it takes.
+  ASSERT_TRUE(settleWidgets(diag));
   EXPECT_GE(paints.of(box.viewport()), 1) << "the rows moved up one place";
   for (const QObject* other : paints.paintedBut(box.viewport())) {
     ADD_FAILURE() << "also painted: " << other->metaObject()->className() << " " << other->objectName().toStdString()
