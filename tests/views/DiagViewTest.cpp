@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <iostream>
-
 #include <QComboBox>
-#include <QEventLoop>
 #include <QHash>
 #include <QLabel>
 #include <QLayout>
@@ -12,10 +9,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QTimer>
-#include <atomic>
-#include <chrono>
-#include <cmath>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -30,7 +23,6 @@
 #include "support/app/ColorText.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
-#include "support/app/TurnProbe.h"
 #include "support/app/WidgetsSettled.h"
 #include "support/app/WindowTest.h"
 #include "views/LogSectionFixture.h"
@@ -505,67 +497,31 @@ TEST_F(DiagViewTest, ATraceLineRepaintsTheTraceBoxAloneAndLeavesTheCardsAsTheSta
 }
 
 // While a session talks, the cable's lines arrive on its own thread and hop to the main thread
-// one by one; 1,000 of them in one second, with the panel shown at full size over a full list,
-// must leave the window answering. The probe counts the main thread's own processor time in each
-// turn of its event loop, so a busy machine that lends the thread out does not count against it.
-// A sanitizer build runs the main thread's own work about three times slower than the program a
-// user builds, so there the bound is three times the 20 ms. A second second of lines is sent when
-// the first one's longest turn is over the bound: a heavily loaded machine charges the thread now
-// and then for what it does not do (page faults under memory pressure), and under ThreadSanitizer
-// one early turn of the first second takes about half a second, once. A slow line or paint fails
-// both seconds.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double longestTurnBoundMs = 60;
-#else
-constexpr double longestTurnBoundMs = 20;
-#endif
-
-TEST_F(DiagViewTest, AThousandTraceLinesInOneSecondKeepEveryTurnUnder20Ms) {
+// one by one. The box draws them in batches: the lines that came since its last paint cost one
+// paint together, so a thousand lines waiting when the loop turns are far fewer paints than lines.
+// (How long the main thread's turns take with 1,000 lines a second is a benchmark.)
+TEST_F(DiagViewTest, TraceLinesThatArriveTogetherArePaintedTogether) {
   start();
   for (const std::string& line : numbered(400)) model_->appendTrace(line);
   DiagView& diag = view(1920, 1080);
-  // The panel's own start-up (the definitions line read in the background) is done first.
   diag.definitionsReading().wait();
   ASSERT_TRUE(pumpUntil([&] { return diag.definitionsLine().isVisible(); }));
-  settle();
+  ASSERT_TRUE(settleWidgets(diag));
+  TraceBox& box = diag.traceList();
+  const PaintCount paints(*box.viewport());
   QtMainExecutor executor;
   AppModel* const model = model_.get();
   const auto lineAt = [](int i) { return "> 80 10 F0 05 A8 00 FF 8D " + std::to_string(i); };
-
-  double longestCpuMs = 0;
-  int turns = 0;
-  for (int second = 0; second < 2; ++second) {
-    QEventLoop loop;
-    std::atomic<bool> quit{false};
-    TurnProbe probe;
-    std::thread cable([&] {
-      const auto begin = std::chrono::steady_clock::now();
-      for (int i = 0; i < 1000; ++i) {
-        std::this_thread::sleep_until(begin + std::chrono::milliseconds(i));
-        executor.post([model, i, &loop, &lineAt] {
-          model->appendTrace(lineAt(i));
-          if (i == 999) loop.quit();
-        });
-      }
-    });
-    QTimer::singleShot(20000, &loop, [&] {
-      quit = true;
-      loop.quit();
-    });
-    loop.exec();
-    cable.join();
-    ASSERT_FALSE(quit) << "the lines did not all arrive";
-    EXPECT_EQ(model_->state().trace.back(), lineAt(999));
-    std::cout << "longest turn " << probe.longestCpuMs() << " ms of the main thread, " << probe.longestWallMs()
-              << " ms by the clock, " << probe.turns() << " turns, the longest turn " << probe.longestAt() << "\n";
-    longestCpuMs = probe.longestCpuMs();
-    turns = probe.turns();
-    if (longestCpuMs < longestTurnBoundMs) break;
-  }
-  EXPECT_LT(longestCpuMs, longestTurnBoundMs);
-  EXPECT_GT(turns, 100) << "the loop kept turning";
+  std::thread cable([&] {
+    for (int i = 0; i < 1000; ++i) executor.post([model, i, &lineAt] { model->appendTrace(lineAt(i)); });
+  });
+  cable.join();
+  ASSERT_TRUE(settleWidgets(diag));
+  EXPECT_EQ(model_->state().trace.back(), lineAt(999));
+  EXPECT_GE(paints.of(box.viewport()), 1);
+  EXPECT_LE(paints.of(box.viewport()), 10) << "a paint for each line";
   // The box painted the newest line, as the last row.
-  TraceBox& box = diag.traceList();
+  EXPECT_EQ(box.model()->index(399, 0).data().toString(), QString::fromStdString(lineAt(999)));
   EXPECT_TRUE(box.viewport()->rect().contains(box.visualRect(box.model()->index(399, 0))));
 }
 

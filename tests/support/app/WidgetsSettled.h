@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
 #include <QWidget>
 
 namespace vantrel::test {
@@ -12,10 +13,20 @@ namespace vantrel::test {
 /// layouts it redoes, the geometry and visibility it changes, the paints.
 class WidgetActivity final : public QObject {
  public:
-  explicit WidgetActivity(QWidget& root) { watch(root); }
+  explicit WidgetActivity(QWidget& root) : root_(&root) { watch(root); }
 
   int events() const { return events_; }
   void reset() { events_ = 0; }
+  /// Whether a timer is set for the widget or one in it: work still to come.
+  bool timersPending() const {
+    if (!root_) return false;
+    const QAbstractEventDispatcher& loop = *QAbstractEventDispatcher::instance();
+    if (!loop.registeredTimers(root_).isEmpty()) return true;
+    for (QObject* child : root_->findChildren<QObject*>()) {
+      if (!loop.registeredTimers(child).isEmpty()) return true;
+    }
+    return false;
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -45,24 +56,24 @@ class WidgetActivity final : public QObject {
     for (QWidget* child : widget.findChildren<QWidget*>()) child->installEventFilter(this);
   }
 
+  QPointer<QWidget> root_;
   int events_ = 0;
 };
 
 /// Runs what Qt has pending for `root` and the widgets in it (layouts to redo, geometry and scroll
-/// bars to send on, paints, the timers that start them) until `quietTurns` turns of the event loop
-/// in a row lay out, move, resize, show, hide and paint none of them and fire no timer: what the
-/// last change left to do is done, so a count of paints begun then sees only what comes after.
-/// Counted in turns, never in time, so a slow machine only takes longer. False when the widgets
-/// were still busy after `mostTurns` turns.
+/// bars to send on, paints) until `quietTurns` turns of the event loop in a row lay out, move,
+/// resize, show, hide and paint none of them, and no timer is set for any of them: what the last
+/// change left to do is done, so a count of paints begun then sees only what comes after. Counted
+/// in turns, never in time, so a slow machine only takes longer. False when the widgets were still
+/// busy after `mostTurns` turns.
 inline bool settleWidgets(QWidget& root, int quietTurns = 3, int mostTurns = 200) {
   WidgetActivity activity(root);
-  QAbstractEventDispatcher& loop = *QAbstractEventDispatcher::instance();
   int quiet = 0;
   for (int turn = 0; turn < mostTurns; ++turn) {
     activity.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const bool timersFired = loop.processEvents(QEventLoop::AllEvents);
-    quiet = activity.events() == 0 && !timersFired ? quiet + 1 : 0;
+    QCoreApplication::processEvents();
+    quiet = activity.events() == 0 && !activity.timersPending() ? quiet + 1 : 0;
     if (quiet == quietTurns) return true;
   }
   return false;
