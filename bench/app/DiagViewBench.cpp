@@ -126,18 +126,31 @@ void readTheDefinitionsLineOf200Profiles(benchmark::State& state) {
 }
 BENCHMARK(readTheDefinitionsLineOf200Profiles)->Unit(benchmark::kMillisecond);
 
+// The panel shown at full size over a live session with a full trace, its own start-up (the
+// definitions line read in the background) done.
+struct LivePanel {
+  BenchFolder home;
+  test::FakeAppServices fakes;
+  std::unique_ptr<AppModel> model;
+  std::unique_ptr<DiagView> panel;
+
+  LivePanel() {
+    makeHome(home, 0);
+    model = std::make_unique<AppModel>(fakes.services());
+    makeLive(*model);
+    panel = std::make_unique<DiagView>(*model);
+    panel->resize(screen);
+    panel->show();
+    panel->definitionsReading().wait();
+    QCoreApplication::processEvents();
+  }
+};
+
 void addATraceLineAt400(benchmark::State& state) {
   if (!widgetsReady(state)) return;
-  BenchFolder home;
-  makeHome(home, 0);
-  test::FakeAppServices fakes;
-  AppModel model(fakes.services());
-  makeLive(model);
-  DiagView panel(model);
-  panel.resize(screen);
-  panel.show();
-  QCoreApplication::processEvents();
-  QListView& trace = panel.traceList();
+  LivePanel live;
+  AppModel& model = *live.model;
+  QListView& trace = live.panel->traceList();
   // A full list shows every line one row higher: the whole box is repainted, by the window
   // itself, as on screen.
   QWidget& box = *trace.viewport();
@@ -158,17 +171,8 @@ BENCHMARK(addATraceLineAt400)->Unit(benchmark::kMicrosecond);
 // main thread, which runs its event loop until the last has arrived.
 void aThousandTraceLinesInOneSecond(benchmark::State& state) {
   if (!widgetsReady(state)) return;
-  BenchFolder home;
-  makeHome(home, 0);
-  test::FakeAppServices fakes;
-  AppModel model(fakes.services());
-  makeLive(model);
-  DiagView panel(model);
-  panel.resize(screen);
-  panel.show();
-  // The panel's own start-up (the definitions line read in the background) is done first.
-  panel.definitionsReading().wait();
-  QCoreApplication::processEvents();
+  LivePanel live;
+  AppModel& model = *live.model;
   QtMainExecutor executor;
   const auto lineAt = [](int i) { return "> 80 10 F0 05 A8 00 FF 8D " + std::to_string(i); };
   double longestCpuMs = 0;
