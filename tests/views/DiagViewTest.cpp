@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QLabel>
 #include <QLayout>
@@ -566,7 +567,7 @@ TEST_F(DiagViewTest, Gallery) {
 class TraceInWindow : public WindowTest {
  protected:
   static constexpr std::pair<QSize, const char*> sizes[] = {
-      {{1100, 719}, "1100x719"}, {{1280, 800}, "1280x800"}, {{1366, 768}, "1366x768"}};
+      {{1100, 719}, "1100x719"}, {{1280, 800}, "1280x800"}, {{1366, 768}, "1366x768"}, {{1920, 1080}, "1920x1080"}};
 
   void SetUp() override {
     open();
@@ -666,11 +667,13 @@ TEST_F(TraceInWindow, OpensWithANewestLineALittleWiderThanTheBoxWholeAboveTheSid
     append(replies(80));
     log().setPanel({AppModel::Panel::Kind::diag});
     grabAt(size);
+    ASSERT_TRUE(settleWidgets(*window_));
     ASSERT_FALSE(box().horizontalScrollBar()->isVisible()) << at;
     // The box's room in characters of its fixed-pitch font, and a line of ten more.
-    const int characters = box().viewport()->width() / QFontMetrics(box().font()).horizontalAdvance(QLatin1Char('A'));
+    const auto characters = static_cast<std::size_t>(
+        box().viewport()->width() / QFontMetricsF(box().font()).horizontalAdvance(QLatin1Char('A')));
     log().setPanel({});
-    append({"> " + std::string(static_cast<std::size_t>(characters) + 8, 'A')});
+    append({"> " + std::string(characters + 8, 'A')});
     log().setPanel({AppModel::Panel::Kind::diag});
     expectNewestWhole(at);
     saveScreenshot(grabAt(size), QString::fromUtf8(sizeName));
