@@ -5,12 +5,22 @@
 // repainted in the shown window, and no more than five plain fills of the box ("fills"). Both
 // painted offscreen at 1920 × 1080, on a live car with every CAR row filled. Read the CPU column
 // on a busy machine: the wall clock there also counts waiting.
+//
+// And 1,000 lines in one second, each hopping from the cable's thread to the main thread on its
+// own as a session sends them, must leave the window answering: no turn of the main thread's event
+// loop may take more than 20 ms of its own processor time ("longestTurnCpuMs", the longest of every
+// iteration's second; "longestTurnWallMs" is the same turn by the clock, which a busy machine
+// stretches).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <QEvent>
+#include <QEventLoop>
 #include <QImage>
 #include <QListView>
 
@@ -19,8 +29,10 @@
 #include "app/PlainFill.h"
 #include "definitions/Profile.h"
 #include "model/AppModel.h"
+#include "model/QtMainExecutor.h"
 #include "support/app/AppModelProbe.h"
 #include "support/app/FakeAppServices.h"
+#include "support/app/TurnProbe.h"
 #include "views/diag/DiagView.h"
 #include "views/diag/TraceBox.h"
 
@@ -114,18 +126,31 @@ void readTheDefinitionsLineOf200Profiles(benchmark::State& state) {
 }
 BENCHMARK(readTheDefinitionsLineOf200Profiles)->Unit(benchmark::kMillisecond);
 
+// The panel shown at full size over a live session with a full trace, its own start-up (the
+// definitions line read in the background) done.
+struct LivePanel {
+  BenchFolder home;
+  test::FakeAppServices fakes;
+  std::unique_ptr<AppModel> model;
+  std::unique_ptr<DiagView> panel;
+
+  LivePanel() {
+    makeHome(home, 0);
+    model = std::make_unique<AppModel>(fakes.services());
+    makeLive(*model);
+    panel = std::make_unique<DiagView>(*model);
+    panel->resize(screen);
+    panel->show();
+    panel->definitionsReading().wait();
+    QCoreApplication::processEvents();
+  }
+};
+
 void addATraceLineAt400(benchmark::State& state) {
   if (!widgetsReady(state)) return;
-  BenchFolder home;
-  makeHome(home, 0);
-  test::FakeAppServices fakes;
-  AppModel model(fakes.services());
-  makeLive(model);
-  DiagView panel(model);
-  panel.resize(screen);
-  panel.show();
-  QCoreApplication::processEvents();
-  QListView& trace = panel.traceList();
+  LivePanel live;
+  AppModel& model = *live.model;
+  QListView& trace = live.panel->traceList();
   // A full list shows every line one row higher: the whole box is repainted, by the window
   // itself, as on screen.
   QWidget& box = *trace.viewport();
@@ -141,6 +166,43 @@ void addATraceLineAt400(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(trace.model()->rowCount());
 }
 BENCHMARK(addATraceLineAt400)->Unit(benchmark::kMicrosecond);
+
+// One second of the cable's lines, one each millisecond, posted from a thread of its own to the
+// main thread, which runs its event loop until the last has arrived.
+void aThousandTraceLinesInOneSecond(benchmark::State& state) {
+  if (!widgetsReady(state)) return;
+  LivePanel live;
+  AppModel& model = *live.model;
+  QtMainExecutor executor;
+  const auto lineAt = [](int i) { return "> 80 10 F0 05 A8 00 FF 8D " + std::to_string(i); };
+  double longestCpuMs = 0;
+  double longestWallMs = 0;
+  int turns = 0;
+  for (auto _ : state) {
+    QEventLoop loop;
+    test::TurnProbe probe;
+    std::thread cable([&] {
+      const auto begin = std::chrono::steady_clock::now();
+      for (int i = 0; i < 1000; ++i) {
+        std::this_thread::sleep_until(begin + std::chrono::milliseconds(i));
+        executor.post([&model, &loop, &lineAt, i] {
+          model.appendTrace(lineAt(i));
+          if (i == 999) loop.quit();
+        });
+      }
+    });
+    loop.exec();
+    cable.join();
+    longestCpuMs = std::max(longestCpuMs, probe.longestCpuMs());
+    longestWallMs = std::max(longestWallMs, probe.longestWallMs());
+    turns += probe.turns();
+  }
+  if (model.state().trace.back() != lineAt(999)) state.SkipWithError("the lines did not all arrive");
+  state.counters["longestTurnCpuMs"] = longestCpuMs;
+  state.counters["longestTurnWallMs"] = longestWallMs;
+  state.counters["turnsPerSecond"] = turns / std::max<double>(static_cast<double>(state.iterations()), 1);
+}
+BENCHMARK(aThousandTraceLinesInOneSecond)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vantrel::bench

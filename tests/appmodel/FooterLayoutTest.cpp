@@ -98,6 +98,29 @@ TEST(FooterLayout, PartsGiveWayInTheirOrderUntilTheTextFits) {
   }
 }
 
+// Where a line may break, which optional part goes first, and that a word is never split: each of
+// these would still leave every line within its width.
+TEST(FooterLayout, LinesBreakOnlyWhereThePartsAllowAndTheLastOptionalPartGoesFirst) {
+  struct Case {
+    const char* what;
+    FooterText text;
+    double width;
+    int lines;
+    std::optional<Lines> shown;
+  };
+  const Case cases[] = {
+      {"a slash of words is no break", {{{"Space play/pause", Room::words}}}, 12, 2, Lines{"Space", "play/pause"}},
+      {"nor a slash of a kept part", {{{"Space play/pause"}}}, 12, 2, Lines{"Space", "play/pause"}},
+      {"both optional parts whole", {{{"ABCD"}, {" first", Room::optional}, {" second", Room::optional}}}, 17, 1,
+       Lines{"ABCD first second"}},
+      {"the last optional part goes first", {{{"ABCD"}, {" first", Room::optional}, {" second", Room::optional}}},
+       12, 1, Lines{"ABCD first"}},
+      {"a word wider than the line goes whole", {{{"An unbelievable day", Room::words}}}, 8, 2, Lines{"An…"}},
+      {"a kept word wider than the line does not fit", {{{"Unbelievable"}}}, 8, 2, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(laidOut(c.text, c.width, c.lines), c.shown) << c.what;
+}
+
 // At any width, what shows is no more lines than asked, none wider than the width or starting or
 // ending in a blank.
 TEST(FooterLayout, NoLineIsWiderThanTheWidthNorAreThereMoreLines) {

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <iostream>
-
 #include <QComboBox>
-#include <QEventLoop>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QLabel>
 #include <QLayout>
@@ -12,10 +10,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QTimer>
-#include <atomic>
-#include <chrono>
-#include <cmath>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -30,7 +24,7 @@
 #include "support/app/ColorText.h"
 #include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
-#include "support/app/TurnProbe.h"
+#include "support/app/WidgetsSettled.h"
 #include "support/app/WindowTest.h"
 #include "views/LogSectionFixture.h"
 #include "views/diag/DiagView.h"
@@ -471,8 +465,8 @@ TEST_F(DiagViewTest, ATraceLineRepaintsTheTraceBoxAloneAndLeavesTheCardsAsTheSta
   DiagView& diag = view(1280, 900);
   diag.definitionsReading().wait();
   ASSERT_TRUE(pumpUntil([&] { return diag.definitionsLine().isVisible(); }));
-  // Whatever the definitions line laid out again is painted before the count begins.
-  QTest::qWait(50);
+  // Whatever the definitions line laid out again is laid out and painted before the count begins.
+  ASSERT_TRUE(settleWidgets(diag));
   const std::vector<DiagView::CarLine> carLines = diag.carLines();
   const BigButton::Fields verify = diag.verifyButton().fields();
   ASSERT_TRUE(verify.enabled);
@@ -482,7 +476,8 @@ TEST_F(DiagViewTest, ATraceLineRepaintsTheTraceBoxAloneAndLeavesTheCardsAsTheSta
   const PaintCount paints(diag);
   const std::string newest = model_->state().trace.back();
   model_->appendTrace(newest);
-  settle();
+  // Everything the line leads to, however many turns of the loop it takes.
+  ASSERT_TRUE(settleWidgets(diag));
   EXPECT_GE(paints.of(box.viewport()), 1) << "the rows moved up one place";
   for (const QObject* other : paints.paintedBut(box.viewport())) {
     ADD_FAILURE() << "also painted: " << other->metaObject()->className() << " " << other->objectName().toStdString()
@@ -503,67 +498,31 @@ TEST_F(DiagViewTest, ATraceLineRepaintsTheTraceBoxAloneAndLeavesTheCardsAsTheSta
 }
 
 // While a session talks, the cable's lines arrive on its own thread and hop to the main thread
-// one by one; 1,000 of them in one second, with the panel shown at full size over a full list,
-// must leave the window answering. The probe counts the main thread's own processor time in each
-// turn of its event loop, so a busy machine that lends the thread out does not count against it.
-// A sanitizer build runs the main thread's own work about three times slower than the program a
-// user builds, so there the bound is three times the 20 ms. A second second of lines is sent when
-// the first one's longest turn is over the bound: a heavily loaded machine charges the thread now
-// and then for what it does not do (page faults under memory pressure), and under ThreadSanitizer
-// one early turn of the first second takes about half a second, once. A slow line or paint fails
-// both seconds.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double longestTurnBoundMs = 60;
-#else
-constexpr double longestTurnBoundMs = 20;
-#endif
-
-TEST_F(DiagViewTest, AThousandTraceLinesInOneSecondKeepEveryTurnUnder20Ms) {
+// one by one. The box draws them in batches: the lines that came since its last paint cost one
+// paint together, so a thousand lines waiting when the loop turns are far fewer paints than lines.
+// (How long the main thread's turns take with 1,000 lines a second is a benchmark.)
+TEST_F(DiagViewTest, TraceLinesThatArriveTogetherArePaintedTogether) {
   start();
   for (const std::string& line : numbered(400)) model_->appendTrace(line);
   DiagView& diag = view(1920, 1080);
-  // The panel's own start-up (the definitions line read in the background) is done first.
   diag.definitionsReading().wait();
   ASSERT_TRUE(pumpUntil([&] { return diag.definitionsLine().isVisible(); }));
-  settle();
+  ASSERT_TRUE(settleWidgets(diag));
+  TraceBox& box = diag.traceList();
+  const PaintCount paints(*box.viewport());
   QtMainExecutor executor;
   AppModel* const model = model_.get();
   const auto lineAt = [](int i) { return "> 80 10 F0 05 A8 00 FF 8D " + std::to_string(i); };
-
-  double longestCpuMs = 0;
-  int turns = 0;
-  for (int second = 0; second < 2; ++second) {
-    QEventLoop loop;
-    std::atomic<bool> quit{false};
-    TurnProbe probe;
-    std::thread cable([&] {
-      const auto begin = std::chrono::steady_clock::now();
-      for (int i = 0; i < 1000; ++i) {
-        std::this_thread::sleep_until(begin + std::chrono::milliseconds(i));
-        executor.post([model, i, &loop, &lineAt] {
-          model->appendTrace(lineAt(i));
-          if (i == 999) loop.quit();
-        });
-      }
-    });
-    QTimer::singleShot(20000, &loop, [&] {
-      quit = true;
-      loop.quit();
-    });
-    loop.exec();
-    cable.join();
-    ASSERT_FALSE(quit) << "the lines did not all arrive";
-    EXPECT_EQ(model_->state().trace.back(), lineAt(999));
-    std::cout << "longest turn " << probe.longestCpuMs() << " ms of the main thread, " << probe.longestWallMs()
-              << " ms by the clock, " << probe.turns() << " turns, the longest turn " << probe.longestAt() << "\n";
-    longestCpuMs = probe.longestCpuMs();
-    turns = probe.turns();
-    if (longestCpuMs < longestTurnBoundMs) break;
-  }
-  EXPECT_LT(longestCpuMs, longestTurnBoundMs);
-  EXPECT_GT(turns, 100) << "the loop kept turning";
+  std::thread cable([&] {
+    for (int i = 0; i < 1000; ++i) executor.post([model, i, &lineAt] { model->appendTrace(lineAt(i)); });
+  });
+  cable.join();
+  ASSERT_TRUE(settleWidgets(diag));
+  EXPECT_EQ(model_->state().trace.back(), lineAt(999));
+  EXPECT_GE(paints.of(box.viewport()), 1);
+  EXPECT_LE(paints.of(box.viewport()), 10) << "a paint for each line";
   // The box painted the newest line, as the last row.
-  TraceBox& box = diag.traceList();
+  EXPECT_EQ(box.model()->index(399, 0).data().toString(), QString::fromStdString(lineAt(999)));
   EXPECT_TRUE(box.viewport()->rect().contains(box.visualRect(box.model()->index(399, 0))));
 }
 
@@ -607,6 +566,9 @@ TEST_F(DiagViewTest, Gallery) {
 // The window's DIAG panel, its wire trace given lines as the session gives them.
 class TraceInWindow : public WindowTest {
  protected:
+  static constexpr std::pair<QSize, const char*> sizes[] = {
+      {{1100, 719}, "1100x719"}, {{1280, 800}, "1280x800"}, {{1366, 768}, "1366x768"}, {{1920, 1080}, "1920x1080"}};
+
   void SetUp() override {
     open();
     log().setPanel({AppModel::Panel::Kind::diag});
@@ -676,8 +638,6 @@ TEST_F(TraceInWindow, TheNewestLineStaysAboveTheSidewaysBar) {
       {"lines arrive on a full list", with(with(replies(390), {longLine('<')}), with(replies(9), {"> ati"})),
        {"> ati", longLine('>'), "> 80 10 F0 01 BF 40"}},
   };
-  const std::pair<QSize, const char*> sizes[] = {
-      {{1100, 719}, "1100x719"}, {{1280, 800}, "1280x800"}, {{1366, 768}, "1366x768"}};
   for (const TraceCase& test : cases) {
     for (const auto& [size, sizeName] : sizes) {
       const std::string at = std::string(test.name) + " at " + sizeName;
@@ -694,6 +654,29 @@ TEST_F(TraceInWindow, TheNewestLineStaysAboveTheSidewaysBar) {
       }
       saveScreenshot(grabAt(size), QString::fromUtf8(test.name).replace(' ', '_') + "_" + sizeName);
     }
+  }
+}
+
+// A newest line only a little wider than the box, which arrived while DIAG was shut, brings the
+// sideways bar as the box is first shown: the box opens with that line whole above the bar.
+TEST_F(TraceInWindow, OpensWithANewestLineALittleWiderThanTheBoxWholeAboveTheSidewaysBar) {
+  for (const auto& [size, sizeName] : sizes) {
+    const std::string at = std::string("opens on a line a little wider than the box at ") + sizeName;
+    log().setPanel({});
+    AppModelProbe::state(log()).trace.clear();
+    append(replies(80));
+    log().setPanel({AppModel::Panel::Kind::diag});
+    grabAt(size);
+    ASSERT_TRUE(settleWidgets(*window_));
+    ASSERT_FALSE(box().horizontalScrollBar()->isVisible()) << at;
+    // The box's room in characters of its fixed-pitch font, and a line of ten more.
+    const auto characters = static_cast<std::size_t>(
+        box().viewport()->width() / QFontMetricsF(box().font()).horizontalAdvance(QLatin1Char('A')));
+    log().setPanel({});
+    append({"> " + std::string(characters + 8, 'A')});
+    log().setPanel({AppModel::Panel::Kind::diag});
+    expectNewestWhole(at);
+    saveScreenshot(grabAt(size), QString::fromUtf8(sizeName));
   }
 }
 

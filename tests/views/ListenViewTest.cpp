@@ -3,8 +3,10 @@
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QToolTip>
 #include <QTest>
@@ -25,6 +27,7 @@
 #include "views/listen/ListenView.h"
 #include "views/desktop/OpenWithButton.h"
 #include "views/widgets/BigButton.h"
+#include "views/widgets/FooterTextArea.h"
 #include "views/widgets/SystemFont.h"
 
 namespace vantrel::test {
@@ -46,6 +49,8 @@ class ListenViewTest : public WindowTest {
     const int around = window_->height() - view().screen().height();
     grabAt({size.width(), size.height() + around});
     EXPECT_EQ(view().screen().size(), size);
+    // LISTEN learns the screen's size in the event loop's next turn, after the layout pass.
+    QCoreApplication::processEvents();
     return view();
   }
 
@@ -82,7 +87,7 @@ TEST_F(ListenViewTest, TheScreenStandsOverTheControlBarAndLendsListenItsSize) {
   EXPECT_EQ(bar.top(), inWindow(shown.screen()).bottom() + 2);  // a one-pixel divider between them
   EXPECT_EQ(bar.height(), 56 + 2 * 12);
   EXPECT_EQ(colorAt(image, bar.topLeft() + QPoint(4, 4)), panel);
-  EXPECT_EQ(shown.hint().text(), QStringLiteral("F8 logs"));
+  EXPECT_EQ(shown.hint().shown(), QStringLiteral("F8 logs"));
   EXPECT_GT(pixelsNear(image, inWindow(shown.hint()), dim, 30), 10);
   EXPECT_FALSE(shown.disconnectButton().isVisibleTo(&shown));
 
@@ -93,6 +98,7 @@ TEST_F(ListenViewTest, TheScreenStandsOverTheControlBarAndLendsListenItsSize) {
   for (const QRectF& card : l.cards) EXPECT_GT(pixelsOf(image, card.toAlignedRect().translated(screenAt), dim), 200);
 
   grabAt({1400, 900});
+  QCoreApplication::processEvents();
   EXPECT_EQ(listen().screenSize(), (ListenModel::ScreenSize{static_cast<double>(shown.screen().width()),
                                                             static_cast<double>(shown.screen().height())}));
   EXPECT_EQ(shown.screen().width(), 1400);
@@ -138,14 +144,14 @@ TEST_F(ListenViewTest, TheBarFollowsListenAndAnOpenRecordingHoldsThePersonHere) 
   EXPECT_EQ(shown(v.recordButton()), Shown("STOP RECORDING", true, false, true, false));
   EXPECT_EQ(shown(v.listenButton()), Shown("STOP LISTENING", false, false, false, false));
   EXPECT_EQ(shown(v.logsButton()), Shown("LOGS", false, false, false, false));
-  EXPECT_EQ(v.hint().text(), QStringLiteral("Stop the recording to leave this screen."));
+  EXPECT_EQ(v.hint().shown(), QStringLiteral("Stop the recording to leave this screen."));
   QTest::keyClick(window_->windowHandle(), Qt::Key_F8);
   EXPECT_FALSE(listen().showLogs());
   EXPECT_EQ(v.logsSheet(), nullptr);
 
   QTest::mouseClick(&v.recordButton(), Qt::LeftButton);
   EXPECT_EQ(listen().recording(), nullptr);
-  EXPECT_EQ(v.hint().text(), QStringLiteral("F8 logs"));
+  EXPECT_EQ(v.hint().shown(), QStringLiteral("F8 logs"));
   EXPECT_TRUE(v.logsButton().isEnabled());
   QTest::mouseClick(&v.listenButton(), Qt::LeftButton);
   EXPECT_EQ(listen().phase(), Phase::off);
@@ -387,6 +393,134 @@ QImage windowWithSheet(QWidget& window, QWidget& sheet) {
   QPainter painter(&image);
   painter.drawImage(sheet.geometry().topLeft() - window.geometry().topLeft(), sheet.grab().toImage());
   return image;
+}
+
+// The bar's buttons, left to right: each inside the bar, 14 pixels from the next and showing its
+// caption whole, `captions` in all; the hint after them, inside the bar's padding.
+void expectButtonsApart(const ListenBar& bar, const QStringList& captions, const std::string& at) {
+  QStringList shown;
+  int left = 12;
+  for (const BigButton* button : {&bar.listenButton(), &bar.recordButton(), &bar.logsButton(), &bar.disconnectButton()}) {
+    if (!button->isVisibleTo(&bar)) continue;
+    const QString caption = button->fields().caption;
+    shown << caption;
+    const QRect frame = button->geometry();
+    EXPECT_GE(frame.left(), left) << at << ": " << caption.toStdString() << " is nearer the button before than 14";
+    EXPECT_EQ(frame.top(), 12) << at;
+    EXPECT_EQ(frame.height(), 56) << at;
+    EXPECT_EQ(BigButton::fitCaption(caption, 16, frame.width() - 12).text, caption) << at;
+    left = frame.right() + 1 + 14;
+  }
+  EXPECT_EQ(shown, captions) << at;
+  const QRect hint = bar.hint().geometry();
+  EXPECT_GE(hint.left(), left) << at;
+  EXPECT_LE(hint.right(), bar.width() - 12 - 1) << at;
+}
+
+// Every word of the hint whole, or the hint cut after a whole word with "…" and whole in its hover;
+// drawn where the bar shows it (`image` a grab of `bar`).
+void expectHintWhole(const ListenBar& bar, const QImage& image, const QString& whole, const std::string& at) {
+  const FooterTextArea& hint = bar.hint();
+  EXPECT_EQ(hint.toolTip(), whole) << at;
+  const QString shown = hint.shown();
+  QStringList words = shown.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+  const QStringList wholeWords = whole.split(QLatin1Char(' '));
+  if (shown.endsWith(QChar(0x2026))) {
+    words.back().chop(1);
+    if (words.back().isEmpty()) words.removeLast();
+    EXPECT_LT(words.size(), wholeWords.size()) << at;
+    EXPECT_EQ(words, wholeWords.mid(0, words.size())) << at << ": " << shown.toStdString();
+  } else {
+    EXPECT_EQ(words, wholeWords) << at << ": " << shown.toStdString();
+  }
+  EXPECT_GT(pixelsNear(image, hint.geometry(), dim, 30), 4) << at;
+}
+
+const QString stayHint = QStringLiteral("Stop the recording to leave this screen.");
+
+// The control bar in the whole window at the smallest window the program allows, two common laptop
+// sizes and a full-HD screen, with the cheat sheet shut and open: as wide as the section.
+class ListenBarFit : public ListenViewTest {
+ protected:
+  static constexpr std::pair<QSize, const char*> sizes[] = {
+      {{1100, 719}, "1100x719"}, {{1280, 800}, "1280x800"}, {{1366, 768}, "1366x768"}, {{1920, 1080}, "1920x1080"}};
+
+  // Checks the bar at every size; `captions` are the buttons it shows, `hint` its whole hint, and
+  // `state` names the grabs.
+  void checkEverySize(const char* state, const QStringList& captions, const QString& hint) {
+    for (const auto& [size, sizeName] : sizes) {
+      for (const bool help : {false, true}) {
+        suite().setShowHelp(help);
+        const QImage image = grabAt(size);
+        ASSERT_EQ(window_->size(), size);
+        const std::string at = std::string(state) + " at " + sizeName + (help ? " with the cheat sheet" : "");
+        const ListenBar& bar = view().bar();
+        EXPECT_EQ(inWindow(bar).right(), inWindow(shell().content()).right()) << at;
+        expectButtonsApart(bar, captions, at);
+        expectHintWhole(bar, image.copy(inWindow(bar)), hint, at);
+        saveScreenshot(image, QString::fromUtf8(state) + "_" + sizeName + (help ? "_help" : ""));
+      }
+    }
+    suite().setShowHelp(false);
+  }
+};
+
+TEST_F(ListenBarFit, NotListening) {
+  open();
+  suite().setSection(SuiteSection::listen);
+  checkEverySize("idle", {QStringLiteral("LISTEN"), QStringLiteral("RECORD"), QStringLiteral("LOGS")},
+                 QStringLiteral("F8 logs"));
+}
+
+TEST_F(ListenBarFit, Recording) {
+  FakeOpenport cable;
+  writeSettings("listen_video=0\n");
+  open();
+  startListenRecording(cable);
+  suite().setSection(SuiteSection::listen);
+  checkEverySize("recording", {QStringLiteral("STOP LISTENING"), QStringLiteral("STOP RECORDING"), QStringLiteral("LOGS")},
+                 stayHint);
+}
+
+// The longest bar: the logger runs beside LISTEN, which records from its cable.
+TEST_F(ListenBarFit, RecordingBesideTheLogger) {
+  writeSettings("simulate=yes\nlisten_video=0\n");
+  open();
+  suite().setSection(SuiteSection::listen);
+  grabAt(sizes[1].first);
+  ASSERT_TRUE(pumpUntil([this] { return live(); }));
+  models_->wireModels();
+  listen().start();
+  ASSERT_TRUE(pumpUntil([&] { return listen().phase() == Phase::listening; })) << listen().statusLine();
+  ASSERT_TRUE(listen().tapping());
+  listen().startRecording();
+  ASSERT_NE(listen().recording(), nullptr);
+  checkEverySize("beside-the-logger",
+                 {QStringLiteral("STOP LISTENING"), QStringLiteral("STOP RECORDING"), QStringLiteral("LOGS"),
+                  QStringLiteral("DISCONNECT LOGGER")},
+                 stayHint);
+}
+
+// Narrower than any window makes it, the bar still keeps its buttons apart and their captions
+// whole, and the hint gives up whole words from its end before a word is cut.
+TEST(ListenBar, InANarrowBarTheHintGivesUpWholeWordsAndTheButtonsStayApart) {
+  ListenBar bar({});
+  bar.setControls(ListenControls::of(
+      {.phase = ListenModel::Phase::listening, .recording = true, .loggerRunning = true}));
+  const QStringList captions{QStringLiteral("STOP LISTENING"), QStringLiteral("STOP RECORDING"), QStringLiteral("LOGS"),
+                             QStringLiteral("DISCONNECT LOGGER")};
+  bar.show();
+  for (const int width : {460, 500, 540, 640}) {
+    bar.resize(width, 80);
+    const std::string at = std::to_string(width) + " wide";
+    expectButtonsApart(bar, captions, at);
+    expectHintWhole(bar, bar.grab().toImage(), stayHint, at);
+  }
+  bar.resize(500, 80);
+  EXPECT_TRUE(bar.hint().shown().endsWith(QChar(0x2026))) << "500 wide: " << bar.hint().shown().toStdString();
+  saveScreenshot(bar.grab().toImage(), "500");
+  bar.resize(540, 80);
+  EXPECT_EQ(bar.hint().shown(), QStringLiteral("Stop the recording to\nleave this screen."));
 }
 
 // A minute of LISTEN recordings, one a second, lies in the browser with names alike but for their

@@ -151,6 +151,15 @@ void TraceBox::showEvent(QShowEvent* event) {
   scrollToBottom();
 }
 
+void TraceBox::updateGeometries() {
+  const QSize room = viewport()->size();
+  QListView::updateGeometries();
+  // The sideways bar this pass brought took room from the rows after their range was worked out.
+  // While the box is being shown no resize tells of it, and the newest line would sit half under
+  // the bar: the range is worked out again for the room left.
+  if (viewport()->size() != room) QListView::updateGeometries();
+}
+
 void TraceBox::paintEvent(QPaintEvent*) {
   refreshLayer();
   QPainter painter(viewport());

@@ -16,7 +16,8 @@ namespace vantrel {
 /// other line in the text colour. Rows can be selected. The box opens at its newest line and
 /// scrolls to each new line while the list grows; once the list is full, a new line moves every
 /// row up one place and the view stays where it is. While the box shows its newest line it keeps
-/// it whole in view when its room changes, as when a long line brings the sideways scroll bar.
+/// it whole in view when its room changes, as when a long line brings the sideways scroll bar,
+/// also while the box is being shown.
 /// The rows scroll sideways as far as the widest line the list holds needs.
 ///
 /// A new line costs the same however many rows the box shows. The rows are painted into a layer
@@ -45,6 +46,7 @@ class TraceBox final : public QListView {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void updateGeometries() override;
 
  private:
   class Lines;

@@ -4,44 +4,25 @@
 #include <cmath>
 #include <memory>
 
-#include <QHBoxLayout>
 #include <QImage>
-#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include "model/AppModel.h"
 #include "model/ListenSnapshot.h"
+#include "views/listen/ListenBar.h"
 #include "views/listen/ListenLogsView.h"
 #include "views/listen/ListenNoteSheet.h"
 #include "views/listen/ListenRecordingViewer.h"
 #include "views/listen/ListenScreen.h"
-#include "views/widgets/BigButton.h"
 #include "views/widgets/Divider.h"
 #include "views/widgets/QtTheme.h"
-#include "views/widgets/TextLabel.h"
 
 // Frames go to the video as BGRA bytes, which is how a premultiplied ARGB32 image lies in memory
 // on a little-endian machine.
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
 
 namespace vantrel {
-
-namespace {
-
-BigButton::Fields buttonFields(const ListenControls::Button& button, std::function<void()> action) {
-  return {.caption = QString::fromStdString(button.caption),
-          .primary = button.primary,
-          .on = button.on,
-          .armed = button.armed,
-          .enabled = button.enabled,
-          .width = button.width,
-          .height = ListenControls::buttonHeight,
-          .size = ListenControls::buttonSize,
-          .action = std::move(action)};
-}
-
-}  // namespace
 
 ListenView::ListenView(ListenModel& listen, AppModel& log, QWidget* parent)
     : QWidget(parent), listen_(listen), log_(log), screen_(new ListenScreen(this)) {
@@ -51,7 +32,7 @@ ListenView::ListenView(ListenModel& listen, AppModel& log, QWidget* parent)
   column->setSpacing(0);
   column->addWidget(screen_, 1);
   column->addWidget(divider(Qt::Horizontal, this));
-  column->addWidget(makeBar());
+  column->addWidget(bar_ = makeBar());
 
   connect(screen_, &ListenScreen::resized, this, &ListenView::keepScreenSize);
   connect(&listen_, &ListenModel::changed, this, &ListenView::refresh);
@@ -62,57 +43,31 @@ ListenView::ListenView(ListenModel& listen, AppModel& log, QWidget* parent)
   refresh();
 }
 
-QWidget* ListenView::makeBar() {
-  bar_ = new QWidget(this);
-  fillBackground(*bar_, Theme::panel);
-  auto* row = new QHBoxLayout(bar_);
-  row->setContentsMargins(barPadding, barPadding, barPadding, barPadding);
-  row->setSpacing(barSpacing);
-  const auto add = [&] {
-    auto* button = new BigButton({.height = ListenControls::buttonHeight}, bar_);
-    row->addWidget(button, 0, Qt::AlignVCenter);
-    return button;
-  };
-  listenButton_ = add();
-  recordButton_ = add();
-  logsButton_ = add();
-  disconnectButton_ = add();
-  row->addStretch(1);
-  hint_ = textLabel(QString(), hintPixels, false, Theme::dim, bar_);
-  row->addWidget(hint_, 0, Qt::AlignVCenter);
-  return bar_;
+ListenBar* ListenView::makeBar() {
+  ListenModel& listen = listen_;
+  AppModel& log = log_;
+  return new ListenBar({.listen = [&listen] { listen.toggleListen(); },
+                        .record = [&listen] {
+                          if (listen.recording()) {
+                            listen.stopRecording();
+                          } else {
+                            listen.startRecording();
+                          }
+                        },
+                        .logs = [&listen] { listen.setShowLogs(true); },
+                        .disconnect = [&log] { disconnectLogger(log); }},
+                       this);
 }
 
 void ListenView::refresh() {
   const bool loggerRunning = ListenSnapshot::loggerRunning(&log_);
   screen_->setSnapshot(ListenSnapshot::of(listen_, loggerRunning));
-  refreshBar(ListenControls::of({.phase = listen_.phase(),
-                                 .recording = listen_.recording() != nullptr,
-                                 .showLogs = listen_.showLogs(),
-                                 .loggerRunning = loggerRunning,
-                                 .loggerRecording = log_.recording()}));
+  bar_->setControls(ListenControls::of({.phase = listen_.phase(),
+                                        .recording = listen_.recording() != nullptr,
+                                        .showLogs = listen_.showLogs(),
+                                        .loggerRunning = loggerRunning,
+                                        .loggerRecording = log_.recording()}));
   showLogsSheet(listen_.showLogs());
-}
-
-void ListenView::refreshBar(const ListenControls& controls) {
-  if (shown_ == controls) return;
-  shown_ = controls;
-  ListenModel& listen = listen_;
-  AppModel& log = log_;
-  listenButton_->setFields(buttonFields(controls.listen, [&listen] { listen.toggleListen(); }));
-  recordButton_->setFields(buttonFields(controls.record, [&listen] {
-    if (listen.recording()) {
-      listen.stopRecording();
-    } else {
-      listen.startRecording();
-    }
-  }));
-  logsButton_->setFields(buttonFields(controls.logs, [&listen] { listen.setShowLogs(true); }));
-  if (controls.disconnect) {
-    disconnectButton_->setFields(buttonFields(*controls.disconnect, [&log] { disconnectLogger(log); }));
-  }
-  disconnectButton_->setVisible(controls.disconnect.has_value());
-  hint_->setText(QString::fromStdString(controls.hint));
 }
 
 void ListenView::showEvent(QShowEvent* event) {
@@ -122,7 +77,15 @@ void ListenView::showEvent(QShowEvent* event) {
 }
 
 void ListenView::keepScreenSize() {
-  listen_.setScreenSize({static_cast<double>(screen_->width()), static_cast<double>(screen_->height())});
+  // LISTEN is told once the layout pass that sized the screen is over: what its change redraws
+  // includes the window's frame, which laid out again in the middle of that pass would leave the
+  // rest of this view at the size the pass began with.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        listen_.setScreenSize({static_cast<double>(screen_->width()), static_cast<double>(screen_->height())});
+      },
+      Qt::QueuedConnection);
 }
 
 void ListenView::installRenderer() {

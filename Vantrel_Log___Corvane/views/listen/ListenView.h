@@ -5,15 +5,14 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "model/ListenControls.h"
 #include "model/ListenModel.h"
-
-class QLabel;
+#include "views/listen/ListenBar.h"
 
 namespace vantrel {
 
 class AppModel;
 class BigButton;
+class FooterTextArea;
 class ListenLogsView;
 class ListenScreen;
 
@@ -26,9 +25,6 @@ class ListenView final : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int barPadding = 12;
-  static constexpr int barSpacing = 14;
-  static constexpr double hintPixels = 12;
   /// Wider screens are drawn at this scale for the video, as the video is made at half size.
   static constexpr double halfScaleAbove = 1920;
 
@@ -42,13 +38,13 @@ class ListenView final : public QWidget {
   static void disconnectLogger(AppModel& log);
 
   ListenScreen& screen() const { return *screen_; }
-  BigButton& listenButton() const { return *listenButton_; }
-  BigButton& recordButton() const { return *recordButton_; }
-  BigButton& logsButton() const { return *logsButton_; }
-  BigButton& disconnectButton() const { return *disconnectButton_; }
-  QLabel& hint() const { return *hint_; }
+  BigButton& listenButton() const { return bar_->listenButton(); }
+  BigButton& recordButton() const { return bar_->recordButton(); }
+  BigButton& logsButton() const { return bar_->logsButton(); }
+  BigButton& disconnectButton() const { return bar_->disconnectButton(); }
+  FooterTextArea& hint() const { return bar_->hint(); }
   /// The control bar under the screen.
-  QWidget& bar() const { return *bar_; }
+  ListenBar& bar() const { return *bar_; }
   /// The recordings browser while it is open; none otherwise.
   ListenLogsView* logsSheet() const;
 
@@ -56,9 +52,8 @@ class ListenView final : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  QWidget* makeBar();
+  ListenBar* makeBar();
   void refresh();
-  void refreshBar(const ListenControls& controls);
   void keepScreenSize();
   void showLogsSheet(bool show);
   /// Opens the recordings browser over the window; closing it tells LISTEN.
@@ -68,13 +63,7 @@ class ListenView final : public QWidget {
   ListenModel& listen_;
   AppModel& log_;
   ListenScreen* screen_ = nullptr;
-  QWidget* bar_ = nullptr;
-  BigButton* listenButton_ = nullptr;
-  BigButton* recordButton_ = nullptr;
-  BigButton* logsButton_ = nullptr;
-  BigButton* disconnectButton_ = nullptr;
-  QLabel* hint_ = nullptr;
-  std::optional<ListenControls> shown_;  // what the bar showed at its last refresh
+  ListenBar* bar_ = nullptr;
   QPointer<ListenLogsView> sheet_;
 };
 

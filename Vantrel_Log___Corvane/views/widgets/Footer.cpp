@@ -2,19 +2,14 @@
 
 #include <cmath>
 
-#include <QFontMetricsF>
-#include <QPainter>
-
 #include "gps/GpsSource.h"
-#include "model/FooterLayout.h"
 #include "model/PromptAnswer.h"
-#include "model/SqueezedRow.h"
 #include "model/Prompter.h"
 #include "settings/Channels.h"
 #include "views/widgets/BigButton.h"
+#include "views/widgets/ButtonRow.h"
+#include "views/widgets/FooterTextArea.h"
 #include "views/widgets/QtTheme.h"
-#include "views/widgets/SystemFont.h"
-#include "views/widgets/WrappedText.h"
 
 namespace vantrel {
 
@@ -39,62 +34,9 @@ std::function<void()> runModelAction(AppModel& model, void (AppModel::*operation
   return [&model, operation] { (model.*operation)(); };
 }
 
-// The footer text: up to two lines in the rest of the row. Its parts give way as the model says,
-// key hints by whole hints.
-class Footer::TextArea final : public QWidget {
- public:
-  explicit TextArea(QWidget* parent) : QWidget(parent) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    setMinimumWidth(0);
-  }
-
-  void setText(FooterText text) {
-    if (text == text_) return;
-    text_ = std::move(text);
-    fitted_.reset();
-    // However little of it the bar has room for, the pointer can read it whole.
-    setToolTip(QString::fromStdString(text_.hover));
-    update();
-  }
-
-  QString shown() const {
-    if (!fitted_ || fittedWidth_ != width()) {
-      fitted_ = fit(box().width());
-      fittedWidth_ = width();
-    }
-    return *fitted_;
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setPen(toQColor(text_.emphasised ? Theme::bad : Theme::dim));
-    WrappedText::draw(painter, shown(), font(), box());
-  }
-
- private:
-  static QFont font() { return systemFont(textPixels); }
-  QRectF box() const { return QRectF(rect()).adjusted(textLeadingPadding, 0, 0, 0); }
-
-  QString fit(double room) const {
-    const QString whole = QString::fromStdString(text_.text());
-    if (text_.hints) return WrappedText::wholePieces(whole, QStringLiteral("   "), font(), room, textLines);
-    const QFontMetricsF metrics(font());
-    const auto measure = [&metrics](const QString& line) { return metrics.horizontalAdvance(line); };
-    if (const std::optional<QStringList> lines = FooterLayout::lines(text_, room, textLines, measure)) {
-      return lines->join(QLatin1Char('\n'));
-    }
-    // Not even the text's shortest form fits: as much of both its ends as does.
-    return WrappedText::elidedInMiddle(whole, font(), room, textLines);
-  }
-
-  FooterText text_;
-  // The text fitted to the width it was last drawn in.
-  mutable std::optional<QString> fitted_;
-  mutable int fittedWidth_ = -1;
-};
-
-Footer::Footer(AppModel& model, QWidget* parent) : QWidget(parent), model_(model), text_(new TextArea(this)) {
+Footer::Footer(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model),
+      text_(new FooterTextArea({.pixels = textPixels, .lines = textLines, .leadingPadding = textLeadingPadding}, this)) {
   fillBackground(*this, Theme::panel);
   setFixedHeight(barHeight);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -122,20 +64,11 @@ void Footer::resizeEvent(QResizeEvent* event) {
 }
 
 void Footer::layOut() {
-  // The buttons from their own widths to their whole captions, then to their least widths, the
-  // text keeping its room; then the text gives way, and last (in a bar narrower than any window
-  // allows) the buttons too.
-  std::vector<std::vector<double>> steps;
-  for (int i = 0; i < buttonCount; ++i) {
-    const double own = buttonWidths[static_cast<std::size_t>(i)];
-    const double whole = std::min<double>(own, button(i).wholeWidth());
-    const double least = std::min<double>(whole, button(i).leastWidth());
-    steps.push_back({own, whole, least, least, 0});
-  }
-  steps.push_back({textRoom, textRoom, textRoom, 0, 0});
+  std::vector<const BigButton*> buttons(buttons_.begin(), buttons_.end());
   // Between the children: a gap after each button, and the step buttons' own leading padding.
   const double room = width() - 2 * endPadding - buttonCount * gap - stepLeadingPadding;
-  const std::vector<double> widths = SqueezedRow::stepped(steps, room);
+  const std::vector<double> widths =
+      ButtonRow::widths(buttons, {buttonWidths.begin(), buttonWidths.end()}, textRoom, room);
 
   const int top = (barHeight - static_cast<int>(buttonHeight)) / 2;
   int x = endPadding;

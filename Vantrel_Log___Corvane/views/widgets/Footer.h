@@ -13,6 +13,7 @@
 namespace vantrel {
 
 class BigButton;
+class FooterTextArea;
 
 /// A button action that calls one operation of the model, ignoring what it returns.
 std::function<void()> runModelAction(AppModel& model, void (AppModel::*operation)());
@@ -31,9 +32,7 @@ class Footer final : public QWidget {
   static constexpr int textLines = 2;
   static constexpr int buttonCount = 8;
   /// The buttons' own widths, left to right. In a bar too narrow for them and the text's
-  /// `textRoom` they narrow together: first down to the widths that show their captions whole,
-  /// then, caption by caption shrinking, to the widths that show them whole at half size. Only
-  /// then does the text give up room, so nothing overlaps.
+  /// `textRoom` they give way as `ButtonRow` says, so nothing overlaps.
   static constexpr std::array<double, buttonCount> buttonWidths{280, 120, 120, 120, 110, 56, 190, 56};
   /// The width the footer text keeps while the buttons can narrow: two lines of it hold each of
   /// the footer's fixed texts, and a recording fault's usual reasons, whole.
@@ -67,8 +66,6 @@ class Footer final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  class TextArea;
-
   void refresh();
   void refreshButtons();
   /// Places the buttons and the text in the bar's width as it is now.
@@ -76,7 +73,7 @@ class Footer final : public QWidget {
 
   AppModel& model_;
   std::vector<BigButton*> buttons_;
-  TextArea* text_;
+  FooterTextArea* text_;
   // What the buttons showed at their last refresh.
   using ButtonState = std::tuple<bool, LoggerEngine::Phase::Kind, bool, AppModel::Panel::Kind, AppModel::GpsLight,
                                  std::optional<std::string>, std::int64_t>;

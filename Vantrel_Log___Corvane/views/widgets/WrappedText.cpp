@@ -13,10 +13,12 @@ namespace {
 
 const QChar ellipsis(0x2026);
 
-// Lays `text` out in `width`; the lines start at y 0 and follow each other.
-void layOut(QTextLayout& layout, double width) {
+// Lays `text` out in `width`, each line across it as `alignment` says; the lines start at y 0 and
+// follow each other.
+void layOut(QTextLayout& layout, double width, Qt::Alignment alignment = Qt::AlignLeading) {
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setAlignment(alignment);
   layout.setTextOption(option);
   layout.beginLayout();
   double y = 0;
@@ -97,9 +99,9 @@ QString wholePieces(const QString& text, const QString& separator, const QFont& 
   return lines.join(QLatin1Char('\n'));
 }
 
-void draw(QPainter& painter, const QString& text, const QFont& font, const QRectF& box) {
+void draw(QPainter& painter, const QString& text, const QFont& font, const QRectF& box, Qt::Alignment alignment) {
   QTextLayout layout(withLineSeparators(text), font);
-  layOut(layout, box.width());
+  layOut(layout, box.width(), alignment);
   const double height = layout.boundingRect().height();
   layout.draw(&painter, QPointF(box.left(), box.top() + (box.height() - height) / 2));
 }

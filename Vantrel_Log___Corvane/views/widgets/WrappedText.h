@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <Qt>
 #include <QString>
 
 class QPainter;
@@ -25,8 +26,10 @@ QString elidedInMiddle(const QString& text, const QFont& font, double width, int
 /// with every one after it; a piece is never cut.
 QString wholePieces(const QString& text, const QString& separator, const QFont& font, double width, int maxLines);
 
-/// Draws `text` wrapped in `box`, lines from its leading edge, the block centred vertically.
-void draw(QPainter& painter, const QString& text, const QFont& font, const QRectF& box);
+/// Draws `text` wrapped in `box`, the block centred vertically, each line from the box's leading
+/// edge or, with `alignment` trailing, ending at its trailing edge.
+void draw(QPainter& painter, const QString& text, const QFont& font, const QRectF& box,
+          Qt::Alignment alignment = Qt::AlignLeading);
 
 }  // namespace WrappedText
 
