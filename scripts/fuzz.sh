@@ -39,7 +39,7 @@ build=build/fuzz
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" \
-  -DVANTREL_FUZZ=ON -DVANTREL_TESTS=OFF -DVANTREL_BENCH=OFF "${launcher[@]}" >/dev/null
+  -DVANTREL_FUZZ=ON -DVANTREL_TESTS=OFF -DVANTREL_BENCH=OFF -DVANTREL_PCH=ON "${launcher[@]}" >/dev/null
 if [[ $listOnly == 1 ]]; then
   cmake --build "$build" --target vantrel_fuzz_tool >&2
   "$build/fuzz/vantrel_fuzz_tool" list

@@ -46,16 +46,22 @@ step build cmake --build "$build"
 
 # The tests spend about half of their time waiting on timers, sockets and other processes. The
 # clang check runs beside them on those idle processors, at the lowest priority, so that a test
-# never waits for it; its messages follow the tests'.
+# never waits for it; its messages follow the tests'. Once the tests are done it goes back to the
+# ordinary priority: on a machine that other work keeps busy, the lowest would leave it waiting
+# behind that work for as long as it lasts. (Job control gives it a process group of its own, so
+# that every clang it has started and will start changes with it.)
 clangCheck=
 if [[ "${VANTREL_TSAN:-0}" != "1" ]]; then
   clangLog=$(mktemp)
+  set -m
   (step clang-check nice -n 19 scripts/clang-check.sh) >"$clangLog" 2>&1 &
   clangCheck=$!
+  set +m
 fi
 failed=0
 step tests ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300 || failed=1
 if [[ -n $clangCheck ]]; then
+  renice -n 0 -g "$clangCheck" >/dev/null 2>&1 || true  # only root may raise a priority
   wait "$clangCheck" || failed=1
   cat "$clangLog"
   rm -f "$clangLog"

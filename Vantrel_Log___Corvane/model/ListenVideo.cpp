@@ -117,7 +117,7 @@ struct ListenVideo::Worker {
 
   mutable std::mutex lock;  // guards every field below
   std::condition_variable wake;
-  std::array<Slot, waitingFrames> slots;
+  std::array<Slot, waitingFrames> frameSlots;
   std::vector<Slot*> free;
   std::deque<Slot*> waiting;
   bool finishing = false;
@@ -129,7 +129,7 @@ struct ListenVideo::Worker {
 
 ListenVideo::Worker::Worker(const fs::path& url, Size size) : url(url), size(size) {
   quietLibraries();
-  for (Slot& slot : slots) free.push_back(&slot);
+  for (Slot& slot : frameSlots) free.push_back(&slot);
 
   file = FileHandle(::open(url.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (!file) {

@@ -123,8 +123,8 @@ struct SlcanAdapter::Queues {
   }
 };
 
-SlcanAdapter::SlcanAdapter(std::unique_ptr<ByteLink> link, std::string name)
-    : link_(std::move(link)), name_(std::move(name)), queues_(std::make_shared<Queues>()) {
+SlcanAdapter::SlcanAdapter(std::unique_ptr<ByteLink> link, std::string name, SlcanAnswerTimes answerTimes)
+    : link_(std::move(link)), name_(std::move(name)), answerTimes_(answerTimes), queues_(std::make_shared<Queues>()) {
   const std::weak_ptr<Queues> weak = queues_;
   link_->setOnBytes([weak](Bytes bytes) {
     if (const auto queues = weak.lock()) queues->receive(bytes);
@@ -133,8 +133,8 @@ SlcanAdapter::SlcanAdapter(std::unique_ptr<ByteLink> link, std::string name)
 
 SlcanAdapter::~SlcanAdapter() { shutdown(); }
 
-std::unique_ptr<SlcanAdapter> SlcanAdapter::openPath(const std::string& path) {
-  return std::make_unique<SlcanAdapter>(std::make_unique<SerialPort>(path, baud), path);
+std::unique_ptr<SlcanAdapter> SlcanAdapter::openPath(const std::string& path, SlcanAnswerTimes answerTimes) {
+  return std::make_unique<SlcanAdapter>(std::make_unique<SerialPort>(path, baud), path, answerTimes);
 }
 
 std::optional<CANFrame> SlcanAdapter::parseFrameLine(std::span<const std::uint8_t> line) {
@@ -190,8 +190,8 @@ std::optional<std::string> SlcanAdapter::command(std::string_view text, double t
 }
 
 bool SlcanAdapter::probe() {
-  command("C", closeSeconds);  // a channel left open by an earlier run would refuse the rate
-  const auto reply = command("V", versionSeconds);
+  command("C", answerTimes_.close);  // a channel left open by an earlier run would refuse the rate
+  const auto reply = command("V", answerTimes_.version);
   if (!reply || reply->size() <= 1 || reply->front() != 'V') return false;
   std::lock_guard guard(queues_->lock);
   queues_->version = reply;
@@ -241,12 +241,12 @@ void SlcanAdapter::open(int kbps, bool listenOnly) {
     queues_->frames.clear();  // frames of the old rate are not this open's
   }
 
-  const auto rateReply = command(*rate, openSeconds);
+  const auto rateReply = command(*rate, answerTimes_.open);
   if (!rateReply) throw SlcanError::noAnswer(*rate);
   if (*rateReply == bell) throw SlcanError::refused(std::to_string(kbps) + " kbit/s");
 
   const std::string openCommand = listenOnly ? "L" : "O";
-  const auto openReply = command(openCommand, openSeconds);
+  const auto openReply = command(openCommand, answerTimes_.open);
   if (!openReply) throw SlcanError::noAnswer(openCommand);
   if (*openReply == bell) throw SlcanError::refused("to open the bus");
 
@@ -260,7 +260,7 @@ void SlcanAdapter::close() {
     std::lock_guard guard(queues_->lock);
     if (!std::exchange(queues_->isOpen, false)) return;
   }
-  command("C", closeSeconds);
+  command("C", answerTimes_.close);
 }
 
 std::optional<CANFrame> SlcanAdapter::receive(double timeoutSeconds) {
@@ -295,7 +295,7 @@ void SlcanAdapter::shutdown() {
     // The answer to "C" is not awaited: the link closes next. A command stuck in a write is released
     // by that close, so then the "C" is skipped rather than waited for.
     std::unique_lock guard(queues_->lock);
-    if (queues_->changed.wait_for(guard, std::chrono::duration<double>(closeSeconds),
+    if (queues_->changed.wait_for(guard, std::chrono::duration<double>(answerTimes_.close),
                                   [&] { return !queues_->commandBusy; })) {
       queues_->commandBusy = true;
       guard.unlock();

@@ -33,6 +33,16 @@ class SlcanError : public Error {
   Case kind_;
 };
 
+/// The time each command of an slcan adapter is allowed for its answer, in seconds. A real adapter
+/// answers within milliseconds and its USB link adds at most a few tens; the defaults leave room
+/// for a host that is busy as well. Tests that script the answers lengthen them, so that their
+/// verdict never hangs on how fast the machine is.
+struct SlcanAnswerTimes {
+  double close = 0.3;    // "C"
+  double version = 1.0;  // "V"
+  double open = 0.5;     // the rate ("S4" to "S8"), then "O" or "L"
+};
+
 /// A USB-CAN adapter that speaks the slcan text protocol: one command a line, ended by a carriage
 /// return; received frames arrive as "t" (11-bit) and "T" (29-bit) lines, every other line is the
 /// answer to a command (empty for acceptance, BEL alone for a refusal, "V1013" and the like for
@@ -49,17 +59,13 @@ class SlcanAdapter final : public CANBus {
   static constexpr std::size_t maxReplies = 32;
   static constexpr std::size_t maxLine = 64;
 
-  /// The time each command's answer is allowed, in seconds.
-  static constexpr double closeSeconds = 0.3;
-  static constexpr double versionSeconds = 1.0;
-  static constexpr double openSeconds = 0.5;
-
   /// The refusal: the BEL character alone.
   static constexpr std::string_view bell = "\a";
 
   /// Becomes `link`'s byte receiver (holding the adapter's queues weakly, so bytes that arrive
-  /// after the adapter is gone are ignored). `name` names the adapter in texts.
-  SlcanAdapter(std::unique_ptr<ByteLink> link, std::string name);
+  /// after the adapter is gone are ignored). `name` names the adapter in texts; `answerTimes` are
+  /// what its commands' answers are allowed.
+  SlcanAdapter(std::unique_ptr<ByteLink> link, std::string name, SlcanAnswerTimes answerTimes = {});
 
   /// Shuts the adapter down.
   ~SlcanAdapter() override;
@@ -69,7 +75,7 @@ class SlcanAdapter final : public CANBus {
 
   /// An adapter on the serial device at `path`, opened at 115200 baud, named after the path.
   /// Throws the port's `LinkError` when the device will not open.
-  static std::unique_ptr<SlcanAdapter> openPath(const std::string& path);
+  static std::unique_ptr<SlcanAdapter> openPath(const std::string& path, SlcanAnswerTimes answerTimes = {});
 
   /// Sends `text` and a carriage return, and returns the first reply line that arrives within
   /// `timeoutSeconds`; none on time-out, when the write fails, or once the adapter is shut down.
@@ -114,6 +120,7 @@ class SlcanAdapter final : public CANBus {
 
   const std::unique_ptr<ByteLink> link_;  // thread-safe itself
   const std::string name_;
+  const SlcanAnswerTimes answerTimes_;
   const std::shared_ptr<Queues> queues_;  // also the home of the fields shared with shutdown
 };
 

@@ -21,6 +21,9 @@ Clock::duration toDuration(double seconds) {
   return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
+/// The tick running on this thread, for `currentTick`; set only while a timer's tick runs.
+thread_local const SerialQueue::Tick* runningTick = nullptr;
+
 }  // namespace
 
 struct SerialQueue::State {
@@ -28,6 +31,7 @@ struct SerialQueue::State {
     SerialQueue::Work work;
     Clock::duration interval{};        // zero for work that runs once
     std::shared_ptr<bool> cancelled;  // set for timers only
+    std::int64_t skipped = 0;          // a timer's ticks that passed without running
   };
   // Ordered by due time, then by submission, so work queued at one moment keeps its order.
   using Key = std::pair<Clock::time_point, std::uint64_t>;
@@ -69,22 +73,37 @@ struct SerialQueue::State {
       Entry entry = std::move(first->second);
       entries.erase(first);
       guard.unlock();
-      try {
-        entry.work();
-      } catch (...) {
-        // A failing work item must not take the queue, and everything behind it, down with it.
-      }
+      runOne(due, entry);
       if (entry.interval == Clock::duration::zero()) entry.work = nullptr;  // released unlocked
       guard.lock();
       if (entry.interval > Clock::duration::zero() && !*entry.cancelled && !stopped) {
-        const Clock::time_point now = Clock::now();
-        Clock::time_point next = due + entry.interval;
-        if (next <= now) next = now + entry.interval;
+        const Clock::time_point next = nextDue(due, entry);
         add(next, std::move(entry));
       } else if (entry.work) {
         destroyUnlocked(guard, std::move(entry));  // a timer that ends here
       }
     }
+  }
+
+  /// Runs one item without the lock held; a timer's tick can see its place in the schedule.
+  static void runOne(Clock::time_point due, const Entry& entry) {
+    const bool isTick = entry.interval > Clock::duration::zero();
+    const SerialQueue::Tick tick{std::chrono::duration<double>(due.time_since_epoch()).count(), entry.skipped};
+    runningTick = isTick ? &tick : nullptr;
+    try {
+      entry.work();
+    } catch (...) {
+      // A failing work item must not take the queue, and everything behind it, down with it.
+    }
+    runningTick = nullptr;
+  }
+
+  /// The timer's next time on its schedule after the tick due at `due`: one interval on, or, when
+  /// that has passed already, the first one still to come, the passed ones counted as skipped.
+  static Clock::time_point nextDue(Clock::time_point due, Entry& entry) {
+    const std::int64_t passed = (Clock::now() - due) / entry.interval;  // the tick ran once due
+    entry.skipped += passed;
+    return due + (passed + 1) * entry.interval;
   }
 
   /// Lets `entry` go without the lock held: a closure's destructor may call into this queue.
@@ -180,6 +199,11 @@ SerialQueue::Timer SerialQueue::scheduleRepeating(double firstSeconds, double in
   else state_->add(Clock::now() + toDuration(firstSeconds), State::Entry{std::move(tick), interval, cancelled});
   state_->changed.notify_all();
   return Timer(std::move(cancelled), state_);
+}
+
+std::optional<SerialQueue::Tick> SerialQueue::currentTick() {
+  if (runningTick == nullptr) return std::nullopt;
+  return *runningTick;
 }
 
 bool SerialQueue::isCurrent() const {

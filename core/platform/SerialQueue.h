@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vantrel {
@@ -12,6 +14,16 @@ namespace vantrel {
 class SerialQueue {
  public:
   using Work = std::function<void()>;
+
+  /// Where a repeating timer's tick stands in its schedule, as a dispatch timer tells its handler.
+  struct Tick {
+    /// The uptime (seconds, as `uptime()` reads them) the tick was due at: the moment the timer
+    /// was scheduled, plus its first delay, plus a whole number of intervals.
+    double due = 0;
+    /// Ticks of the schedule that passed without running since the timer started, because the
+    /// queue came back to the timer after the next one was already due.
+    std::int64_t skipped = 0;
+  };
 
  private:
   struct State;
@@ -57,9 +69,15 @@ class SerialQueue {
   /// Returns without running it when the queue has stopped. What the work throws reaches the caller.
   void sync(const Work& work);
 
-  /// Calls `tick` after `firstSeconds`, then every `intervalSeconds` until the timer is cancelled.
-  /// A tick that falls behind is dropped rather than run in a burst.
+  /// Calls `tick` after `firstSeconds`, then every `intervalSeconds` until the timer is cancelled,
+  /// on a fixed schedule: a late tick does not move the ones after it. Ticks whose time passed
+  /// while the queue was busy, or its thread was kept waiting, are skipped and counted rather than
+  /// run in a burst; the timer then goes on at the next tick of its schedule.
   [[nodiscard]] Timer scheduleRepeating(double firstSeconds, double intervalSeconds, Work tick);
+
+  /// Inside a timer's tick, and whatever the tick calls on its thread: where that tick stands in
+  /// its schedule. None on any other thread, and in work that is no timer's tick.
+  static std::optional<Tick> currentTick();
 
   /// Whether the calling thread is this queue's worker.
   bool isCurrent() const;

@@ -180,13 +180,13 @@ void SimOpenPort::handle(const std::string& line, const std::vector<std::string_
   if (line == "ati") {
     append(answer, identification);
     append(answer, "\r\n");
-    emit(std::move(answer));
+    deliver(std::move(answer));
     return;
   }
   append(answer, line.starts_with("atr") ? "arr 16 13900 " : "aro ");
   append(answer, sequence);
   append(answer, "\r\n");
-  emit(std::move(answer));
+  deliver(std::move(answer));
   if (!line.starts_with("att6") || data.size() < 4) return;
 
   sendMessage(OpenPort::iso15765Channel, sentFrame, 0, OpenPort::fromBigEndian32(data), {});
@@ -195,7 +195,7 @@ void SimOpenPort::handle(const std::string& line, const std::vector<std::string_
   }
 }
 
-void SimOpenPort::emit(Bytes bytes) {
+void SimOpenPort::deliver(Bytes bytes) {
   out_.async([this, bytes = std::move(bytes)] {
     if (closed_) return;
     if (const BytesCallback callback = onBytes()) callback(bytes);
@@ -231,7 +231,7 @@ void SimOpenPort::sendMessage(int channel, std::uint8_t status, std::uint32_t ti
   const auto id = OpenPort::bigEndian32(canID);
   message.insert(message.end(), id.begin(), id.end());
   message.insert(message.end(), data.begin(), data.end());
-  emit(std::move(message));
+  deliver(std::move(message));
 }
 
 void SimOpenPort::sendISO15765(std::uint32_t canID, const Bytes& reply) {

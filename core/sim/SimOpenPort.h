@@ -119,7 +119,7 @@ class SimOpenPort final : public ByteLink {
 
   void parseCommands();
   void handle(const std::string& line, const std::vector<std::string_view>& words, Bytes data);
-  void emit(Bytes bytes);
+  void deliver(Bytes bytes);  // to `onBytes`, on the second queue
   void sendMessage(int channel, std::uint8_t status, std::uint32_t timeUS, std::uint32_t canID,
                    std::span<const std::uint8_t> data);
   /// Opens or closes the raw CAN channel as the command `verb` asks; others leave it be.

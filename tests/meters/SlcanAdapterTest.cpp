@@ -7,7 +7,6 @@
 #include <chrono>
 #include <future>
 #include <memory>
-#include <thread>
 
 #include "link/LinkError.h"
 #include "sim/SimEngine.h"
@@ -24,6 +23,14 @@ using Commands = std::vector<std::string>;
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
+
+/// How long a test lets an answer that its fake adapter is scripted to give take: far longer than
+/// any machine needs, so only a missing answer runs into it.
+constexpr double patient = 60;
+
+/// Answer times for an adapter whose answers are scripted to come: the verdict never depends on
+/// how busy the machine is.
+constexpr SlcanAnswerTimes patientTimes{patient, patient, patient};
 
 std::optional<CANFrame> parsed(std::string_view line) {
   return SlcanAdapter::parseFrameLine({reinterpret_cast<const std::uint8_t*>(line.data()), line.size()});
@@ -80,17 +87,17 @@ class SlcanAdapterTest : public testing::Test {
   std::optional<std::string> replyTo(std::string_view bytes) {
     fake.on("X", std::nullopt);
     const std::size_t before = fake.commands().size();
-    auto reply = std::async(std::launch::async, [&] { return adapter->command("X", 5); });
+    auto reply = std::async(std::launch::async, [&] { return adapter->command("X", patient); });
     EXPECT_TRUE(fake.waitForCommands(before + 1));
     fake.send(bytes);
     return reply.get();
   }
 
   /// Waits until every byte the fake sent so far has been taken in, by a command the fake answers.
-  void settle() { ASSERT_EQ(adapter->command("V", 5), "V1013"); }
+  void settle() { ASSERT_EQ(adapter->command("V", patient), "V1013"); }
 
   test::FakeSlcan fake{500};
-  std::unique_ptr<SlcanAdapter> adapter = SlcanAdapter::openPath(fake.path());
+  std::unique_ptr<SlcanAdapter> adapter = SlcanAdapter::openPath(fake.path(), patientTimes);
 };
 
 TEST_F(SlcanAdapterTest, RepliesAreTheLinesThatAreNoFrames) {
@@ -144,6 +151,8 @@ TEST_F(SlcanAdapterTest, OpensAtARateAndReopensAtAnother) {
 }
 
 TEST_F(SlcanAdapterTest, OpenRefusals) {
+  // A refusal is scripted to come, so it is given all the time it needs; silence is waited for as
+  // long as an adapter is allowed to take by default.
   struct Case {
     std::string command;
     std::optional<std::string> answer;
@@ -160,10 +169,35 @@ TEST_F(SlcanAdapterTest, OpenRefusals) {
   for (const Case& c : cases) {
     test::FakeSlcan refusing;
     refusing.on(c.command, c.answer);
-    const auto refused = SlcanAdapter::openPath(refusing.path());
+    const auto refused = SlcanAdapter::openPath(refusing.path(), c.answer ? patientTimes : SlcanAnswerTimes{});
+    const auto start = Clock::now();
     EXPECT_EQ(test::errorText<SlcanError>([&] { refused->open(c.kbps, c.listenOnly); }), c.error);
+    if (!c.answer) EXPECT_GE(secondsSince(start), 0.5) << c.command << " was not given its half second";
     EXPECT_EQ(refused->kbps(), 0);
     EXPECT_EQ(refused->description(), "slcan adapter on " + refusing.path());
+  }
+}
+
+TEST(SlcanAdapterAnswerTimes, ASilentAdapterIsWaitedForAsLongAsAllowed) {
+  // Only the lower bound is timed: a busy machine makes every wait longer, never shorter.
+  EXPECT_EQ(SlcanAnswerTimes{}.close, 0.3);
+  EXPECT_EQ(SlcanAnswerTimes{}.version, 1.0);
+  EXPECT_EQ(SlcanAnswerTimes{}.open, 0.5);
+  {
+    test::FakeSlcan silent;
+    silent.on("V", std::nullopt);
+    const auto adapter = SlcanAdapter::openPath(silent.path());
+    const auto start = Clock::now();
+    EXPECT_FALSE(adapter->probe());
+    EXPECT_GE(secondsSince(start), 1.0);
+  }
+  {
+    test::FakeSlcan silent;
+    silent.on("O", std::nullopt);
+    const auto adapter = SlcanAdapter::openPath(silent.path(), {.close = 0.3, .version = 1.0, .open = 0.8});
+    const auto start = Clock::now();
+    EXPECT_EQ(test::errorText([&] { adapter->open(500, false); }), "no answer from the adapter to O");
+    EXPECT_GE(secondsSince(start), 0.8);  // the time given, not the default
   }
 }
 
@@ -196,7 +230,7 @@ TEST_F(SlcanAdapterTest, FramesArriveOnlyAtTheBusRate) {
   EXPECT_EQ(adapter->receive(0.3), std::nullopt);
 
   adapter->open(1000, true);
-  EXPECT_EQ(adapter->receive(5), haltech);
+  EXPECT_EQ(adapter->receive(patient), haltech);
 }
 
 TEST_F(SlcanAdapterTest, TheQueueHolds2048Frames) {
@@ -210,7 +244,7 @@ TEST_F(SlcanAdapterTest, TheQueueHolds2048Frames) {
   EXPECT_EQ(adapter->receive(0), std::nullopt);  // the 2049th and 2050th were dropped
 
   fake.sendFrames({frames[2049]});  // room again
-  EXPECT_EQ(adapter->receive(5), frames[2049]);
+  EXPECT_EQ(adapter->receive(patient), frames[2049]);
 }
 
 TEST_F(SlcanAdapterTest, OpenDropsFramesOfTheOldRate) {
@@ -221,12 +255,14 @@ TEST_F(SlcanAdapterTest, OpenDropsFramesOfTheOldRate) {
 }
 
 TEST_F(SlcanAdapterTest, AReplyEndsAReceiveEarly) {
+  // Replies go on until the receive ends, as the first may come before it waits. Ending at all
+  // long before its own time-out is the point.
+  auto received = std::async(std::launch::async, [&] { return adapter->receive(2 * patient); });
   const auto start = Clock::now();
-  auto received = std::async(std::launch::async, [&] { return adapter->receive(5); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  fake.send("\r");
+  const auto ended = [&] { return received.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready; };
+  while (!ended() && secondsSince(start) < patient) fake.send("\r");
+  EXPECT_LT(secondsSince(start), patient) << "the replies did not end the receive";
   EXPECT_EQ(received.get(), std::nullopt);
-  EXPECT_LT(secondsSince(start), 4);
 }
 
 TEST_F(SlcanAdapterTest, CommandsTakeTurns) {
@@ -234,24 +270,23 @@ TEST_F(SlcanAdapterTest, CommandsTakeTurns) {
   fake.on("V", std::nullopt);
   auto version = std::async(std::launch::async, [&] { return adapter->command("V", 0.5); });
   ASSERT_TRUE(fake.waitForCommands(1));
-  auto rate = std::async(std::launch::async, [&] { return adapter->command("S6", 2); });
+  auto rate = std::async(std::launch::async, [&] { return adapter->command("S6", patient); });
   EXPECT_EQ(version.get(), std::nullopt);
   EXPECT_EQ(rate.get(), "");
   EXPECT_EQ(fake.commands(), (Commands{"V", "S6"}));
 }
 
 TEST_F(SlcanAdapterTest, ShutdownReleasesAWaitingReceive) {
+  // The adapter never answers the shutdown's "C", and is allowed a minute for it: a shutdown that
+  // waited for that answer before letting the receive go would take the minute.
   adapter->open(500, false);
-  auto received = std::async(std::launch::async, [&] {
-    auto frame = adapter->receive(10);
-    return std::pair(frame, Clock::now());
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  fake.on("C", std::nullopt);
+  auto received = std::async(std::launch::async, [&] { return adapter->receive(2 * patient); });
   const auto start = Clock::now();
   adapter->shutdown();
-  const auto [frame, returnedAt] = received.get();
-  EXPECT_EQ(frame, std::nullopt);
-  EXPECT_LT(std::chrono::duration<double>(returnedAt - start).count(), 0.1);
+  EXPECT_LT(secondsSince(start), patient / 2);
+  ASSERT_EQ(received.wait_for(std::chrono::duration<double>(patient / 2)), std::future_status::ready);
+  EXPECT_EQ(received.get(), std::nullopt);
   EXPECT_EQ(adapter->description(), "slcan adapter on " + fake.path());
   ASSERT_TRUE(fake.waitForCommands(3));
   EXPECT_EQ(fake.commands(), (Commands{"S6", "O", "C"}));
@@ -259,13 +294,12 @@ TEST_F(SlcanAdapterTest, ShutdownReleasesAWaitingReceive) {
 
 TEST_F(SlcanAdapterTest, ShutdownFailsAPendingCommandAtOnce) {
   fake.on("V", std::nullopt);
-  auto version = std::async(std::launch::async, [&] { return adapter->command("V", 10); });
+  auto version = std::async(std::launch::async, [&] { return adapter->command("V", 2 * patient); });
   ASSERT_TRUE(fake.waitForCommands(1));
-  const auto start = Clock::now();
   adapter->shutdown();
+  ASSERT_EQ(version.wait_for(std::chrono::duration<double>(patient)), std::future_status::ready);
   EXPECT_EQ(version.get(), std::nullopt);
-  EXPECT_LT(secondsSince(start), 1);
-  EXPECT_EQ(adapter->command("S6", 1), std::nullopt);  // the link is closed for good
+  EXPECT_EQ(adapter->command("S6", patient), std::nullopt);  // the link is closed for good
   EXPECT_EQ(test::errorText([&] { adapter->open(500, false); }), "no answer from the adapter to S6");
 }
 

@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -83,25 +85,55 @@ TEST(SerialQueue, DroppedTimerHandleCancels) {
   EXPECT_EQ(ticks, 0);
 }
 
-TEST(SerialQueue, ATimerThatFellBehindDropsTheMissedTicksInsteadOfBursting) {
-  // The first tick overruns three intervals; the ticks it missed are dropped, so the next one comes
-  // a whole interval after it ended. Only lower bounds are checked: a loaded machine makes ticks
-  // later, never earlier.
+TEST(SerialQueue, ATimerThatFellBehindSkipsTheMissedTicksAndKeepsItsSchedule) {
+  // The first tick overruns three intervals. The ticks it covered are skipped and counted, not run
+  // in a burst, and the timer goes on at the next time of its schedule. A loaded machine only makes
+  // ticks later and skips more of them, so every check holds however late the queue comes back.
   constexpr double interval = 0.05;
+  struct Ran {
+    SerialQueue::Tick tick;
+    double start;
+    double end;
+  };
   SerialQueue queue("timers");
-  std::vector<std::pair<double, double>> ticks;  // start and end of each
+  std::vector<Ran> ticks;
   std::promise<void> threeTicks;
+  const double scheduled = uptime();
   SerialQueue::Timer timer = queue.scheduleRepeating(0.0, interval, [&] {
     const double start = uptime();
     if (ticks.empty()) std::this_thread::sleep_for(3 * std::chrono::duration<double>(interval));
-    ticks.emplace_back(start, uptime());
+    ticks.push_back({SerialQueue::currentTick().value_or(SerialQueue::Tick{-1, -1}), start, uptime()});
     if (ticks.size() == 3) threeTicks.set_value();
   });
   ASSERT_EQ(threeTicks.get_future().wait_for(5s), std::future_status::ready);
   timer.cancel();
   queue.sync([] {});
-  EXPECT_GE(ticks[1].first - ticks[0].second, interval);
-  EXPECT_GE(ticks[2].first - ticks[0].second, 2 * interval);  // and the one after keeps that beat
+
+  EXPECT_GE(ticks[0].tick.due, scheduled);
+  EXPECT_EQ(ticks[0].tick.skipped, 0);
+  for (std::size_t i = 1; i < ticks.size(); ++i) {
+    const double steps = (ticks[i].tick.due - ticks[i - 1].tick.due) / interval;
+    EXPECT_NEAR(steps, std::round(steps), 1e-6) << i;  // on the schedule
+    EXPECT_EQ(ticks[i].tick.skipped - ticks[i - 1].tick.skipped, std::llround(steps) - 1) << i;
+    EXPECT_GE(ticks[i].start, ticks[i].tick.due) << i;  // never early
+  }
+  EXPECT_GE(ticks[1].tick.skipped, 3);             // the overrun covered three ticks at least
+  EXPECT_GT(ticks[1].tick.due, ticks[0].end);      // none of which came due again in a burst
+}
+
+TEST(SerialQueue, OnlyATimersTickSeesItsSchedule) {
+  SerialQueue queue("timers");
+  EXPECT_FALSE(SerialQueue::currentTick());
+  bool inWork = true;
+  queue.sync([&] { inWork = SerialQueue::currentTick().has_value(); });
+  EXPECT_FALSE(inWork);
+  std::promise<bool> inTick;
+  std::once_flag once;
+  SerialQueue::Timer timer = queue.scheduleRepeating(0.0, 0.001, [&] {
+    std::call_once(once, [&] { inTick.set_value(SerialQueue::currentTick().has_value()); });
+  });
+  EXPECT_TRUE(inTick.get_future().get());
+  queue.stop();  // waits for a tick that is running
 }
 
 TEST(SerialQueue, StopWaitsForTheRunningItemAndRunsNothingAfter) {

@@ -9,10 +9,12 @@
 #include <future>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "meters/InnovateWideband.h"
+#include "platform/SerialQueue.h"
 #include "platform/Uptime.h"
 #include "support/ManualClock.h"
 #include "support/ProcessThreads.h"
@@ -25,7 +27,7 @@ Bytes withZeros(Bytes head) {
   return head;
 }
 
-/// Every packet a meter sent, with the uptime it arrived at.
+/// Every packet a meter sent, with the uptime it arrived at and the meter's timer tick that sent it.
 class PacketLog {
  public:
   void add(Bytes packet) {
@@ -33,6 +35,7 @@ class PacketLog {
       std::lock_guard guard(lock_);
       packets_.push_back(std::move(packet));
       times_.push_back(uptime());
+      ticks_.push_back(SerialQueue::currentTick());
     }
     changed_.notify_all();
   }
@@ -58,11 +61,17 @@ class PacketLog {
     return times_;
   }
 
+  std::vector<std::optional<SerialQueue::Tick>> ticks() const {
+    std::lock_guard guard(lock_);
+    return ticks_;
+  }
+
  private:
   mutable std::mutex lock_;
   std::condition_variable changed_;
   std::vector<Bytes> packets_;
   std::vector<double> times_;
+  std::vector<std::optional<SerialQueue::Tick>> ticks_;
 };
 
 TEST(SimLM1, PacketCarriesTheLambdaWord) {
@@ -131,19 +140,35 @@ TEST(SimLM1, TheInnovateDecoderReadsItsStream) {
 }
 
 TEST(SimLM1, StreamsTwelvePointTwoPacketsASecond) {
+  // The meter's own schedule is checked, not the clock at the packets' arrival: a busy machine
+  // delivers packets late, or makes the meter skip some, but never moves the schedule.
+  constexpr double interval = 0.08192;  // 12.2 packets a second
   auto engine = std::make_shared<SimEngine>();
   PacketLog log;
-  const double start = uptime();
+  const double before = uptime();
   SimLM1 meter(engine);
+  const double after = uptime();
   meter.setOnBytes([&](Bytes packet) { log.add(std::move(packet)); });
-  // 5 s of packets after the first: 61 intervals of 0.08192 s.
+  // 5 s of packets after the first: 61 intervals.
   const std::size_t count = 62;
-  ASSERT_TRUE(log.waitForCount(count, 10));
+  ASSERT_TRUE(log.waitForCount(count, 60));
   meter.close();
+
+  const std::vector<std::optional<SerialQueue::Tick>> ticks = log.ticks();
   const std::vector<double> times = log.times();
-  EXPECT_GE(times.front() - start, 0.05);
-  const double rate = static_cast<double>(count - 1) / (times[count - 1] - times.front());
-  EXPECT_NEAR(rate, 12.2, 12.2 * 0.03);
+  for (const auto& tick : ticks) ASSERT_TRUE(tick) << "a packet sent outside the meter's timer";
+  EXPECT_GE(ticks.front()->due, before + 0.05);
+  EXPECT_LE(ticks.front()->due, after + 0.05);
+  EXPECT_EQ(ticks.front()->skipped, 0);
+  for (std::size_t i = 1; i < ticks.size(); ++i) {
+    const double steps = (ticks[i]->due - ticks[i - 1]->due) / interval;
+    ASSERT_NEAR(steps, std::round(steps), 1e-6) << "packet " << i << " is off the schedule";
+    EXPECT_EQ(ticks[i]->skipped - ticks[i - 1]->skipped, std::llround(steps) - 1) << "packet " << i;
+    EXPECT_GE(times[i], ticks[i]->due) << "packet " << i << " came early";
+  }
+  const double span = ticks.back()->due - ticks.front()->due;
+  const auto scheduled = static_cast<double>(ticks.size()) + static_cast<double>(ticks.back()->skipped);
+  EXPECT_NEAR((scheduled - 1) / span, 12.2, 12.2 * 0.03);
   for (const Bytes& packet : log.packets()) EXPECT_EQ(packet.size(), 16u);
 }
 
