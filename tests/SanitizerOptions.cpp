@@ -18,6 +18,10 @@ extern "C" const char* __tsan_default_options() { return "halt_on_error=1:die_af
 // locks: the thread runs the queued work from Qt's event delivery, after Qt's own mutex, so a race
 // whose later half runs under that delivery, or in the freeing of the delivered call, is dropped
 // as well.
+// glibc keeps its time zone under a lock of its own that ThreadSanitizer cannot see either: with TZ
+// unset, every mktime and localtime reads /etc/localtime again and frees the name it kept, so two
+// threads that turn times into dates (the pulls list's reader beside Qt's clock on the main thread)
+// look like a race inside tzset_internal.
 extern "C" const char* __tsan_default_suppressions() {
   return "called_from_lib:libQt6Core.so.6\n"
          "called_from_lib:libQt6Gui.so.6\n"
@@ -28,5 +32,6 @@ extern "C" const char* __tsan_default_suppressions() {
          "called_from_lib:libgobject-2.0.so.0\n"
          "called_from_lib:libgio-2.0.so.0\n"
          "race:QObject::event\n"
-         "race:QMetaCallEvent::~QMetaCallEvent\n";
+         "race:QMetaCallEvent::~QMetaCallEvent\n"
+         "race:tzset_internal\n";
 }

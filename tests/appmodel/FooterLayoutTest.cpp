@@ -116,6 +116,7 @@ TEST(FooterLayout, LinesBreakOnlyWhereThePartsAllowAndTheLastOptionalPartGoesFir
       {"the last optional part goes first", {{{"ABCD"}, {" first", Room::optional}, {" second", Room::optional}}},
        12, 1, Lines{"ABCD first"}},
       {"a word wider than the line goes whole", {{{"An unbelievable day", Room::words}}}, 8, 2, Lines{"An…"}},
+      {"even where lines are left for its halves", {{{"An unbelievable day", Room::words}}}, 8, 3, Lines{"An…"}},
       {"a kept word wider than the line does not fit", {{{"Unbelievable"}}}, 8, 2, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(laidOut(c.text, c.width, c.lines), c.shown) << c.what;
