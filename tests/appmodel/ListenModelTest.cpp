@@ -331,6 +331,8 @@ TEST_F(ListenModelTest, OnTheSimulatorWithTheLoggerConnectedListenHearsTheEngine
   EXPECT_EQ(listen.sourceText(), "the logger's adapter (shared: the logger is asking the ECU itself)");
   EXPECT_TRUE(pumpUntil([&] { return listen.counts().rpmFrames > 0; }, 2))
       << listen.statusLine() << " after " << listen.counts().frames << " frames";
+  // Frames may be counted before the start's completion reaches the main thread.
+  ASSERT_TRUE(pumpUntilPhase(Phase::listening)) << listen.statusLine();
   listen.tick();
   EXPECT_EQ(listen.phase(), Phase::listening);
   ASSERT_TRUE(listen.rpm());

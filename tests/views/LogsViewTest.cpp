@@ -617,10 +617,13 @@ TEST_F(LogsViewInWindow, AMinuteOfPullsAndRecordingsAreToldApartAndTheButtonsKee
     suite().setShowHelp(help);
     for (const auto& [size, sizeName] : sizes) {
       grabAt(size);
-      ASSERT_TRUE(eventually([&] {
-        QCoreApplication::processEvents();
-        return list().logs().size() == 120;
-      }));
+      // 120 files read in the background: slow under ThreadSanitizer on a busy machine.
+      ASSERT_TRUE(eventually(
+          [&] {
+            QCoreApplication::processEvents();
+            return list().logs().size() == 120;
+          },
+          60));
       QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
       const std::string at = std::string(sizeName) + (help ? " with the cheat sheet" : "");
       if (!help) checkFileCells(at, size.width());
