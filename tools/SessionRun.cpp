@@ -1,6 +1,8 @@
 #include "SessionRun.h"
 
+#include <algorithm>
 #include <chrono>
+#include <initializer_list>
 #include <condition_variable>
 #include <mutex>
 
@@ -57,17 +59,24 @@ SessionRun::Result SessionRun::run(const Options& options) {
   engine->start();
 
   using Kind = LoggerEngine::Phase::Kind;
+  const auto phaseIs = [&](std::initializer_list<Kind> kinds) {
+    return std::find(kinds.begin(), kinds.end(), meter->phase.kind) != kinds.end();
+  };
   {
     std::unique_lock guard(meter->lock);
-    meter->changed.wait(guard, [&] { return meter->phase.kind == Kind::live || meter->phase.kind == Kind::failed; });
-    meter->changed.wait_for(guard, std::chrono::duration<double>(options.seconds),
-                            [&] { return meter->phase.kind == Kind::failed; });
+    meter->changed.wait(guard, [&] { return phaseIs({Kind::live, Kind::failed}); });
+  }
+  if (options.record) engine->setRecord(true);
+  {
+    std::unique_lock guard(meter->lock);
+    meter->changed.wait_for(guard, std::chrono::duration<double>(options.seconds), [&] { return phaseIs({Kind::failed}); });
   }
   engine->stop();
-  engine->wait(10);
+  engine->wait(30);  // a pull's closing may wait for a slow disk
 
   Result result;
   result.status = engine->status();
+  if (options.record && result.status.lastSaved) result.rows = result.status.rows;
   std::lock_guard guard(meter->lock);
   result.cycles = meter->cycles;
   if (meter->cycles >= 2) {

@@ -21,6 +21,8 @@ struct SessionRun {
     std::optional<double> simReplyDelay;
     /// A simulated session also gets the simulated GPS.
     bool simulatedGps = true;
+    /// The session records a pull from its first cycle to its end.
+    bool record = false;
     /// Given each new status message as the session publishes it; none for quiet.
     std::function<void(const std::string& message)> onMessage;
   };
@@ -34,10 +36,12 @@ struct SessionRun {
     double rate = 0;
     /// Processor seconds of the logger thread per cycle, from the first cycle to the last.
     double cpuPerCycle = 0;
+    /// The rows of the pull recorded, once it is saved; 0 without one.
+    long rows = 0;
   };
 
   /// Starts the session, lets it poll for `options.seconds` once it is live (or until it fails),
-  /// stops it and waits for its teardown.
+  /// stops it and waits for its teardown and the closing of its pull.
   static Result run(const Options& options);
 };
 

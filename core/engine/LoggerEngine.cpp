@@ -78,13 +78,14 @@ void LoggerEngine::stop() {
 
 bool LoggerEngine::wait(double timeout) {
   std::unique_lock guard(lock_);
-  return changed_.wait_for(guard, std::chrono::duration<double>(std::max(timeout, 0.0)), [this] { return finished_; });
+  return changed_.wait_for(guard, std::chrono::duration<double>(std::max(timeout, 0.0)),
+                           [this] { return finished_ && closingPulls_ == 0; });
 }
 
 bool LoggerEngine::waitForPull(double timeout) {
   std::unique_lock guard(lock_);
   return changed_.wait_for(guard, std::chrono::duration<double>(std::max(timeout, 0.0)),
-                           [this] { return !writer_ && !closingPull_; });
+                           [this] { return !writer_ && closingPulls_ == 0; });
 }
 
 bool LoggerEngine::isRunning() const { return guarded(running_); }
@@ -110,6 +111,9 @@ void LoggerEngine::setGps(std::shared_ptr<GpsSource> gps) {
 }
 
 void LoggerEngine::publish(const std::function<void(Status& status)>& change) {
+  // The logger thread and the pulls' closing both publish: a copy handed on late would undo a
+  // newer one.
+  std::lock_guard order(publishOrder_);
   Status copy;
   {
     std::lock_guard guard(lock_);

@@ -21,6 +21,7 @@
 #include "definitions/Definitions.h"
 #include "definitions/RomFingerprint.h"
 #include "engine/Extremes.h"
+#include "engine/PullNote.h"
 #include "engine/Sample.h"
 #include "gps/GpsFreshness.h"
 #include "link/CANFrame.h"
@@ -28,7 +29,7 @@
 #include "link/Verify.h"
 #include "meters/WidebandKind.h"
 #include "platform/Error.h"
-#include "platform/ReservedSave.h"
+#include "platform/SerialQueue.h"
 #include "settings/AuxChannel.h"
 #include "settings/Channel.h"
 #include "settings/Gears.h"
@@ -44,7 +45,6 @@ class GpsSource;
 class LogSet;
 class OpenPort;
 class PerfMeter;
-class PullNote;
 class PullWriter;
 class SimEngine;
 class WidebandDevice;
@@ -318,8 +318,8 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   /// next check.
   void stop();
 
-  /// Waits up to `timeout` seconds for the end of the teardown; true once it has ended (and from
-  /// then on at once), false on time-out.
+  /// Waits up to `timeout` seconds for the end of the teardown and of the closing of the pulls it
+  /// ended; true once both have ended (and from then on at once), false on time-out.
   bool wait(double timeout);
 
   /// Waits up to `timeout` seconds until no pull is open or being closed; true then, false on
@@ -506,28 +506,38 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   // Recording (LoggerEngineRecording.cpp)
 
   /// Opens a pull of the session's columns, or gives the open one's file. A pull opens only with
-  /// the room of its note's last write kept on the disk: where it cannot be, the start fails.
+  /// the rooms of its note's writes kept on the disk: where they cannot be, the start fails.
   RecordResult startRecording();
-  /// Closes the open pull and finishes its note: the saved file, or none when no pull was open or
-  /// it ended without a row. Never fails.
+  /// Ends the open pull; its file is closed and its note finished off the logger thread
+  /// (`closePull`). The pull's file, or none when no pull was open or it ended without a row.
+  /// Never fails.
   RecordResult stopRecording();
   /// What the open pull's note is made with: the session's facts and the lines asked at each write.
   struct NoteFacts;
   NoteFacts noteFacts(const ECUSession& session);
-  /// The room of the last write of the note of a pull of `csv` started at `pressed`.
-  ReservedSave keepNoteRoom(const std::filesystem::path& csv, std::chrono::system_clock::time_point pressed);
-  /// The note of the open pull, whose file exists; it takes the room kept at the start.
+  /// The rooms of the writes of the note of a pull of `csv` started at `pressed`.
+  PullNote::Rooms keepNoteRooms(const std::filesystem::path& csv, std::chrono::system_clock::time_point pressed);
+  /// The note of the open pull, whose file exists; it takes the rooms kept at the start.
   std::unique_ptr<PullNote> makeNote(const PullWriter& writer, const ECUSession& session);
   /// Writes the cycle's sample to `writer`, the open pull, and to its note; ends the recording
   /// when the pull can no longer be written.
   void recordSample(PullWriter& writer, const Sample& sample);
-  /// Closes `writer`, taken from the engine already, finishes the note with `reason` for its end
-  /// and publishes the recording's end.
-  void endPull(PullWriter& writer, const std::optional<std::string>& reason);
+  /// Publishes that the recording of `writer`, taken from the engine already, has ended, with the
+  /// rows it wrote and `fault` when there is one.
+  void publishEnd(const PullWriter& writer, const std::optional<std::string>& fault);
+  /// A pull on its way to the disk, off the logger thread.
+  struct ClosingPull;
+  /// Ends the recording of `writer`, taken from the engine already, whose file was made: publishes
+  /// the end at once and closes the file and finishes its note on the "pull closing" queue, so the
+  /// poll cycle never waits for the disk. `reason`: why it stopped by itself; none when asked to.
+  void closePull(std::unique_ptr<PullWriter> writer, std::optional<std::string> reason);
+  /// On the "pull closing" queue: closes the pull's file, finishes its note with the reason for
+  /// its end, publishes it as the last saved pull and says so in the diary.
+  void finishClosing(ClosingPull& closing);
   /// Takes the open pull from the engine to close it; none when none is open. Until `pullClosed`,
   /// the pull counts as being closed for `waitForPull`.
   std::unique_ptr<PullWriter> takeWriter();
-  /// The pull taken by `takeWriter` is closed, with everything its closing writes.
+  /// A pull taken by `takeWriter` is closed, with everything its closing writes.
   void pullClosed();
   /// Answers `completions` with `result`, or keeps them until the pull that was just opened has
   /// its first row in its file.
@@ -571,10 +581,11 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   std::optional<double> simReplyDelay_;
 
   mutable std::mutex lock_;  // the engine lock
+  std::mutex publishOrder_;  // held by `publish`, so copies of the status leave in the order taken
   std::condition_variable changed_;  // `running_` went off, `finished_` on or a pull was closed
   bool running_ = false;
   bool finished_ = false;
-  bool closingPull_ = false;  // the pull taken from `writer_` is being closed
+  int closingPulls_ = 0;  // pulls taken from `writer_` and not closed yet
   Status status_;
   std::vector<Channel> channels_;
   std::vector<ParamDef> params_;
@@ -596,7 +607,7 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   // The logger thread's own: never touched by another thread while the session runs.
   std::unique_ptr<ECUSession> session_;
   std::unique_ptr<PullNote> note_;  // the open pull's, from its first row on
-  std::optional<ReservedSave> noteRoom_;  // for the open pull's note's last write, till the note takes it
+  std::optional<PullNote::Rooms> noteRooms_;  // for the open pull's note's writes, till the note takes them
   std::vector<RecordCompletion> startAnswers_;  // start requests waiting for the pull's first row
   long rowsBeforeStart_ = 0;                    // the last saved pull's rows, for a start that fails
   std::optional<TwinCheck> twin_;
@@ -610,6 +621,9 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   std::thread searchThread_;
 
   std::thread thread_;
+
+  // Last, so that it stops first: its work holds the engine, so none is left when it does.
+  SerialQueue closer_{"pull closing"};  // closes the pulls the logger thread let go of
 };
 
 /// No session runs: given to a tap request, and to every VERIFY and record completion still

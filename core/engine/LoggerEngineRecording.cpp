@@ -90,10 +90,11 @@ LoggerEngine::RecordResult LoggerEngine::startRecording() {
 
   const std::filesystem::path file = writer->url();
   const std::string name = fileNameOf(*writer);
-  // The note must be finished however full the disk gets during the pull, so its room is taken
-  // before the first row: where the disk cannot give it, no pull starts, and nothing is left.
-  ReservedSave room = keepNoteRoom(file, now);
-  if (room.error()) return failStart(room.error().message());
+  // The note must be written and finished however full the disk gets during the pull, so the room
+  // of its writes is taken before the first row: where the disk cannot give it, no pull starts, and
+  // nothing is left.
+  PullNote::Rooms rooms = keepNoteRooms(file, now);
+  if (rooms.error()) return failStart(rooms.error().message());
   {
     std::lock_guard guard(lock_);
     writer_ = std::move(writer);
@@ -101,7 +102,7 @@ LoggerEngine::RecordResult LoggerEngine::startRecording() {
     extremes_ = Extremes();
   }
   note_.reset();
-  noteRoom_.emplace(std::move(room));
+  noteRooms_.emplace(std::move(rooms));
   publish([&](Status& status) {
     status.recording = file;
     status.recordStarted = now;
@@ -113,23 +114,31 @@ LoggerEngine::RecordResult LoggerEngine::startRecording() {
   return {.file = file, .error = std::nullopt};
 }
 
-LoggerEngine::RecordResult LoggerEngine::stopRecording() {
-  const std::unique_ptr<PullWriter> writer = takeWriter();
-  if (!writer) return {};
+/// A pull taken from the engine, closed off the logger thread: its file's last sync and its note's
+/// last write wait for the disk.
+struct LoggerEngine::ClosingPull {
+  std::unique_ptr<PullWriter> writer;
+  std::unique_ptr<PullNote> note;
+  std::optional<std::string> reason;  ///< why the pull stopped by itself; none when asked to stop
+};
 
-  endPull(*writer, writeFault(*writer));
-  // Closing syncs the file to the disk, which can fail too.
-  const std::optional<std::string> fault = writeFault(*writer);
-  const std::string name = fileNameOf(*writer);
+LoggerEngine::RecordResult LoggerEngine::stopRecording() {
+  std::unique_ptr<PullWriter> writer = takeWriter();
+  if (!writer) return {};
   if (!writer->madeFile()) {
-    log("recording " + name + " ended with no rows: no file" + (fault ? " - " + *fault : ""));
+    // Nothing reached the disk: there is no file to close, and no note.
+    writer->close();
+    noteRooms_.reset();
+    const std::optional<std::string> fault = writeFault(*writer);
+    publishEnd(*writer, fault);
+    log("recording " + fileNameOf(*writer) + " ended with no rows: no file" + (fault ? " - " + *fault : ""));
     pullClosed();
     answerStarts({});
     return {};
   }
-  log("saved " + name + ", " + std::to_string(writer->rowCount()) + " rows" + (fault ? " - " + *fault : ""));
-  pullClosed();
-  return {.file = writer->url(), .error = std::nullopt};
+  const std::filesystem::path file = writer->url();
+  closePull(std::move(writer), std::nullopt);
+  return {.file = file, .error = std::nullopt};
 }
 
 void LoggerEngine::recordSample(PullWriter& writer, const Sample& sample) {
@@ -142,45 +151,65 @@ void LoggerEngine::recordSample(PullWriter& writer, const Sample& sample) {
 
   // The pull cannot be written any more: it ends here, kept up to its last good row, and the
   // session goes on.
-  const std::unique_ptr<PullWriter> failed = takeWriter();
-  endPull(*failed, std::string("writing failed: ") + failed->writeError()->what());
-  pullClosed();
+  std::unique_ptr<PullWriter> failed = takeWriter();
+  std::string reason = std::string("writing failed: ") + failed->writeError()->what();
+  closePull(std::move(failed), std::move(reason));
 }
 
-void LoggerEngine::endPull(PullWriter& writer, const std::optional<std::string>& reason) {
-  writer.close();
-  noteRoom_.reset();  // still kept only when no row came, so there is no note to finish
-  std::optional<std::string> noteFault;
-  if (note_) {
-    noteFault = note_->finish(Clock::now(), writer.rowCount(), reason ? reason : writeFault(writer));
-    note_.reset();
-  }
-  // Only a file that exists is named as saved: a pull whose file could not even be made leaves
-  // the last saved one as it was.
-  const std::optional<std::string> fault = writeFault(writer);
+void LoggerEngine::publishEnd(const PullWriter& writer, const std::optional<std::string>& fault) {
   publish([&](Status& status) {
     status.recording.reset();
     status.recordStarted.reset();
     status.rows = writer.madeFile() ? writer.rowCount() : 0;
-    if (writer.madeFile()) status.lastSaved = writer.url();
+    if (fault) status.recordFault = fault;
+  });
+  if (fault) traceRecordFault(*fault);
+}
+
+void LoggerEngine::closePull(std::unique_ptr<PullWriter> writer, std::optional<std::string> reason) {
+  publishEnd(*writer, writeFault(*writer));
+  noteRooms_.reset();  // still kept only when no row came, so there is no note to finish
+  auto closing = std::make_shared<ClosingPull>(ClosingPull{std::move(writer), std::move(note_), std::move(reason)});
+  closer_.async([engine = shared_from_this(), closing] { engine->finishClosing(*closing); });
+}
+
+void LoggerEngine::finishClosing(ClosingPull& closing) {
+  PullWriter& writer = *closing.writer;
+  const bool faultBefore = writer.writeError().has_value();
+  writer.close();  // waits for the syncs: on a slow stick, seconds
+  const std::optional<std::string> fault = writeFault(writer);
+  std::optional<std::string> noteFault;
+  if (closing.note) {
+    noteFault = closing.note->finish(Clock::now(), writer.rowCount(), closing.reason ? closing.reason : fault);
+    closing.note.reset();
+  }
+  publish([&](Status& status) {
+    status.lastSaved = writer.url();
+    // A pull started meanwhile has cleared the faults and the rows: they are the new one's now.
+    if (writer_) return;
     if (fault) status.recordFault = fault;
     status.noteFault = noteFault;
   });
-  if (fault) traceRecordFault(*fault);
+  if (fault && !faultBefore) traceRecordFault(*fault);
   // The session diary has it from the note already; the trace on screen gets it too.
   if (noteFault && onTrace_) onTrace_(*noteFault);
+  if (!closing.reason) {
+    log("saved " + fileNameOf(writer) + ", " + std::to_string(writer.rowCount()) + " rows" +
+        (fault ? " - " + *fault : ""));
+  }
+  pullClosed();
 }
 
 std::unique_ptr<PullWriter> LoggerEngine::takeWriter() {
   std::lock_guard guard(lock_);
-  closingPull_ = writer_ != nullptr;
+  if (writer_) ++closingPulls_;
   return std::move(writer_);
 }
 
 void LoggerEngine::pullClosed() {
   {
     std::lock_guard guard(lock_);
-    closingPull_ = false;
+    --closingPulls_;
   }
   changed_.notify_all();
 }
@@ -214,8 +243,8 @@ void LoggerEngine::answerStartsWithoutRow() {
 
 void LoggerEngine::abandonStart() {
   const std::unique_ptr<PullWriter> writer = takeWriter();
-  writer->close();
-  noteRoom_.reset();
+  writer->close();  // no sync was asked for: no row reached the file
+  noteRooms_.reset();
   // The file is this recording's own (it is made only where none was): an empty one must not
   // pass for a pull. A note is made only after the first row, so there is none to take back.
   if (writer->madeFile()) {
@@ -332,7 +361,7 @@ LoggerEngine::NoteFacts LoggerEngine::noteFacts(const ECUSession& session) {
   return facts;
 }
 
-ReservedSave LoggerEngine::keepNoteRoom(const std::filesystem::path& csv, Clock::time_point pressed) {
+PullNote::Rooms LoggerEngine::keepNoteRooms(const std::filesystem::path& csv, Clock::time_point pressed) {
   NoteFacts facts = noteFacts(*session_);
   facts.context.recordPressed = pressed;  // the note's own line, though the start is not settled yet
   // The first row comes within a cycle: its time takes as many characters as now.
@@ -341,9 +370,9 @@ ReservedSave LoggerEngine::keepNoteRoom(const std::filesystem::path& csv, Clock:
 
 std::unique_ptr<PullNote> LoggerEngine::makeNote(const PullWriter& writer, const ECUSession& session) {
   NoteFacts facts = noteFacts(session);
-  std::optional<ReservedSave> room = std::exchange(noteRoom_, std::nullopt);
+  std::optional<PullNote::Rooms> rooms = std::exchange(noteRooms_, std::nullopt);
   return std::make_unique<PullNote>(writer.url(), Clock::now(), facts.context, std::move(facts.twinLine),
-                                    std::move(facts.weatherLine), std::move(facts.sanityLine), std::move(room));
+                                    std::move(facts.weatherLine), std::move(facts.sanityLine), std::move(rooms));
 }
 
 }  // namespace vantrel

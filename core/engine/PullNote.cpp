@@ -33,6 +33,10 @@ constexpr double stoichiometricAFR = 14.7;
 /// A feedback-knock reading must fall by more than this below the last one to count as a new event.
 constexpr double knockStep = 0.01;
 
+/// Room kept for the first write beyond its size when no datalog names the map: a datalog's map line
+/// adds its map name and path, which seldom take a few hundred bytes.
+constexpr std::size_t firstWriteMargin = 1024;
+
 /// The room the last write needs after a first write of `firstBytes`.
 std::size_t lastWriteRoom(std::size_t firstBytes) { return 2 * firstBytes + lastWriteMargin; }
 
@@ -144,16 +148,18 @@ std::string PullNote::programLine(std::string_view name, std::string_view versio
   return line + " on " + std::string(system);
 }
 
-ReservedSave PullNote::keepRoom(const fs::path& csv, std::chrono::system_clock::time_point started,
-                               const Context& context, const LineSource& twinLine, const LineSource& weatherLine,
-                               const LineSource& sanityLine) {
+PullNote::Rooms PullNote::keepRoom(const fs::path& csv, std::chrono::system_clock::time_point started,
+                                   const Context& context, const LineSource& twinLine, const LineSource& weatherLine,
+                                   const LineSource& sanityLine) {
   std::size_t timesEnd = 0;
   std::vector<std::string> head = contextLines(csv, started, context, timesEnd);
   // The map is looked up by the first write, off the recording's thread; without a datalog it is
   // this line.
   const std::string text =
       firstWriteText(std::move(head), timesEnd, std::string(noDatalogMap), 0, {twinLine, weatherLine, sanityLine});
-  return ReservedSave(noteFile(csv), lastWriteRoom(text.size()));
+  // The last write's room first: a disk with room for only one gives it to the one that must land.
+  ReservedSave last(noteFile(csv), lastWriteRoom(text.size()));
+  return {ReservedSave(noteFile(csv), text.size() + firstWriteMargin), std::move(last)};
 }
 
 PullNote::PullNote(fs::path csv, std::chrono::system_clock::time_point started)
@@ -161,17 +167,17 @@ PullNote::PullNote(fs::path csv, std::chrono::system_clock::time_point started)
 
 PullNote::PullNote(fs::path csv, std::chrono::system_clock::time_point started, const Context& context,
                    LineSource twinLine, LineSource weatherLine, LineSource sanityLine,
-                   std::optional<ReservedSave> room)
+                   std::optional<Rooms> rooms)
     : file_(noteFile(csv)),
       csv_(std::move(csv)),
       started_(started),
-      sources_{std::move(twinLine), std::move(weatherLine), std::move(sanityLine)},
-      lastWrite_(std::move(room)) {
+      sources_{std::move(twinLine), std::move(weatherLine), std::move(sanityLine)} {
   head_ = contextLines(csv_, started_, context, timesEnd_);
-  if (!lastWrite_) {
-    lastWrite_.emplace(keepRoom(csv_, started_, context, sources_.twin, sources_.weather, sources_.sanity));
-  } else if (lastWrite_->path() != file_) {
-    lastWrite_->redirect(file_);  // kept before the pull moved on to a free name
+  if (!rooms) rooms.emplace(keepRoom(csv_, started_, context, sources_.twin, sources_.weather, sources_.sanity));
+  firstWrite_.emplace(std::move(rooms->firstWrite));
+  lastWrite_.emplace(std::move(rooms->lastWrite));
+  for (ReservedSave* room : {&*firstWrite_, &*lastWrite_}) {
+    if (room->path() != file_) room->redirect(file_);  // kept before the pull moved on to a free name
   }
   queue_.async([this] { firstWrite(); });
 }
@@ -278,13 +284,17 @@ void PullNote::firstWrite() {
   {
     std::lock_guard guard(lock_);
     if (!map_) map_ = map;
-    if (closed_) return;  // finish writes the whole note
+    if (closed_) {
+      firstWrite_.reset();  // finish writes the whole note; its room goes back to the disk
+      return;
+    }
     head = head_;
     timesEnd = timesEnd_;
     daRows = figures_.daRows;
   }
   const std::string text = firstWriteText(std::move(head), timesEnd, map, daRows, sources_);
-  traced(writeFileAtomically(file_, text));
+  traced(firstWrite_->save(text));
+  firstWrite_.reset();
   // A datalog's map line, or line sources grown since the room was kept, may ask for more; when the
   // disk has no more to give, the room stays as it was.
   if (lastWrite_) (void)lastWrite_->grow(lastWriteRoom(text.size()));

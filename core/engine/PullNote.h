@@ -28,11 +28,11 @@ namespace vantrel {
 /// own queue ("pull note") right after it is made, with placeholder end lines, and complete by
 /// `finish`. A program that ends without finishing leaves the first write, whose end lines say so.
 ///
-/// The last write must land although the disk fills up during the recording: room for it is kept
-/// beside the note (`ReservedSave`), twice the first note and 16 KiB more, which the last write fills
-/// and renames. The recording keeps it before the pull's first row (`keepRoom`), so that a pull
-/// starts only where its note can be finished. A last note larger than that is written the ordinary
-/// way.
+/// Both writes must land although the disk fills up during the recording: room for each is kept
+/// beside the note (`ReservedSave`), the first write's own size and 1 KiB more (a datalog's map line),
+/// and for the last twice the first and 16 KiB more, which each write fills and renames. The
+/// recording keeps them before the pull's first row (`keepRoom`), so that a pull starts only where
+/// its note can be written and finished. A note larger than its room is written the ordinary way.
 ///
 /// `add` and `finish` are called by the recording thread; `add` never touches a file and never
 /// waits for a write. A write that fails leaves the previous note as it was and is reported in the
@@ -88,10 +88,19 @@ class PullNote {
   static std::string programLine(std::string_view name, std::string_view version, std::string_view build,
                                  std::string_view revision, std::string_view system);
 
-  /// Keeps the room of the last write of the note of `csv` that `context` and the line sources
-  /// would give at `started`: twice its first write, with the map line it has when no datalog names
-  /// the map, and 16 KiB more. `error()` says why none could be kept.
-  static ReservedSave keepRoom(const std::filesystem::path& csv, std::chrono::system_clock::time_point started,
+  /// The rooms on the disk of a note's two writes.
+  struct Rooms {
+    ReservedSave firstWrite;
+    ReservedSave lastWrite;
+
+    /// Why either room could not be kept; no error when both are.
+    std::error_code error() const { return lastWrite.error() ? lastWrite.error() : firstWrite.error(); }
+  };
+
+  /// Keeps the rooms of the writes of the note of `csv` that `context` and the line sources would
+  /// give at `started`, with the map line it has when no datalog names the map: the first write's
+  /// size and 1 KiB more; twice that first write and 16 KiB more for the last.
+  static Rooms keepRoom(const std::filesystem::path& csv, std::chrono::system_clock::time_point started,
                                const Context& context, const LineSource& twinLine, const LineSource& weatherLine,
                                const LineSource& sanityLine);
 
@@ -99,12 +108,13 @@ class PullNote {
   PullNote(std::filesystem::path csv, std::chrono::system_clock::time_point started);
 
   /// The note of a pull whose first row was written at `started`: its head is made from `context`
-  /// and its first write is queued at once. `room` is the room of its last write (`keepRoom`), kept
-  /// for this pull or for the name it had before it moved on to a free one; without one the note
-  /// keeps its own now. The first write grows the room when the map line made it larger than kept.
+  /// and its first write is queued at once. `rooms` are the rooms of its writes (`keepRoom`), kept
+  /// for this pull or for the name it had before it moved on to a free one; without them the note
+  /// keeps its own now. The first write grows the last one's room when the map line made it larger
+  /// than kept.
   PullNote(std::filesystem::path csv, std::chrono::system_clock::time_point started, const Context& context,
            LineSource twinLine, LineSource weatherLine, LineSource sanityLine,
-           std::optional<ReservedSave> room = std::nullopt);
+           std::optional<Rooms> rooms = std::nullopt);
 
   /// Waits for the writes still queued, so a note dropped unfinished still reaches its file.
   ~PullNote();
@@ -185,7 +195,9 @@ class PullNote {
   bool closed_ = false;
   Figures figures_;
 
-  std::optional<ReservedSave> lastWrite_;  ///< the room of the last write; used on the note's queue only
+  // The rooms of the writes; used on the note's queue only.
+  std::optional<ReservedSave> firstWrite_;
+  std::optional<ReservedSave> lastWrite_;
 
   SerialQueue queue_{"pull note"};
 };

@@ -9,7 +9,6 @@
 
 #include "gps/GpsKeys.h"
 #include "platform/AppInfo.h"
-#include "platform/AtomicFile.h"
 #include "platform/DataFolder.h"
 #include "platform/FileBytes.h"
 #include "platform/LocalTime.h"
@@ -182,6 +181,7 @@ PullWriter::PullWriter(const fs::path& folder, const std::vector<Channel>& chann
     : PullWriter(allKeys(channels), channels, folder, date, simulated, start, std::move(clock)) {}
 
 void PullWriter::append(const ChannelValues& values, bool replyOK, double time) {
+  takeSyncError();
   if (writeError_) return;  // the writing has stopped for good
   std::string& line = pending_;
   line += NumberText::fixed(time - start_, 3);
@@ -215,9 +215,11 @@ void PullWriter::flush() {
   if (making && makeFile()) madeFile_ = true;
   if (!writeError_ && fileBytes_ == 0) write(headerLine_);
   if (!writeError_ && write(pending_)) rowCount_ += rows_;
-  if (!writeError_) syncFile(making);
   if (making && madeFile_ && !writeError_) {
-    if (const std::error_code error = syncFolder(url_.parent_path())) keep(Error(error.message()));
+    sync_.request(handle_.get(), url_.parent_path());  // the new name must survive a power cut too
+    syncAskedAt_ = clock_();
+  } else if (!writeError_) {
+    syncFile(false);
   }
   pending_.clear();
   rows_ = 0;
@@ -242,12 +244,13 @@ bool PullWriter::makeFile() {
 
 void PullWriter::syncFile(bool due) {
   const double now = clock_();
-  if (!due && now - syncedAt_ < secondsBetweenSyncs) return;
-  if (::fsync(handle_.get()) != 0) {
-    keep(Error(std::generic_category().message(errno)));
-    return;
-  }
-  syncedAt_ = now;
+  if (!due && now - syncAskedAt_ < secondsBetweenSyncs) return;
+  sync_.request(handle_.get());
+  syncAskedAt_ = now;
+}
+
+void PullWriter::takeSyncError() {
+  if (const std::optional<std::error_code> failure = sync_.error()) keep(Error(failure->message()));
 }
 
 bool PullWriter::write(std::string_view bytes) {
@@ -264,7 +267,9 @@ bool PullWriter::write(std::string_view bytes) {
 
 void PullWriter::close() {
   flush();
-  if (handle_ && !writeError_) syncFile(true);
+  sync_.drain();  // the handle stays open for the syncs under way
+  takeSyncError();
+  if (handle_ && !writeError_ && ::fsync(handle_.get()) != 0) keep(Error(std::generic_category().message(errno)));
   handle_.close();
 }
 

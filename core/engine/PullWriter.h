@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/BackgroundSync.h"
 #include "platform/Error.h"
 #include "platform/FileHandle.h"
 #include "platform/Uptime.h"
@@ -28,11 +29,13 @@ namespace vantrel {
 /// Name and layout are fixed when the writer is made; the file is made, never over an existing
 /// one, with the first row, so a recording without rows leaves no file. When another file took
 /// the name meanwhile, the next free numbered name is used. Each row reaches the kernel before
-/// `append` returns: a crash of the program loses at most the row being written. The file reaches
-/// the disk with its first row (the folder too, so the new name survives a power cut), then at
-/// most every 2 s and at `close`: a power cut loses at most the last 2 s. The first error,
-/// writing or syncing, stops the writing for good and is kept in `writeError`. Used by one thread
-/// at a time.
+/// `append` returns: a crash of the program loses at most the row being written. The file is synced
+/// to the disk with its first row (the folder too, so the new name survives a power cut), then at
+/// most every 2 s and at `close`: a power cut loses at most the last 2 s, and the time of a sync
+/// still under way. Those syncs run on a thread of their own ("pull sync"), so `append` never waits
+/// for the disk; only `close` does. The first error, writing or syncing, stops the writing for good
+/// and is kept in `writeError` (a failed sync from the next `append` on). Used by one thread at a
+/// time.
 class PullWriter {
  public:
   /// The title of the last column.
@@ -95,14 +98,15 @@ class PullWriter {
   bool isStarted() const { return madeFile_ || writeError_.has_value(); }
 
   /// Formats one row of the sample's values, reply flag and time, and writes it at once (the
-  /// first row after the header). Never fails: after a write error the row is dropped.
+  /// first row after the header). Never fails and never waits for the disk: after a write error,
+  /// or once a sync has failed, the row is dropped.
   void append(const ChannelValues& values, bool replyOK, double time);
 
   /// Writes the rows in hand, making the file with its header first when there is none.
   void flush();
 
-  /// Flushes, syncs the file to the disk (a failure is kept as a write error), then closes it; an
-  /// error on closing is ignored.
+  /// Flushes, waits for the syncs under way, syncs the file to the disk (a failure is kept as a
+  /// write error), then closes it; an error on closing is ignored. This waits for the disk.
   void close();
 
  private:
@@ -120,8 +124,10 @@ class PullWriter {
   bool makeFile();
   /// Writes `bytes` to the open file in one go; false, with the error kept, when that fails.
   bool write(std::string_view bytes);
-  /// Syncs the open file to the disk when `due`, or 2 s after the last sync; a failure is kept.
+  /// Asks for a sync of the open file when `due`, or 2 s after the last one was asked for.
   void syncFile(bool due);
+  /// Keeps the failure of a sync that ran meanwhile as the write error.
+  void takeSyncError();
   void keep(Error error);
 
   std::filesystem::path url_;
@@ -140,7 +146,8 @@ class PullWriter {
   std::size_t fileBytes_ = 0;  ///< bytes written to the file: the length of its whole lines
   std::optional<Error> writeError_;
   UptimeClock clock_;
-  double syncedAt_ = 0;  ///< uptime of the last sync to the disk
+  double syncAskedAt_ = 0;  ///< uptime of the last sync asked for
+  BackgroundSync sync_{"pull sync"};  ///< last: its syncs use the handle above
 };
 
 }  // namespace vantrel

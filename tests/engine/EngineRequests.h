@@ -87,12 +87,15 @@ class HeldCycle {
 using RecordAnswers = Answers<LoggerEngine::RecordResult>;
 using VerifyAnswers = Answers<LoggerEngine::VerifyResult>;
 
-/// The one outcome of a record request, waited for; an error "no answer" when none came.
+/// The one outcome of a record request, waited for; an error "no answer" when none came. A stop's
+/// outcome is given once the pull it ended is closed too, so that its file, its note and the status
+/// are final.
 inline LoggerEngine::RecordResult recorded(LoggerEngine& engine, bool on) {
   RecordAnswers answers;
   engine.setRecord(on, answers.completion());
   const std::vector<LoggerEngine::RecordResult> results = answers.wait();
   if (results.size() != 1) return {.file = std::nullopt, .error = Error("no answer")};
+  if (!on && !engine.waitForPull(20)) return {.file = std::nullopt, .error = Error("the pull was not closed")};
   return results.front();
 }
 

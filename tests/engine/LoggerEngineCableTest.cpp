@@ -268,11 +268,11 @@ TEST_F(CableSession, RecordingIsKeptInTheDiaryAndAStartWithoutARowSavesNothing) 
   const LoggerEngine::RecordResult second = test::recorded(*engine, true);
   ASSERT_TRUE(second.file);
   EXPECT_NE(second.file, first.file);
-  // The room of the note's last write is kept from the start, before any row.
+  // The rooms of the note's two writes are kept from the start, before any row.
   const fs::path pulls = first.file->parent_path();
   const std::vector<std::string> names = test::namesIn(pulls);
   EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& name) { return SaveTemporary::isName(name); }),
-            1);
+            2);
   EXPECT_EQ(test::recorded(*engine, false).file, std::nullopt);
   EXPECT_EQ(test::namesIn(pulls), (std::vector<std::string>{first.file->filename().string(),
                                                              PullNote::noteFile(*first.file).filename().string()}));

@@ -227,6 +227,7 @@ TEST_F(Recording, AWriteFailureEndsThePullButNotTheSession) {
     file = *start.file;
     ASSERT_TRUE(test::eventually([&] { return engine->status().recordFault.has_value(); }, 20));
   }
+  ASSERT_TRUE(engine->waitForPull(20));
   const LoggerEngine::Status status = engine->status();
   EXPECT_EQ(status.recordFault, "writing " + file.filename().string() + " failed: File too large");
   // The trace tells the fault once, as the footer words it.
@@ -270,10 +271,11 @@ TEST_F(Recording, AFailedSyncToTheDiskEndsThePullAsAFailedWrite) {
   const fs::path file = *start.file;
   ASSERT_TRUE(rowsWritten(*engine, 10));
   {
-    // The pull is synced at most 2 s after this, from the logger thread.
+    // The pull is synced at most 2 s after this, on a thread of its own; the next row finds out.
     test::UnsyncableDescriptor failingDisk(file);
     ASSERT_TRUE(test::eventually([&] { return engine->status().recordFault.has_value(); }, 20));
     ASSERT_TRUE(test::eventually([&] { return !engine->isRecording(); }));
+    ASSERT_TRUE(engine->waitForPull(20));
   }
   const LoggerEngine::Status status = engine->status();
   EXPECT_EQ(status.recordFault, "writing " + file.filename().string() + " failed: Invalid argument");
@@ -378,7 +380,7 @@ class RecordingOnAFullDisk : public Recording {
     EXPECT_TRUE(start.file);
     const auto ended = [&] {
       const LoggerEngine::Status status = engine.status();
-      return !status.recording && status.recordFault;
+      return !status.recording && status.recordFault && engine.waitForPull(0);
     };
     if (!start.file || !test::eventually(ended, 60)) return std::nullopt;
     const fs::path file = *start.file;
@@ -456,6 +458,7 @@ TEST_F(Recording, APullStoppedByAFullDiskHasAFinishedNote) {
   ASSERT_TRUE(start.file);
   const fs::path file = *start.file;
   ASSERT_TRUE(test::eventually([&] { return engine->status().recordFault.has_value(); }, 60));
+  ASSERT_TRUE(engine->waitForPull(20));
   limit.reset();
 
   const LoggerEngine::Status status = engine->status();
@@ -531,6 +534,35 @@ TEST_F(Recording, WaitingForThePullAfterAStopLastsUntilItsNoteIsFinished) {
   EXPECT_NE(note.find("\r\nended: "), std::string::npos) << note;
   EXPECT_EQ(note.find("ended: not yet"), std::string::npos) << note;
   EXPECT_TRUE(engine->wait(10));
+}
+
+// A slow stick or card: every sync takes a second. The logger thread writes each row and goes on;
+// the pull's syncs, its closing and its note's saves wait for the disk on threads of their own.
+TEST_F(Recording, ASlowDiskNeverHoldsUpTheLoggerThread) {
+  const auto engine = live();
+  const test::SlowSync slowDisk(1);
+  const Result start = recorded(*engine, true);
+  ASSERT_TRUE(start.ok());
+  ASSERT_TRUE(start.file);  // answered with its file, its first sync still under way
+  ASSERT_TRUE(rowsWritten(*engine, 60));
+  const Result stop = recorded(*engine, false);
+  ASSERT_TRUE(stop.ok());
+  EXPECT_EQ(stop.file, start.file);
+
+  const std::vector<std::string> threads = slowDisk.threads();
+  std::string named;
+  for (const std::string& thread : threads) named += thread + "; ";
+  EXPECT_EQ(std::count(threads.begin(), threads.end(), "logger"), 0) << named;
+  EXPECT_GE(std::count(threads.begin(), threads.end(), "pull sync"), 2) << named;  // the first row's
+  EXPECT_GE(std::count(threads.begin(), threads.end(), "pull closing"), 1) << named;  // the last one
+  const LoggerEngine::Status saved = engine->status();
+  EXPECT_EQ(saved.lastSaved, start.file);
+  EXPECT_EQ(saved.recordFault, std::nullopt);
+  EXPECT_EQ(saved.noteFault, std::nullopt);
+  const std::vector<std::string> lines = test::lines(readFileBytes(*start.file).value_or(""));
+  EXPECT_EQ(saved.rows, static_cast<long>(lines.size()) - 1);
+  const std::string note = PullNote::read(*start.file).value_or("");
+  EXPECT_NE(note.find("\r\nrows: " + std::to_string(saved.rows) + "\r\n"), std::string::npos) << note;
 }
 
 TEST_F(Recording, AutoRecordDoesNotStartInASimulatedSession) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <thread>
@@ -553,20 +554,28 @@ TEST_F(PullNoteFile, TheRoomOfTheLastWriteIsKeptBesideTheNoteTillTheNoteIsFinish
   }
 }
 
-// A recording keeps the room before its first row, when there is no note yet; the note then writes
-// its last lines into that room.
-TEST_F(PullNoteFile, ARoomKeptBeforeTheFirstRowIsTheOneTheNoteFills) {
-  std::optional<ReservedSave> room = PullNote::keepRoom(csv(), started, bareContext(), {}, {}, {});
-  ASSERT_FALSE(room->error());
+// A recording keeps the rooms before its first row, when there is no note yet; the note then
+// writes its first lines into the one and its last lines into the other.
+TEST_F(PullNoteFile, TheRoomsKeptBeforeTheFirstRowAreTheOnesTheNoteFills) {
+  std::optional<PullNote::Rooms> rooms = PullNote::keepRoom(csv(), started, bareContext(), {}, {}, {});
+  ASSERT_FALSE(rooms->error());
   const std::vector<fs::path> kept = roomsIn(folder_.path());
-  ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(test::namesIn(folder_.path()), std::vector<std::string>{kept.front().filename().string()});
-  const auto keptSize = fs::file_size(kept.front());
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(test::namesIn(folder_.path()).size(), 2u);  // the rooms and nothing else
+  std::map<fs::path, std::uintmax_t> keptSizes;
+  for (const fs::path& room : kept) keptSizes[room] = fs::file_size(room);
   {
-    PullNote note(csv(), started, bareContext(), {}, {}, {}, std::move(room));
+    PullNote note(csv(), started, bareContext(), {}, {}, {}, std::move(rooms));
     ASSERT_TRUE(test::eventually([&] { return roomOfTwiceTheFirstNote(csv()); }));
-    EXPECT_EQ(roomsIn(folder_.path()), kept);  // the same room, as large as kept
-    EXPECT_EQ(fs::file_size(kept.front()), keptSize);
+    // The first write went into the smaller room, the first note's size and 1 KiB more; the other
+    // room is the same, as large as kept.
+    const std::uintmax_t first = fs::file_size(PullNote::noteFile(csv()));
+    const std::vector<fs::path> left = roomsIn(folder_.path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(keptSizes[left.front()], 2 * first + 16 * 1024);
+    keptSizes.erase(left.front());
+    ASSERT_EQ(keptSizes.size(), 1u);
+    EXPECT_EQ(keptSizes.begin()->second, first + 1024);
     note.finish(ended, 3, std::nullopt);
   }
   EXPECT_EQ(test::namesIn(folder_.path()), (std::vector<std::string>{"pull-20240612-184501.note.txt"}));
@@ -613,15 +622,19 @@ TEST_F(PullNoteFile, TheLastNoteLandsOnADiskThatFilledDuringTheRecording) {
 }
 
 // The pull moves on to a free name when another file took its own between the start and the first
-// row: the room kept for the old name serves the note of the new one, on a disk filled meanwhile.
-TEST_F(PullNoteFile, ARoomKeptBeforeThePullMovedOnToAFreeNameServesTheNoteOfThatName) {
+// row: the rooms kept for the old name serve the note of the new one, on a disk filled meanwhile.
+// Both of its writes land.
+TEST_F(PullNoteFile, TheRoomsKeptBeforeThePullMovedOnToAFreeNameServeTheNoteOfThatName) {
   const test::ScopedTmpfs disk(300 * 1024);
   if (!disk.mounted()) GTEST_SKIP() << disk.why();
-  std::optional<ReservedSave> room = PullNote::keepRoom(disk / pullName, started, bareContext(), {}, {}, {});
-  ASSERT_FALSE(room->error());
+  std::optional<PullNote::Rooms> rooms = PullNote::keepRoom(disk / pullName, started, bareContext(), {}, {}, {});
+  ASSERT_FALSE(rooms->error());
   const fs::path moved = disk / "pull-20240612-184501-2.csv";
   disk.fillUp(moved.filename());
-  PullNote note(moved, started, bareContext(), {}, {}, {}, std::move(room));
+  ASSERT_TRUE(writeFileAtomically(disk / "probe.txt", std::string(8192, 'p')));  // the disk is full
+  PullNote note(moved, started, bareContext(), {}, {}, {}, std::move(rooms));
+  ASSERT_TRUE(test::eventually([&] { return fs::exists(PullNote::noteFile(moved)); }));
+  EXPECT_EQ(lineStarting(noteLines(readFileBytes(PullNote::noteFile(moved)).value_or("")), "rows: "), placeholderRows);
   note.add({{"rpm", 6500}}, true, 100);
   EXPECT_EQ(note.finish(ended, 1, "writing failed: No space left on device"), std::nullopt);
   EXPECT_EQ(lineStarting(noteLines(readFileBytes(PullNote::noteFile(moved)).value_or("")), "rows: "), "rows: 1");

@@ -12,8 +12,10 @@
 #include "support/Eventually.h"
 #include "support/KilledChild.h"
 #include "support/ManualClock.h"
+#include "support/ProcessThreads.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/ScopedTimeZone.h"
+#include "support/SlowSync.h"
 #include "support/TempFolder.h"
 #include "support/UnsyncableDescriptor.h"
 
@@ -241,8 +243,10 @@ TEST_F(PullFile, ReachesTheDiskWithItsFirstRowThenEveryTwoSecondsAndAtItsEnd) {
     SCOPED_TRACE(failing == Failing::aRowTwoSecondsOn ? "a row 2 s on" : "the close");
     const test::TempFolder folder;
     test::ManualClock clock;
+    const test::SlowSync syncs(0);
     PullWriter pull({"afr"}, {}, folder.path(), mayFirst, false, 0, clock.clock());
-    pull.append({}, true, 1);  // the first row: made and synced
+    pull.append({}, true, 1);  // the first row: the file and its folder are synced
+    ASSERT_TRUE(test::eventually([&] { return syncs.finished() == 2; }));
     ASSERT_FALSE(pull.writeError());
     {
       test::UnsyncableDescriptor failingDisk(pull.url());
@@ -251,9 +255,11 @@ TEST_F(PullFile, ReachesTheDiskWithItsFirstRowThenEveryTwoSecondsAndAtItsEnd) {
       EXPECT_FALSE(pull.writeError());
       if (failing == Failing::aRowTwoSecondsOn) {
         clock.advance(0.001);
-        pull.append({}, true, 3);  // 2 s since it: synced, and that fails
+        pull.append({}, true, 3);  // 2 s since it: a sync is asked for, and fails
+        EXPECT_FALSE(pull.writeError());  // the row did not wait for it
+        ASSERT_TRUE(test::eventually([&] { return syncs.finished() == 3; }));
+        pull.append({}, true, 4);  // the failure is found, and nothing more is written
         ASSERT_TRUE(pull.writeError());
-        pull.append({}, true, 4);  // nothing more after the fault
         EXPECT_EQ(pull.rowCount(), 3);
       }
       pull.close();
@@ -261,6 +267,12 @@ TEST_F(PullFile, ReachesTheDiskWithItsFirstRowThenEveryTwoSecondsAndAtItsEnd) {
     ASSERT_TRUE(pull.writeError());
     EXPECT_EQ(std::string(pull.writeError()->what()), "Invalid argument");
     EXPECT_TRUE(pull.madeFile());
+    // The rows' syncs ran off the writing thread; only the close waited for one. A row under 2 s
+    // after a sync asked for none.
+    const std::vector<std::string> rows(2 + (failing == Failing::aRowTwoSecondsOn ? 1 : 0), "pull sync");
+    std::vector<std::string> expected = rows;
+    if (failing == Failing::theClose) expected.push_back(test::currentThreadName());
+    EXPECT_EQ(syncs.threads(), expected);
   }
 }
 
