@@ -74,7 +74,7 @@ class LogViewer final : public QWidget {
   /// SHOW CHART or HIDE CHART, first in the bar while the room is short; null until a readable
   /// file has loaded.
   BigButton* foldButton() const { return foldButton_; }
-  /// The bar of the three actions, and whether it stands beside the title rather than at the foot.
+  /// The bar of the actions, and whether it stands beside the title rather than at the foot.
   QWidget& actionBar() const { return *bar_; }
   bool barBeside() const { return barBeside_; }
 
