@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include <QEnterEvent>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -119,6 +122,26 @@ TEST(BigButton, ClickRunsTheActionOnlyWhileEnabled) {
   QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(60, 20));
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(button.focusPolicy(), Qt::NoFocus);
+}
+
+TEST(BigButton, AnActionMayGiveItsButtonNewFields) {
+  std::vector<std::string> ran;
+  BigButton::Fields second = fixed({});
+  second.caption = QStringLiteral("SECOND");
+  second.action = [&ran] { ran.emplace_back("second"); };
+  BigButton::Fields first = fixed({});
+  BigButton* button = nullptr;
+  // What the action holds goes with the fields it replaces, while the action still runs.
+  first.action = [&ran, &button, second, keep = std::string(64, 'x')] {
+    button->setFields(second);
+    ran.push_back("first " + keep.substr(0, 1));
+  };
+  BigButton made(first);
+  button = &made;
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(2, 2));
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(2, 2));
+  EXPECT_EQ(ran, (std::vector<std::string>{"first x", "second"}));
+  EXPECT_EQ(button->text(), "SECOND");
 }
 
 TEST(BigButton, WithoutAWidthItFillsTheRow) {

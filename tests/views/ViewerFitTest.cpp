@@ -10,7 +10,10 @@
 #include <QScrollBar>
 
 #include "platform/NumberText.h"
+#include "support/app/ImageProbe.h"
 #include "support/app/Screenshot.h"
+#include "support/app/Shades.h"
+#include "support/TempFolder.h"
 #include "support/app/WindowTest.h"
 #include "views/listen/ListenRecordingViewer.h"
 #include "views/logs/ChartAndGrid.h"
@@ -46,8 +49,12 @@ struct WindowSize {
   QSize window;
   const char* name;
 };
-constexpr WindowSize windowSizes[] = {
-    {{1100, 719}, "1100x719"}, {{1280, 800}, "1280x800"}, {{1366, 768}, "1366x768"}, {{1920, 1080}, "1920x1080"}};
+// The window's least size with its menu bar, a laptop's screen less its panel, and full HD.
+constexpr WindowSize windowSizes[] = {{{1100, 719}, "1100x719"},
+                                      {{1366, 740}, "1366x740"},
+                                      {{1280, 800}, "1280x800"},
+                                      {{1366, 768}, "1366x768"},
+                                      {{1920, 1080}, "1920x1080"}};
 
 QRect in(const QWidget& widget, const QWidget& ancestor) {
   return QRect(widget.mapTo(&ancestor, QPoint(0, 0)), widget.size());
@@ -67,11 +74,24 @@ struct Part {
   QRect frame;
 };
 
+// The whole lines a grab of `viewer` shows in its grid, read from the picture: 26-high bands
+// down the time column's leading edge, alternating the panel and the background colour.
+int wholeRowsIn(const QImage& image, const QWidget& viewer) {
+  const QWidget& lines = *viewer.findChild<DataGrid*>()->table().viewport();
+  const QRect frame = in(lines, viewer);
+  return stripedBands(image, frame.left() + 2, frame.top(), frame.bottom(), Shade::panel, Shade::bg, 26);
+}
+
 // The parts of a loaded viewer of `room` (its own rectangle): none covers another, the buttons lie
-// whole inside the room and a click at each one's centre reaches it, the chart keeps 300 (`own`)
-// unless the grid would show fewer than three whole rows, and gives way to no less than 120.
-void checkViewer(QWidget& viewer, const std::vector<Part>& parts, const std::vector<QWidget*>& buttons, int own,
+// whole inside the room and a click at each one's centre reaches it. The chart, when it shows,
+// keeps 300 (`own`) unless the grid would show fewer than five whole rows, and gives way to no
+// less than 120; the grid shows fewer only once the chart is down to that floor. A folded chart
+// leaves the grid its place; the caller lists the fold button among the buttons.
+void checkViewer(QWidget& viewer, std::vector<Part> parts, const std::vector<QWidget*>& buttons, int own,
                  const std::string& at) {
+  const ChartAndGrid& stack = *viewer.findChild<ChartAndGrid*>();
+  const TraceChart& chart = stack.chart();
+  if (chart.isVisible()) parts.push_back({"chart", in(chart, viewer)});
   const QRect room = viewer.rect();
   for (std::size_t i = 0; i < parts.size(); ++i) {
     EXPECT_TRUE(room.contains(parts[i].frame)) << at << ": " << parts[i].name << " leaves the room";
@@ -85,18 +105,22 @@ void checkViewer(QWidget& viewer, const std::vector<Part>& parts, const std::vec
     EXPECT_TRUE(room.contains(frame)) << at << ": " << button->objectName().toStdString();
     EXPECT_EQ(viewer.childAt(frame.center()), button) << at;
   }
-  const int chart = parts[0].frame.height();
-  const DataGrid& grid = *viewer.findChild<DataGrid*>();
-  const int rows = grid.table().viewport()->height() / 26;
-  EXPECT_LE(chart, own) << at;
-  EXPECT_GE(chart, 120) << at;
+  const int rows = stack.grid().table().viewport()->height() / 26;
+  if (!chart.isVisible()) {
+    // Folded: the grid has the chart's place too.
+    EXPECT_TRUE(stack.chartFolded()) << at;
+    EXPECT_EQ(in(stack.grid(), viewer).top(), in(stack, viewer).top()) << at;
+    return;
+  }
+  EXPECT_LE(chart.height(), own) << at;
+  EXPECT_GE(chart.height(), 120) << at;
   // The chart is short only while the grid has no more than its few rows, and the grid shows fewer
   // only once the chart is down to its floor.
-  if (chart < own) {
-    EXPECT_LE(rows, 3) << at << ", chart " << chart;
+  if (chart.height() < own) {
+    EXPECT_LE(rows, 5) << at << ", chart " << chart.height();
   }
-  if (rows < 3) {
-    EXPECT_EQ(chart, 120) << at << ", rows " << rows;
+  if (rows < 5) {
+    EXPECT_EQ(chart.height(), 120) << at << ", rows " << rows;
   }
 }
 
@@ -132,32 +156,74 @@ TEST_F(ViewerFit, ThePullViewerStacksItsPartsApartInTheRoomTheWindowGivesIt) {
       // The viewer has the whole room between the status strip and the footer.
       EXPECT_EQ(inWindow(viewer).top(), inWindow(root.statusStrip()).bottom() + 1) << at;
       EXPECT_EQ(inWindow(viewer).bottom(), inWindow(root.footer()).top() - 1) << at;
-      const QRect buttons = in(viewer.replayButton(), viewer).united(in(viewer.closeButton(), viewer));
+      QRect buttons = in(viewer.replayButton(), viewer).united(in(viewer.closeButton(), viewer));
+      std::vector<QWidget*> clickable{&viewer.replayButton(), &viewer.openWithButton(), &viewer.closeButton()};
+      if (viewer.foldButton()->isVisible()) {
+        buttons = buttons.united(in(*viewer.foldButton(), viewer));
+        clickable.push_back(viewer.foldButton());
+      }
       checkViewer(viewer,
-                  {{"chart", in(*viewer.chart(), viewer)},
-                   {"grid", in(*viewer.grid(), viewer)},
+                  {{"grid", in(*viewer.grid(), viewer)},
                    {"summary", in(viewer.summaryLine(), viewer)},
                    {"action row", buttons}},
-                  {&viewer.replayButton(), &viewer.openWithButton(), &viewer.closeButton()}, 300, at);
+                  clickable, 300, at);
+      // With the cheat sheet shut, every size shows at least five whole rows.
+      if (!help) {
+        EXPECT_GE(wholeRowsIn(viewer.grab().toImage(), viewer), 5) << at;
+      }
       saveScreenshot(image, QString::fromUtf8(size.name) + (help ? "_help" : ""));
     }
   }
   suite().setShowHelp(false);
 
-  // A full-HD window has the room for the whole chart and more than a few rows, with the bar at
-  // the foot; a laptop's keeps three rows under a shorter chart, the bar beside the title.
-  grabAt(windowSizes[3].window);
+  // A full-HD window keeps the whole chart and shows more than five rows under it, with no fold.
+  grabAt(windowSizes[4].window);
   settle();
   EXPECT_EQ(viewer.chart()->height(), 300);
-  EXPECT_GE(viewer.grid()->table().viewport()->height() / 26, 3);
-  EXPECT_FALSE(viewer.barBeside());
-  EXPECT_GT(in(viewer.actionBar(), viewer).top(), in(*viewer.grid(), viewer).bottom());
-  grabAt(windowSizes[1].window);
-  settle();
-  EXPECT_TRUE(viewer.barBeside());
-  EXPECT_LT(in(viewer.actionBar(), viewer).bottom(), in(*viewer.chart(), viewer).top());
-  EXPECT_GE(viewer.chart()->height(), 120);
-  EXPECT_GE(viewer.grid()->table().viewport()->height() / 26, 3);
+  EXPECT_TRUE(viewer.chart()->isVisible());
+  EXPECT_GE(wholeRowsIn(viewer.grab().toImage(), viewer), 5);
+  EXPECT_FALSE(viewer.foldButton()->isVisible());
+}
+
+// At the window's least size and on a laptop's screen the chart folds behind SHOW CHART and the
+// grid shows at least five whole rows; the button brings the chart back whole, and HIDE CHART
+// folds it again.
+TEST_F(ViewerFit, OnALaptopScreenThePullViewerFoldsItsChartForFiveWholeRows) {
+  models_->log.setPanel({.kind = AppModel::Panel::Kind::logView, .pull = pull_});
+  grabAt(windowSizes[0].window);
+  auto& root = dynamic_cast<LogRootView&>(shell().content());
+  auto& viewer = dynamic_cast<LogViewer&>(root.content());
+  ASSERT_TRUE(pumpUntil([&] {
+    QCoreApplication::processEvents();
+    return viewer.loaded();
+  }));
+  for (const WindowSize& size : {windowSizes[0], windowSizes[1]}) {
+    grabAt(size.window);
+    settle();
+    const std::string at = size.name;
+    EXPECT_FALSE(viewer.chart()->isVisible()) << at;
+    BigButton& fold = *viewer.foldButton();
+    EXPECT_TRUE(fold.isVisible()) << at;
+    EXPECT_EQ(fold.text(), "SHOW CHART") << at;
+    EXPECT_TRUE(viewer.rect().contains(in(fold, viewer))) << at;
+    const QImage folded = viewer.grab().toImage();
+    saveScreenshot(folded, QString::fromUtf8(size.name) + "_folded");
+    EXPECT_GE(wholeRowsIn(folded, viewer), 5) << at;
+
+    QTest::mouseClick(&fold, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(viewer.chart()->isVisible()) << at;
+    EXPECT_GE(viewer.chart()->height(), 120) << at;
+    EXPECT_LT(in(*viewer.chart(), viewer).bottom(), in(*viewer.grid(), viewer).top()) << at;
+    EXPECT_EQ(fold.text(), "HIDE CHART") << at;
+    EXPECT_TRUE(fold.isVisible()) << at;
+    saveScreenshot(viewer.grab().toImage(), QString::fromUtf8(size.name) + "_chart");
+
+    QTest::mouseClick(&fold, Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(viewer.chart()->isVisible()) << at;
+    EXPECT_EQ(fold.text(), "SHOW CHART") << at;
+  }
 }
 
 // The LISTEN recording viewer, a sheet of its own: at its least size and at each window's size.
@@ -179,12 +245,63 @@ TEST_F(ViewerFit, TheListenRecordingViewerStacksItsPartsApartAtEverySize) {
     settle();
     EXPECT_EQ(viewer.size(), size.expandedTo(QSize(1000, 640))) << name;
     checkViewer(viewer,
-                {{"chart", in(*viewer.chart(), viewer)},
-                 {"grid", in(*viewer.grid(), viewer)},
+                {{"grid", in(*viewer.grid(), viewer)},
                  {"title", in(viewer.title(), viewer)},
                  {"close row", in(viewer.closeButton(), viewer)}},
                 {&viewer.closeButton()}, 280, name);
-    saveScreenshot(viewer.grab().toImage(), QString::fromStdString(name));
+    const QImage image = viewer.grab().toImage();
+    // Without a fold button its chart gives way instead, and never takes the grid's five rows.
+    EXPECT_GE(wholeRowsIn(image, viewer), 5) << name;
+    saveScreenshot(image, QString::fromStdString(name));
+  }
+}
+
+// A stack 1000 wide: a pull of a time and an engine speed needs no sideways scroll bar, so the
+// header and five rows take 96 + 5 x 26 = 226, and the chart at its floor over them 120 + 10 + 226.
+TEST(ChartAndGrid, FoldsItsChartOnlyWithAFoldButtonAndOnlyWhereFiveRowsWouldNotFit) {
+  TempFolder folder;
+  const std::filesystem::path url = folder.write("pull.csv", "Time (sec),RPM (rpm)\n0,1000\n0.04,1100\n");
+  auto file = std::make_shared<const PullFile>(*PullFile::load(url));
+  const struct {
+    int height;
+    bool button;
+    bool folded;
+    int chart;  // when shown
+  } cases[] = {
+      {355, true, true, 0},      // a pixel short: folded, the grid from the top
+      {355, false, false, 120},  // without the button the chart stays at its floor
+      {356, true, false, 120},   // room for the chart at its floor over five rows
+      {700, true, false, 300},
+  };
+  for (const auto& c : cases) {
+    const std::string at = std::to_string(c.height) + (c.button ? " with the button" : "");
+    QWidget container;
+    auto* stack = new ChartAndGrid(file, 300, &container);
+    BigButton* fold = c.button ? &stack->foldButton(160, 52) : nullptr;
+    if (fold) fold->setParent(&container);
+    container.show();
+    stack->resize(1000, c.height);
+    EXPECT_EQ(stack->chartFolded(), c.folded) << at;
+    EXPECT_EQ(stack->chart().isVisible(), !c.folded) << at;
+    if (c.folded) {
+      EXPECT_EQ(stack->grid().geometry(), QRect(0, 0, 1000, c.height)) << at;
+    } else {
+      EXPECT_EQ(stack->chart().height(), c.chart) << at;
+      EXPECT_EQ(stack->grid().geometry(), QRect(0, c.chart + 10, 1000, c.height - c.chart - 10)) << at;
+    }
+    if (!fold) continue;
+    EXPECT_EQ(fold->isVisible(), c.height < 356) << at;
+    if (!c.folded) continue;
+    EXPECT_EQ(fold->text(), "SHOW CHART") << at;
+    fold->click();
+    EXPECT_FALSE(stack->chartFolded()) << at;
+    EXPECT_EQ(stack->chart().height(), 120) << at;
+    EXPECT_EQ(fold->text(), "HIDE CHART") << at;
+    // The chart asked for stays while the room changes, until HIDE CHART.
+    stack->resize(1000, c.height - 40);
+    EXPECT_TRUE(stack->chart().isVisible()) << at;
+    fold->click();
+    EXPECT_TRUE(stack->chartFolded()) << at;
   }
 }
 

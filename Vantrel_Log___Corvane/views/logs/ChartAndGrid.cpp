@@ -10,6 +10,7 @@
 
 #include "views/logs/DataGrid.h"
 #include "views/logs/TraceChart.h"
+#include "views/widgets/BigButton.h"
 
 namespace vantrel {
 
@@ -35,6 +36,29 @@ int ChartAndGrid::gridHeightFor(int rows) const {
   return height;
 }
 
+BigButton& ChartAndGrid::foldButton(double width, double height) {
+  if (!foldButton_) {
+    // The button lives in the container's row, which may outlast the stack by a moment.
+    foldButton_ = new BigButton({.width = width, .height = height, .size = 12, .action = [stack = QPointer(this)] {
+                                   if (stack) stack->toggleChart();
+                                 }},
+                                this);
+    layOut();
+  }
+  return *foldButton_;
+}
+
+void ChartAndGrid::toggleChart() {
+  chartWanted_ = !chartWanted_;
+  layOut();
+}
+
+bool ChartAndGrid::cramped() const {
+  return height() < std::min(chartFloor, ownChartHeight_) + gap + gridHeightFor(fewRows);
+}
+
+bool ChartAndGrid::chartFolded() const { return foldButton_ && !chartWanted_ && cramped(); }
+
 QSize ChartAndGrid::sizeHint() const { return {0, ownChartHeight_ + gap + gridHeightFor(fewRows)}; }
 
 QSize ChartAndGrid::minimumSizeHint() const { return {0, std::min(chartFloor, ownChartHeight_) + gap}; }
@@ -45,10 +69,21 @@ void ChartAndGrid::resizeEvent(QResizeEvent* event) {
 }
 
 void ChartAndGrid::layOut() {
-  const int chart = chartHeightIn(height(), ownChartHeight_, gridHeightFor(fewRows));
+  const bool folded = chartFolded();
+  const int chart = folded ? 0 : chartHeightIn(height(), ownChartHeight_, gridHeightFor(fewRows));
+  chart_->setVisible(!folded);
   chart_->setGeometry(0, 0, width(), chart);
-  const int gridTop = chart + gap;
+  const int gridTop = folded ? 0 : chart + gap;
   grid_->setGeometry(0, gridTop, width(), std::max(0, height() - gridTop));
+  showFoldButton();
+}
+
+void ChartAndGrid::showFoldButton() {
+  if (!foldButton_) return;
+  BigButton::Fields fields = foldButton_->fields();
+  fields.caption = chartFolded() ? QStringLiteral("SHOW CHART") : QStringLiteral("HIDE CHART");
+  if (fields.caption != foldButton_->fields().caption) foldButton_->setFields(std::move(fields));
+  foldButton_->setVisible(cramped());
 }
 
 }  // namespace vantrel

@@ -27,9 +27,12 @@ constexpr int chartHeight = 300;
 constexpr int barGap = 12;
 constexpr int errorGap = 8;
 constexpr int buttonGap = 14;
+constexpr int buttonWidth = 160;
+constexpr int buttonHeight = 52;
 
 BigButton* barButton(const QString& caption, std::function<void()> action) {
-  return new BigButton({.caption = caption, .width = 160, .height = 52, .size = 12, .action = std::move(action)});
+  return new BigButton(
+      {.caption = caption, .width = buttonWidth, .height = buttonHeight, .size = 12, .action = std::move(action)});
 }
 
 }  // namespace
@@ -103,6 +106,10 @@ void LogViewer::showLoaded(const Loaded& loaded) {
     chartAndGrid_ = new ChartAndGrid(loaded.file, chartHeight);
     layout_->insertSpacing(at, chartGap);
     layout_->insertWidget(at + 1, chartAndGrid_, 1);
+    // Where the room is too short for the chart over a few rows, the chart folds behind this
+    // button, first in the bar.
+    foldButton_ = &chartAndGrid_->foldButton(buttonWidth, buttonHeight);
+    barRow_->insertWidget(1, foldButton_);
   }
   placeBar();
   // A replay's refusal shown before was about a file as it was then; this one reads.
@@ -121,7 +128,7 @@ void LogViewer::resizeEvent(QResizeEvent* event) {
 // under the title where it must, and the padding narrows, so the grid keeps the height they would
 // have taken.
 void LogViewer::placeBar() {
-  const int barWidth = bar_->sizeHint().width();
+  const int barWidth = bar_->sizeHint().width() + hiddenFoldButtonWidth();
   const int wordsWidth = title_->sizeHint().width();
   const int underWords = 2 * padding + title_->sizeHint().height() + summaryGap + summaryLine_->sizeHint().height();
   const int roomyHeight = chartAndGrid_ ? underWords + chartGap + chartAndGrid_->sizeHint().height() + barGap +
@@ -145,6 +152,12 @@ void LogViewer::placeBar() {
   layout_->invalidate();
 }
 
+// The fold button shows and hides with the room the chart is given, which follows from where the
+// bar stands: the bar is placed as though the button were always there.
+int LogViewer::hiddenFoldButtonWidth() const {
+  return foldButton_ && foldButton_->isHidden() ? buttonGap + foldButton_->sizeHint().width() : 0;
+}
+
 void LogViewer::showReplayError() {
   const std::optional<std::string>& error = model_.state().replayError;
   replayError_->setText(error ? QString::fromStdString(*error) : QString());
@@ -153,16 +166,16 @@ void LogViewer::showReplayError() {
 
 QWidget* LogViewer::bottomBar() {
   auto* bar = new QWidget;
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(buttonGap);
-  row->addStretch(1);
+  barRow_ = new QHBoxLayout(bar);
+  barRow_->setContentsMargins(0, 0, 0, 0);
+  barRow_->setSpacing(buttonGap);
+  barRow_->addStretch(1);
   replayButton_ = barButton(QStringLiteral("REPLAY"), [this] { replay(); });
   openWith_ = new OpenWithButton(model_, url_);
   closeButton_ = barButton(QStringLiteral("CLOSE"), [this] { close({.kind = AppModel::Panel::Kind::logs}); });
-  row->addWidget(replayButton_);
-  row->addWidget(openWith_);
-  row->addWidget(closeButton_);
+  barRow_->addWidget(replayButton_);
+  barRow_->addWidget(openWith_);
+  barRow_->addWidget(closeButton_);
   return bar;
 }
 

@@ -30,6 +30,9 @@ class TraceChart;
 ///
 /// In a viewer too short for the chart's full height over a few rows of the table, the bar moves
 /// up beside the title and the summary line when they leave it the width, and the padding narrows.
+/// Where the chart even at its least height would leave the table fewer than its few rows, the
+/// chart folds away and a SHOW CHART button, first in the bar, brings it back (and HIDE CHART
+/// folds it again).
 class LogViewer final : public QWidget {
   Q_OBJECT
 
@@ -68,7 +71,10 @@ class LogViewer final : public QWidget {
   BigButton& replayButton() const { return *replayButton_; }
   OpenWithButton& openWithButton() const { return *openWith_; }
   BigButton& closeButton() const { return *closeButton_; }
-  /// The bar of the three actions, and whether it stands beside the title rather than at the foot.
+  /// SHOW CHART or HIDE CHART, first in the bar while the room is short; null until a readable
+  /// file has loaded.
+  BigButton* foldButton() const { return foldButton_; }
+  /// The bar of the actions, and whether it stands beside the title rather than at the foot.
   QWidget& actionBar() const { return *bar_; }
   bool barBeside() const { return barBeside_; }
 
@@ -86,6 +92,8 @@ class LogViewer final : public QWidget {
   QWidget* bottomBar();
   /// Puts the bar at the foot, or beside the title where the viewer is short and wide enough.
   void placeBar();
+  /// The width the fold button and its gap would add to the bar while the button is hidden.
+  int hiddenFoldButtonWidth() const;
 
   AppModel& model_;
   std::filesystem::path url_;
@@ -96,6 +104,7 @@ class LogViewer final : public QWidget {
   QHBoxLayout* headRow_ = nullptr;
   QSpacerItem* barGapItem_ = nullptr;
   QWidget* bar_ = nullptr;
+  QHBoxLayout* barRow_ = nullptr;
   bool barBeside_ = false;
   QLabel* title_;
   QLabel* summaryLine_;
@@ -104,6 +113,7 @@ class LogViewer final : public QWidget {
   BigButton* replayButton_ = nullptr;
   OpenWithButton* openWith_ = nullptr;
   BigButton* closeButton_ = nullptr;
+  BigButton* foldButton_ = nullptr;
 };
 
 }  // namespace vantrel

@@ -24,8 +24,9 @@ BigButton::FittedCaption BigButton::fitCaption(const QString& caption, double pi
 
 BigButton::BigButton(Fields fields, QWidget* parent) : HoverButton(parent) {
   setFocusPolicy(Qt::NoFocus);
+  // The action runs from a copy: it may give the button new fields, its own action among them.
   connect(this, &QAbstractButton::clicked, this, [this] {
-    if (fields_.action) fields_.action();
+    if (const std::function<void()> action = fields_.action) action();
   });
   setFields(std::move(fields));
 }

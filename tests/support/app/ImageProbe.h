@@ -45,4 +45,20 @@ inline int pixelsNear(const QImage& image, const QRect& area, const QString& nam
   return count;
 }
 
+/// How many whole bands `band` logical pixels high a grab shows down the column at `x`, from `top`
+/// to `bottom` (both inside): each band all `first` or all `second` in turn, starting with `first`.
+/// Reads a striped table's whole lines from the picture; the count stops at the first band that is
+/// cut short or off colour.
+inline int stripedBands(const QImage& image, int x, int top, int bottom, const QString& first, const QString& second,
+                        int band) {
+  int bands = 0;
+  for (int y = top; y + band - 1 <= bottom; y += band, ++bands) {
+    const QString& colour = bands % 2 == 0 ? first : second;
+    for (int row = y; row < y + band; ++row) {
+      if (colorAt(image, QPointF(x, row)) != colour) return bands;
+    }
+  }
+  return bands;
+}
+
 }  // namespace vantrel::test
