@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <set>
+#include <unordered_set>
 
 #include "engine/LoggerEngine.h"
 #include "engine/PullNote.h"
@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view timeTitle = "Time (sec)";
 constexpr std::string_view csvExtension = ".csv";
+constexpr std::string_view noteExtension = ".note.txt";
 constexpr int lastClashSuffix = 99;
 /// The program's widest header is a few kilobytes; a first line far longer is no header of its.
 constexpr std::size_t longestHeader = 1 << 20;
@@ -149,6 +150,48 @@ std::error_code writeNewNote(const fs::path& note, const std::string& text) {
   return temporary.nameNewFile(std::nullopt);
 }
 
+/// The names of the pulls directly inside `folder` that have no note. One listing tells both the
+/// pulls and the notes there are: thousands of pulls cost no look-up each.
+std::vector<std::string> pullsWithoutNotes(const fs::path& folder) {
+  std::unordered_set<std::string> notes;
+  std::vector<std::string> pulls;
+  std::error_code error;
+  fs::directory_iterator entries(folder, fs::directory_options::skip_permission_denied, error);
+  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+    std::string name = entries->path().filename().string();
+    std::error_code ignored;
+    if (name.ends_with(noteExtension)) {
+      notes.insert(std::move(name));  // whatever it is, a file of that name is never written over
+    } else if (MissingNotes::isPullName(name) && fs::is_regular_file(entries->symlink_status(ignored))) {
+      pulls.push_back(std::move(name));
+    }
+  }
+  // The note's name, as `PullNote::noteFile` gives it: the pull's without ".csv", then ".note.txt".
+  std::erase_if(pulls, [&](const std::string& name) {
+    return notes.contains(name.substr(0, name.size() - csvExtension.size()) + std::string(noteExtension));
+  });
+  return pulls;
+}
+
+/// Makes the note of the pull at `pull` when it is the program's and no note has come meanwhile;
+/// traces what it did. Whether it made one.
+bool makeNote(const fs::path& pull) {
+  const std::optional<MissingNotes::Contents> contents = MissingNotes::read(pull);
+  const auto started = LogSummary::dateFromName(pull.filename().string());
+  if (!contents || !started) return false;
+  const fs::path note = PullNote::noteFile(pull);
+  const std::error_code failed = writeNewNote(note, textOf(MissingNotes::lines(pull, *started, *contents)));
+  if (failed == std::errc::file_exists) return false;  // a note came meanwhile: it stays
+  if (failed) {
+    LoggerEngine::trace("pull note " + note.filename().string() + " could not be made at the start: " +
+                        failed.message());
+    return false;
+  }
+  LoggerEngine::trace("pull note " + note.filename().string() + " made at the start from its pull, " +
+                      std::to_string(contents->rows) + " rows: the program had ended before writing it");
+  return true;
+}
+
 }  // namespace
 
 bool MissingNotes::isPullName(std::string_view name) {
@@ -210,35 +253,9 @@ std::vector<std::string> MissingNotes::lines(const fs::path& csv, std::chrono::s
 }
 
 std::vector<fs::path> MissingNotes::make(const fs::path& folder) {
-  // One listing tells both the pulls and the notes there are: thousands of pulls cost no look-up
-  // each, and only a pull without a note is read.
-  std::set<std::string, std::less<>> names;
-  std::vector<fs::path> pulls;
-  std::error_code error;
-  fs::directory_iterator entries(folder, fs::directory_options::skip_permission_denied, error);
-  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-    const std::string name = entries->path().filename().string();
-    std::error_code ignored;
-    if (isPullName(name) && fs::is_regular_file(entries->symlink_status(ignored))) pulls.push_back(entries->path());
-    names.insert(name);
-  }
   std::vector<fs::path> noted;
-  for (const fs::path& pull : pulls) {
-    const fs::path note = PullNote::noteFile(pull);
-    if (names.contains(note.filename().string())) continue;
-    const std::optional<Contents> contents = read(pull);
-    const auto started = LogSummary::dateFromName(pull.filename().string());
-    if (!contents || !started) continue;
-    const std::error_code failed = writeNewNote(note, textOf(lines(pull, *started, *contents)));
-    if (failed == std::errc::file_exists) continue;  // a note came meanwhile: it stays
-    if (failed) {
-      LoggerEngine::trace("pull note " + note.filename().string() + " could not be made at the start: " +
-                          failed.message());
-      continue;
-    }
-    LoggerEngine::trace("pull note " + note.filename().string() + " made at the start from its pull, " +
-                        std::to_string(contents->rows) + " rows: the program had ended before writing it");
-    noted.push_back(pull);
+  for (const std::string& name : pullsWithoutNotes(folder)) {
+    if (makeNote(folder / name)) noted.push_back(folder / name);
   }
   return noted;
 }
