@@ -103,9 +103,14 @@ std::error_code SaveTemporary::finishWriting(std::optional<mode_t> mode) {
   return error;
 }
 
-std::error_code SaveTemporary::replaceSavedFile(std::optional<mode_t> mode) {
+std::error_code SaveTemporary::replaceSavedFile(std::optional<mode_t> mode) { return giveName(mode, true); }
+
+std::error_code SaveTemporary::nameNewFile(std::optional<mode_t> mode) { return giveName(mode, false); }
+
+std::error_code SaveTemporary::giveName(std::optional<mode_t> mode, bool replacing) {
   std::error_code error = finishWriting(mode);
-  if (!error && ::rename(path_.c_str(), saved_.c_str()) != 0) error = lastError();
+  if (!error && replacing && ::rename(path_.c_str(), saved_.c_str()) != 0) error = lastError();
+  if (!error && !replacing) error = renameWithoutReplacing();
   if (error) {
     discard();
     return error;
@@ -121,18 +126,6 @@ std::error_code SaveTemporary::renameWithoutReplacing() {
   // A file system without the refusing rename: a second name fails when the name is taken.
   if (::link(path_.c_str(), saved_.c_str()) != 0) return lastError();
   (void)::unlink(path_.c_str());
-  return {};
-}
-
-std::error_code SaveTemporary::nameNewFile(std::optional<mode_t> mode) {
-  std::error_code error = finishWriting(mode);
-  if (!error) error = renameWithoutReplacing();
-  if (error) {
-    discard();
-    return error;
-  }
-  path_.clear();
-  (void)syncFolder(saved_.parent_path());
   return {};
 }
 

@@ -65,6 +65,9 @@ class SaveTemporary {
   std::error_code finishWriting(std::optional<mode_t> mode);
   /// Renames the file to the saved file's name, never over an existing file.
   std::error_code renameWithoutReplacing();
+  /// Finishes the file and gives it the saved file's name, over the file there when `replacing`,
+  /// then syncs the folder; on failure the file is removed.
+  std::error_code giveName(std::optional<mode_t> mode, bool replacing);
 
   std::filesystem::path saved_;
   std::filesystem::path path_;
