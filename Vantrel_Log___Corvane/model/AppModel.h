@@ -514,9 +514,10 @@ class AppModel final : public QObject {
   /// closing writes is on the disk: the pull's file and note and its copy for the tuner, and every
   /// other copy for the tuner still being written (a pull a DISCONNECT stopped just before is
   /// waited for too). With nothing to save `ready` runs at once; otherwise `savingForQuit` holds
-  /// meanwhile, for the window to say so, and `ready` runs `quitSaveSeconds` after the quit began
-  /// at the latest. Only the first call counts.
-  void quitWhenSaved(std::function<void()> ready);
+  /// meanwhile, for the window to say so, and `ready` runs `saveSeconds` after the quit began at
+  /// the latest, however long a save hangs (a stuck stick, a lost network share). Only the first
+  /// call counts.
+  void quitWhenSaved(std::function<void()> ready, double saveSeconds = quitSaveSeconds);
   /// Run when the application is about to quit, before its objects are destroyed: stops the
   /// session when `quitWhenSaved` has not, and waits for its pull to be closed and for the copies
   /// for the tuner (the closed pull's included) up to `quitSaveSeconds` from the quit's start, and
@@ -723,8 +724,9 @@ class AppModel final : public QObject {
   std::shared_ptr<PerfMeter> makePerfMeter(std::optional<std::string> kind) const;
   static void exportForTuner(const std::filesystem::path& pull, const std::shared_ptr<PostGate>& gate,
                              QPointer<AppModel> model);
-  /// Starts the quit, once: stops the session and fixes when the quit's saves must be done by.
-  void beginQuit();
+  /// Starts the quit, once: stops the session and fixes when the quit's saves must be done by,
+  /// `saveSeconds` from now.
+  void beginQuit(double saveSeconds = quitSaveSeconds);
   /// Whether the quit's saves are written: each session's pull closed and no copy for the tuner
   /// under way. Starts the copy of the pull a session saved, when it has not started yet.
   bool quitSavesDone();

@@ -70,10 +70,10 @@ void AppModel::feedPerf(const ReplaySource::Crossed& row) {
                     unknown);
 }
 
-void AppModel::quitWhenSaved(std::function<void()> ready) {
+void AppModel::quitWhenSaved(std::function<void()> ready, double saveSeconds) {
   Q_ASSERT(onMainThread());
   if (quitDeadline_) return;
-  beginQuit();
+  beginQuit(saveSeconds);
   if (quitSavesDone()) return ready();
   quitReady_ = std::move(ready);
   assign(&State::savingForQuit, true, Aspect::status);
@@ -104,10 +104,10 @@ void AppModel::prepareForTermination() {
   if (state_.dashboardOn) services_.dashboard->stop();
 }
 
-void AppModel::beginQuit() {
+void AppModel::beginQuit(double saveSeconds) {
   if (quitDeadline_) return;
   quitDeadline_ = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                         std::chrono::duration<double>(quitSaveSeconds));
+                                                         std::chrono::duration<double>(saveSeconds));
   for (const std::weak_ptr<LoggerEngine>& stopped : stoppedSessions_) {
     if (std::shared_ptr<LoggerEngine> session = stopped.lock()) quitSessions_.push_back(std::move(session));
   }

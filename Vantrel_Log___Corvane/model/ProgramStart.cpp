@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "engine/MissingNotes.h"
+#include "engine/PullWriter.h"
 #include "model/Prompter.h"
 #include "platform/AppInfo.h"
 #include "platform/DataFolder.h"
@@ -22,8 +24,9 @@ ProgramStart::ProgramStart(Prompter& prompter) : lock_(dataFolder()) {
     prompter.alert(alreadyRunning(), alreadyRunningDetail(folder.string()));
     return;
   }
-  // No other program can be saving here now.
+  // No other program can be saving or recording here now.
   removeInterruptedSaves(folder);
+  MissingNotes::make(PullWriter::pullsFolder());
 }
 
 }  // namespace vantrel

@@ -20,7 +20,8 @@ class ProgramStart {
   /// Claims the data folder. When another program holds it, tells the person through `prompter`
   /// and changes nothing: the program must then end. Otherwise removes the temporary files of
   /// interrupted saves anywhere in the data folder and where its links lead
-  /// (`removeInterruptedSaves`).
+  /// (`removeInterruptedSaves`), then makes the notes the program's pulls lack (`MissingNotes`), so
+  /// every pull has one before a session can record.
   explicit ProgramStart(Prompter& prompter);
 
   /// This program has the data folder and may run.

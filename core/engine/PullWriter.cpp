@@ -9,6 +9,7 @@
 
 #include "gps/GpsKeys.h"
 #include "platform/AppInfo.h"
+#include "platform/BrokenLink.h"
 #include "platform/DataFolder.h"
 #include "platform/FileBytes.h"
 #include "platform/LocalTime.h"
@@ -154,6 +155,11 @@ PullWriter::PullWriter(const std::vector<std::string>& keys, const std::vector<C
                        const fs::path& folder, std::chrono::system_clock::time_point date, bool simulated,
                        double start, UptimeClock clock)
     : plainName_(fileName(date, simulated)), byKey_(byKeyOf(channels)), start_(start), clock_(std::move(clock)) {
+  // A link that leads nowhere (the stick it leads to is unplugged) is said as that; making a folder
+  // in its place would put the pulls where the person does not look for them.
+  if (const std::optional<BrokenLink> broken = BrokenLink::onTheWayTo(folder)) {
+    throw Error(broken->link.filename().string() + " leads to " + broken->target.string() + ", which is not there");
+  }
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) throw Error("the folder " + folder.string() + " could not be made: " + error.message());

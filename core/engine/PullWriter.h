@@ -66,8 +66,10 @@ class PullWriter {
 
   /// A writer of the requested `keys` over the session's `channels` (when two share a key, the
   /// later wins), into `folder`, which is made with its parents when missing. Every row's time
-  /// has `start` subtracted. Throws `Error` when the folder cannot be made, or when the plain name
-  /// and all its suffixed names up to "-99" are taken: a pull is never written over another.
+  /// has `start` subtracted. Throws `Error` when the folder cannot be made, when a link on its way
+  /// leads to nothing ("pulls leads to /media/stick/pulls, which is not there": nothing is made in
+  /// its place), or when the plain name and all its suffixed names up to "-99" are taken: a pull is
+  /// never written over another.
   /// `clock` times the syncs to the disk.
   PullWriter(const std::vector<std::string>& keys, const std::vector<Channel>& channels,
              const std::filesystem::path& folder, std::chrono::system_clock::time_point date, bool simulated,

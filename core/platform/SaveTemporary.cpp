@@ -1,6 +1,7 @@
 #include "platform/SaveTemporary.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,19 +94,38 @@ void SaveTemporary::discard() {
   path_.clear();
 }
 
-std::error_code SaveTemporary::replaceSavedFile(std::optional<mode_t> mode) {
+std::error_code SaveTemporary::finishWriting(std::optional<mode_t> mode) {
   if (descriptor_ < 0) return error_ ? error_ : std::make_error_code(std::errc::bad_file_descriptor);
   std::error_code error;
   if (::fchmod(descriptor_, modeFor(saved_, mode)) != 0) error = lastError();
   if (!error && ::fsync(descriptor_) != 0) error = lastError();
   if (::close(std::exchange(descriptor_, -1)) != 0 && !error) error = lastError();
-  if (!error && ::rename(path_.c_str(), saved_.c_str()) != 0) error = lastError();
+  return error;
+}
+
+std::error_code SaveTemporary::replaceSavedFile(std::optional<mode_t> mode) { return giveName(mode, true); }
+
+std::error_code SaveTemporary::nameNewFile(std::optional<mode_t> mode) { return giveName(mode, false); }
+
+std::error_code SaveTemporary::giveName(std::optional<mode_t> mode, bool replacing) {
+  std::error_code error = finishWriting(mode);
+  if (!error && replacing && ::rename(path_.c_str(), saved_.c_str()) != 0) error = lastError();
+  if (!error && !replacing) error = renameWithoutReplacing();
   if (error) {
     discard();
     return error;
   }
   path_.clear();
   (void)syncFolder(saved_.parent_path());  // the file itself is saved; its name is what may wait
+  return {};
+}
+
+std::error_code SaveTemporary::renameWithoutReplacing() {
+  if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, saved_.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return lastError();
+  // A file system without the refusing rename: a second name fails when the name is taken.
+  if (::link(path_.c_str(), saved_.c_str()) != 0) return lastError();
+  (void)::unlink(path_.c_str());
   return {};
 }
 

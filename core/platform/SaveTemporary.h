@@ -53,8 +53,21 @@ class SaveTemporary {
   /// new one whole. On failure the temporary file is removed and the saved file stays as it was.
   std::error_code replaceSavedFile(std::optional<mode_t> mode);
 
+  /// As `replaceSavedFile`, but only when no file has the saved file's name: an existing one, even
+  /// one made a moment ago by someone else, stays as it is and gives `EEXIST`. The name is given in
+  /// one step where the file system can (a rename that refuses to replace), else by a second name
+  /// for the file, then taking back the marked one.
+  std::error_code nameNewFile(std::optional<mode_t> mode);
+
  private:
   void discard();
+  /// Gives the file its mode, syncs it and closes it; the error that stopped it.
+  std::error_code finishWriting(std::optional<mode_t> mode);
+  /// Renames the file to the saved file's name, never over an existing file.
+  std::error_code renameWithoutReplacing();
+  /// Finishes the file and gives it the saved file's name, over the file there when `replacing`,
+  /// then syncs the folder; on failure the file is removed.
+  std::error_code giveName(std::optional<mode_t> mode, bool replacing);
 
   std::filesystem::path saved_;
   std::filesystem::path path_;

@@ -119,5 +119,25 @@ TEST_F(AppModelQuit, AQuitWithoutItsFirstStepStillWaitsForASlowDisk) {
   EXPECT_TRUE(fs::exists(tunerCopy(pull)));
 }
 
+// A save that hangs (a stuck stick, a lost network share) keeps the quit no longer than its bound:
+// the window goes on quitting although the note's save never ends.
+TEST_F(AppModelQuit, ASaveThatHangsHoldsTheQuitNoLongerThanItsBound) {
+  const fs::path pull = recordingPull();
+  SlowSync stuck(SlowSync::Held{".note.txt"});
+  model_->quitWhenSaved([this] { quitGoesOn_ = true; }, 0.5);
+  EXPECT_FALSE(quitGoesOn_);
+  EXPECT_TRUE(model_->state().savingForQuit);
+  ASSERT_TRUE(stuck.waitForHeld(20));
+  EXPECT_TRUE(eventually(
+      [&] {
+        QCoreApplication::processEvents();
+        return quitGoesOn_;
+      },
+      20));
+  // The bound ended the wait, not the save: it is still held.
+  EXPECT_FALSE(finished(pull));
+  stuck.release();
+}
+
 }  // namespace
 }  // namespace vantrel::test

@@ -160,6 +160,8 @@ TEST_F(AppModelStatusText, AFaultGivesItsReasonFirstAndTheWholeFaultInTheHover) 
       {"writing pull-20240612-184501.csv failed: No space left on device", "No space left on device"},
       {"cannot start the log: File too large", "File too large"},
       {"cannot start the log: the folder /home/a/pulls could not be made: Not a directory", "Not a directory"},
+      {"cannot start the log: pulls leads to /media/stick/pulls, which is not there",
+       "pulls leads to /media/stick/pulls, which is not there"},
   };
   for (const auto& c : cases) {
     status().recordFault = c.fault;

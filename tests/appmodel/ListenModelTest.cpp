@@ -344,8 +344,9 @@ TEST_F(ListenModelTest, OnTheSimulatorWithTheLoggerConnectedListenHearsTheEngine
     const std::optional<Sample> latest = engine.snapshot().latest;
     return latest ? latest->time : -1.0;
   };
+  // Live is said before the first cycle ends: wait for the engine's first sample, then for another.
+  ASSERT_TRUE(eventually([&] { return sampledAt() >= 0; })) << "the logger took no sample";
   const double before = sampledAt();
-  EXPECT_GE(before, 0);
   EXPECT_TRUE(eventually([&] { return sampledAt() > before; }));
   listen.toggleListen();
   EXPECT_EQ(listen.phase(), Phase::off);

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -13,12 +15,16 @@
 
 #include "appmodel/AppModelFixture.h"
 #include "engine/LoggerEngine.h"
+#include "engine/PullNote.h"
 #include "model/ProgramStart.h"
 #include "platform/FileBytes.h"
 #include "platform/SaveTemporary.h"
+#include "replay/AccessportExport.h"
+#include "settings/ParamSet.h"
 #include "support/ChildProcess.h"
 #include "support/Eventually.h"
 #include "support/KilledChild.h"
+#include "support/SlowSync.h"
 #include "support/TempFolder.h"
 #include "support/app/ScriptedPrompter.h"
 
@@ -264,6 +270,136 @@ TEST_F(ProgramStartTest, AStartRemovesWhatAKilledSaveLeftBesideALinkedFilesTarge
   for (const auto& [name, bytes] : kept) EXPECT_EQ(dotfiles.read(name), bytes) << name;
   EXPECT_EQ(dotfiles.read(target), "web_token=0123456789abcdef0123\n");
   EXPECT_TRUE(fs::is_symlink(dataFolder() / "settings.txt"));
+}
+
+/// How a recording child is killed: at which moment of its pull's life.
+enum class Moment { recordAnswered, firstNoteSaving, lastNoteSaving, tunerCopySaving };
+
+/// The line count of the pull, its header left out: the rows it holds.
+long rowsOf(const std::string& csv) {
+  return static_cast<long>(std::count(csv.begin(), csv.end(), '\n')) - 1;
+}
+
+// A kill at each moment of a pull's life, then a start: every pull has a note that says its rows and
+// how it ended, a note that was there stays byte for byte, and the person's own CSVs get none.
+class KilledRecording : public ProgramStartTest {
+ protected:
+  KilledRecording() {
+    config_.simulate = true;
+    config_.pollHz = 0;
+    config_.pullFolder = dataFolder() / "pulls";
+  }
+
+  /// Records in a child killed at `moment`, once it is reached; the pull the child made.
+  fs::path killedAt(Moment moment) {
+    const std::vector<std::string> before = namesIn(config_.pullFolder);
+    KilledChild child([&](const KilledChild::Report& report) {
+      // Held from the start for the first note; the others are held once the note is in place.
+      std::optional<SlowSync> hold;
+      if (moment == Moment::firstNoteSaving) hold.emplace(SlowSync::Held{".note.txt.vantrel-save-"});
+      const auto engine = LoggerEngine::make(config_);
+      engine->setSimulatorReplyDelay(0);
+      engine->start();
+      std::promise<fs::path> started;
+      engine->setRecord(true, [&](const LoggerEngine::RecordResult& result) {
+        started.set_value(result.file.value_or(fs::path()));
+        if (moment == Moment::recordAnswered) report(1);
+      });
+      const fs::path pull = started.get_future().get();
+      if (moment == Moment::recordAnswered) {
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+      }
+      if (moment == Moment::firstNoteSaving) {
+        if (hold->waitForHeld(20)) report(1);
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+      }
+      while (!fs::exists(PullNote::noteFile(pull))) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (moment == Moment::lastNoteSaving) {
+        hold.emplace(SlowSync::Held{".note.txt.vantrel-save-"});
+        engine->setRecord(false);
+      } else {
+        std::promise<void> saved;
+        engine->setRecord(false, [&](const LoggerEngine::RecordResult&) { saved.set_value(); });
+        saved.get_future().wait();
+        hold.emplace(SlowSync::Held{"-accessport.csv.vantrel-save-"});
+        std::thread([pull] {
+          AccessportExport::export_(pull, std::nullopt, std::nullopt, ParamSet::all(true, {}));
+        }).detach();
+      }
+      if (hold->waitForHeld(20)) report(1);
+      for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    });
+    EXPECT_TRUE(child.forked());
+    EXPECT_TRUE(child.waitForReport(1, 30)) << "the moment was not reached";
+    // What the moment left, for a failure's message.
+    std::string left;
+    for (const std::string& name : namesIn(config_.pullFolder)) left += name + " ";
+    EXPECT_TRUE(child.kill());
+    for (const std::string& name : namesIn(config_.pullFolder)) {
+      if (name.ends_with(".csv") && std::find(before.begin(), before.end(), name) == before.end()) {
+        return config_.pullFolder / name;
+      }
+    }
+    ADD_FAILURE() << "no pull was made: " << left;
+    return {};
+  }
+
+  LoggerEngine::Config config_;
+};
+
+TEST_F(KilledRecording, AfterAKillAtAnyMomentOfAPullsLifeTheStartLeavesEveryPullWithANote) {
+  // The person's own CSVs, and a pull with its note from before.
+  const std::map<std::string, std::string> theirs = {
+      {"pulls/datalog1.csv",
+       "Time (sec),Engine Speed (RPM),Boost (psi),\"AP Info:[AP3-SUB-004 v1.7.4.1][SUB-STI-USDM]\"\n0.00,850,-10.2,0\n"},
+      {"pulls/best run.csv", "Time (sec),RPM (rpm),SSM2 reply OK\n0.000,850,1\n"},
+      {"pulls/pull-20240501-150000.csv", "Time (sec),RPM (RPM),Boost (psi)\n0.00,800,-10.1\n"},
+      {"pulls/pull-20240501-123456.csv", "Time (sec),Engine Speed (rpm),SSM2 reply OK\n0.000,850,1\n"},
+      {"pulls/pull-20240501-123456.note.txt", "note: what pull-20240501-123456.csv cannot say about itself.\r\n"},
+  };
+  for (const auto& [name, bytes] : theirs) writeData(name, bytes);
+
+  std::map<Moment, fs::path> pulls;
+  std::map<Moment, std::string> notesBefore;
+  for (const Moment moment :
+       {Moment::recordAnswered, Moment::firstNoteSaving, Moment::lastNoteSaving, Moment::tunerCopySaving}) {
+    const fs::path pull = killedAt(moment);
+    ASSERT_FALSE(pull.empty());
+    pulls[moment] = pull;
+    notesBefore[moment] = PullNote::read(pull).value_or("(none)");
+  }
+  EXPECT_EQ(notesBefore[Moment::firstNoteSaving], "(none)") << "the first note's save was held";
+
+  const ProgramStart start(prompter_);
+  ASSERT_TRUE(start.mayRun());
+
+  for (const auto& [name, bytes] : theirs) EXPECT_EQ(readData(name), bytes) << name;
+  for (const std::string& name : namesIn(dataFolder() / "pulls")) {
+    EXPECT_FALSE(SaveTemporary::isName(name)) << name;
+    EXPECT_TRUE(name != "datalog1.note.txt" && name != "best run.note.txt" && name != "pull-20240501-150000.note.txt")
+        << name;
+  }
+  for (const auto& [moment, pull] : pulls) {
+    const std::string note = PullNote::read(pull).value_or("(none)");
+    const long rows = rowsOf(home_.folder().read(pull));
+    SCOPED_TRACE(pull.filename().string() + ":\n" + note);
+    EXPECT_TRUE(note.starts_with("note: what " + pull.filename().string() + " cannot say about itself. "));
+    if (notesBefore[moment] != "(none)") {
+      EXPECT_EQ(note, notesBefore[moment]) << "a note that was there stays";
+    } else {
+      EXPECT_NE(note.find("\r\nended: not known - the program ended before it wrote the pull's note"), std::string::npos);
+      EXPECT_NE(note.find("\r\nrows: " + std::to_string(rows) + "\r\n"), std::string::npos);
+    }
+    // However the note came, it says how the pull ended.
+    const bool finished = note.find("\r\nrows: " + std::to_string(rows) + "\r\n") != std::string::npos;
+    const bool saysTheProgramEnded = note.find("the program ended") != std::string::npos;
+    EXPECT_TRUE(finished || saysTheProgramEnded);
+  }
+  // The tuner copy's save was cut short: its leftover is gone, and the pull's own note was finished.
+  EXPECT_TRUE(namesIn(dataFolder() / "pulls" / "for-tuner").empty());
+  EXPECT_NE(PullNote::read(pulls[Moment::tunerCopySaving]).value_or("").find("\r\nsummary: "), std::string::npos);
+  // The last note's save was cut short: the first write stays, whose end lines say so.
+  EXPECT_NE(PullNote::read(pulls[Moment::lastNoteSaving]).value_or("").find("\r\nended: not yet"), std::string::npos);
 }
 
 }  // namespace

@@ -306,6 +306,23 @@ TEST_F(Recording, APullThatCannotBeStartedFailsTheRequest) {
   }));
 }
 
+// The pulls folder is a link to a stick that is unplugged: the start is refused with that cause, and
+// no folder is made in the link's place or where it leads.
+TEST_F(Recording, APullsFolderLinkedToNothingRefusesTheStartWithWhereItLeads) {
+  const fs::path stick = home.path() / "media" / "stick";
+  fs::create_directory_symlink(stick / "pulls", home.path() / "pulls");
+  config.pullFolder = home.path() / "pulls";
+  const auto engine = live();
+  const Result start = recorded(*engine, true);
+  ASSERT_FALSE(start.ok());
+  const std::string fault = "cannot start the log: pulls leads to " + (stick / "pulls").string() + ", which is not there";
+  EXPECT_EQ(std::string(start.error->what()), fault);
+  EXPECT_EQ(engine->status().recordFault, fault);
+  EXPECT_FALSE(engine->isRecording());
+  EXPECT_FALSE(fs::exists(home.path() / "media"));
+  EXPECT_TRUE(fs::is_symlink(home.path() / "pulls"));
+}
+
 // A start that cannot keep its note's room, or make its file, failed, as one whose folder cannot
 // be made: no file is left, and the last saved pull stays the last saved. A file-size limit refuses
 // the room before the pull's file is tried.

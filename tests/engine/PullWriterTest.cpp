@@ -282,6 +282,35 @@ TEST_F(PullFile, AFolderThatCannotBeMade) {
             "the folder " + (folder_ / "pulls" / "more").string() + " could not be made: Not a directory");
 }
 
+// Pulls kept on a stick through a linked folder, and the stick unplugged: the link is named with
+// where it leads, and nothing is made, neither in the link's place nor where it leads.
+TEST_F(PullFile, AFolderThatIsALinkToNothingIsNamedWithWhereItLeads) {
+  const test::TempFolder stick;
+  const fs::path gone = stick / "unplugged" / "pulls";
+  fs::create_directory_symlink(gone, folder_ / "pulls");
+  fs::create_directory_symlink("../unplugged/pulls", folder_ / "relative");
+  fs::create_directory(folder_ / "real");
+  fs::create_directory_symlink(folder_ / "real", folder_ / "fine");
+  const struct {
+    fs::path folder;
+    std::string told;
+  } cases[] = {
+      {folder_ / "pulls", "pulls leads to " + gone.string() + ", which is not there"},
+      {folder_ / "pulls" / "deeper", "pulls leads to " + gone.string() + ", which is not there"},
+      {folder_ / "relative", "relative leads to " + (folder_.path().parent_path() / "unplugged/pulls").string() +
+                                 ", which is not there"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(test::errorText([&] { PullWriter({"afr"}, {}, c.folder, mayFirst, false, 0); }), c.told) << c.folder;
+  }
+  EXPECT_FALSE(fs::exists(stick / "unplugged"));
+  EXPECT_FALSE(fs::exists(folder_.path().parent_path() / "unplugged"));
+  EXPECT_EQ(test::namesIn(folder_.path()), (std::vector<std::string>{"fine", "pulls", "real", "relative"}));
+  // A link that leads somewhere is followed, and a missing folder behind it made.
+  PullWriter pull({"afr"}, {}, folder_ / "fine" / "new", mayFirst, false, 0);
+  EXPECT_TRUE(fs::is_directory(folder_ / "real" / "new"));
+}
+
 TEST_F(PullFile, TheFolderIsMadeWithItsParents) {
   PullWriter pull({"afr"}, {}, folder_ / "a" / "b", mayFirst, false, 0);
   EXPECT_TRUE(fs::is_directory(folder_ / "a" / "b"));

@@ -79,6 +79,7 @@ TEST(InterruptedSaves, BesideALinkedFilesTargetOnlyTheLeftoversOfItsOwnSavesGo) 
       ".vantrel.txt.vantrel-save-a1B2c",     // five characters
       ".vantrel.txt.vantrel-save-a1B2c3.x",  // more after the mark
       ".old.vantrel.txt.vantrel-save-a1B2c3",
+      ".vantrel.txt.bak.vantrel-save-a1B2c3",  // a save of "vantrel.txt.bak", whose name begins as the target's
   };
   for (const char* name : left) dotfiles.write(name, "half a save");
   for (const char* name : kept) dotfiles.write(name, "kept");

@@ -96,6 +96,30 @@ TEST(SaveTemporary, MakesAMarkedFileBesideTheSavedOneAndRemovesItUnlessItReplace
   EXPECT_EQ(entriesIn(folder.path()), (std::vector<fs::path>{"settings.txt"}));
 }
 
+// A file that must never be written over: its name is given only while no file has it, also when
+// one appeared after the temporary file was made.
+TEST(SaveTemporary, ANewFileIsNamedOnlyWhereNoFileIsAndSynced) {
+  test::TempFolder folder;
+  SaveTemporary fresh(folder / "pull.note.txt");
+  ASSERT_EQ(::write(fresh.descriptor(), "made", 4), 4);
+  ASSERT_FALSE(fresh.nameNewFile(0644));
+  EXPECT_EQ(folder.read("pull.note.txt"), "made");
+  EXPECT_EQ(fs::status(folder / "pull.note.txt").permissions(), fs::perms(0644));
+
+  SaveTemporary late(folder / "pull.note.txt");
+  SaveTemporary overLink(folder / "other.note.txt");
+  folder.write("pull.note.txt", "written meanwhile");
+  fs::create_symlink(folder / "nowhere", folder / "other.note.txt");
+  for (SaveTemporary* temporary : {&late, &overLink}) {
+    ASSERT_EQ(::write(temporary->descriptor(), "late", 4), 4);
+    EXPECT_EQ(temporary->nameNewFile(0644), std::errc::file_exists);
+  }
+  EXPECT_EQ(folder.read("pull.note.txt"), "written meanwhile");
+  EXPECT_TRUE(fs::is_symlink(folder / "other.note.txt"));
+  EXPECT_FALSE(fs::exists(folder / "nowhere"));
+  EXPECT_EQ(entriesIn(folder.path()), (std::vector<fs::path>{"other.note.txt", "pull.note.txt"}));
+}
+
 TEST(SaveTemporary, AFolderThatCannotHoldItGivesTheReason) {
   test::TempFolder folder;
   const SaveTemporary temporary(folder / "missing" / "settings.txt");

@@ -1,10 +1,12 @@
 #include "support/KilledChild.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 namespace vantrel::test {
 
@@ -47,11 +49,23 @@ bool KilledChild::kill() {
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+bool KilledChild::waitForReport(long count, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (reports_ >= 0 && last_ < count) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    pollfd ready{reports_, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count()) + 1) <= 0) return false;
+    long report = 0;
+    if (::read(reports_, &report, sizeof report) != sizeof report) return false;  // the child is gone
+    last_ = report;
+  }
+  return last_ >= count;
+}
+
 long KilledChild::lastReport() {
-  long last = 0;
-  if (reports_ < 0) return last;
-  for (long count = 0; ::read(reports_, &count, sizeof count) == sizeof count;) last = count;
-  return last;
+  if (reports_ < 0) return last_;
+  for (long count = 0; ::read(reports_, &count, sizeof count) == sizeof count;) last_ = count;
+  return last_;
 }
 
 }  // namespace vantrel::test

@@ -27,12 +27,17 @@ class KilledChild {
   /// Kills the child with SIGKILL and waits for it; true when that signal ended it.
   bool kill();
 
+  /// Waits, the child still running, until it has reported `count` or more; false when it did not
+  /// within `seconds` (or died first).
+  bool waitForReport(long count, double seconds);
+
   /// The last count the child reported before it died; 0 when none. Call after `kill`.
   long lastReport();
 
  private:
   pid_t child_ = -1;
   int reports_ = -1;  // the reading end of the report pipe
+  long last_ = 0;     // the last report read
 };
 
 }  // namespace vantrel::test
