@@ -6,7 +6,7 @@
 # ThreadSanitizer instead, without the clang check and the fuzz run.
 #
 #   scripts/test.sh [--optimised]   --optimised builds the tests optimised (RelWithDebInfo, in
-#                                   build/optimised) without sanitizers, as a user's build runs
+#                                   build/optimised) without sanitizers
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -270,7 +270,8 @@ class AppModel final : public QObject {
   /// Sets the MAIN tile order from "layout.txt" and the default order: the known keys the file
   /// names first, each once, in its order, then the rest in default order (the file is not
   /// rewritten). A file that cannot be read means the default order; one that is there is kept as
-  /// it is, with a note that says why.
+  /// it is, with a note that says why. Run at start, at every CONNECT and whenever the session's
+  /// channels change.
   void loadLayout();
   /// Starts the GPS source when none runs, else stops it.
   void toggleGps();
@@ -630,8 +631,9 @@ class AppModel final : public QObject {
   /// GPS channels.
   std::vector<std::string> layoutChannels() const;
   /// A tile dropped on another: `dragged` takes `target`'s place and the tiles between move by
-  /// one; "layout.txt" is written (also for a drop on itself), unless it is a file the last reading
-  /// could not read. Nothing for a key not on the board.
+  /// one; "layout.txt" is written (also for a drop on itself), unless it is a file that cannot be
+  /// read. A file the last reading kept as it was is read again first, as it may have been mended
+  /// since; the drop then moves the tiles of its order. Nothing for a key not on the board.
   void saveLayout(std::string_view dragged, std::string_view target);
   /// Deletes "layout.txt" and shows the default order.
   void restoreDefaultLayout();
@@ -712,6 +714,9 @@ class AppModel final : public QObject {
   void replaceNotes(std::string_view fileName, const std::vector<std::string>& notes);
   /// The note of "layout.txt" as its last reading left it: why the file is kept as it is, or none.
   void noteKeptLayout();
+  /// Reads "layout.txt" again when the last reading kept it as it was, as it may have been mended
+  /// since: the order then comes from it, and its note goes. One still unreadable changes nothing.
+  void rereadKeptLayout();
   void setStatus(LoggerEngine::Status status);
   void endBusyReads();
   std::shared_ptr<PerfMeter> perfForSession();

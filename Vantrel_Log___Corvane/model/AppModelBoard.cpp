@@ -53,6 +53,16 @@ void AppModel::loadLayout() {
   assign(&State::order, LayoutFile::arrange(fileKeys, layoutChannels()), Aspect::board);
 }
 
+void AppModel::rereadKeptLayout() {
+  if (!layoutFile_.keptNote()) return;
+  const std::optional<std::vector<std::string>> fileKeys = layoutFile_.readKeys();
+  noteKeptLayout();
+  // Still unreadable, it goes on leaving the board to the drops made since.
+  if (layoutFile_.keptNote()) return;
+  assign(&State::order, LayoutFile::arrange(fileKeys.value_or(std::vector<std::string>()), layoutChannels()),
+         Aspect::board);
+}
+
 void AppModel::noteKeptLayout() {
   std::vector<std::string> notes;
   if (const std::optional<std::string>& note = layoutFile_.keptNote()) notes.push_back(*note);
@@ -60,6 +70,7 @@ void AppModel::noteKeptLayout() {
 }
 
 void AppModel::saveLayout(std::string_view dragged, std::string_view target) {
+  rereadKeptLayout();
   std::vector<std::string> order = state_.order;
   const auto from = std::find(order.begin(), order.end(), dragged);
   const auto to = std::find(order.begin(), order.end(), target);

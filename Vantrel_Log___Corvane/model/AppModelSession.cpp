@@ -61,6 +61,9 @@ void AppModel::connect() {
   std::shared_ptr<LoggerEngine> engine = LoggerEngine::make(makeConfig());
   assign(&State::sessionSimulated, engine->config().simulate, Aspect::connection);
   startEngine(std::move(engine));
+  // Like the other files a session reads, "layout.txt" is read at each CONNECT, so a file mended
+  // by hand is taken even where the channels come back the same.
+  loadLayout();
 }
 
 void AppModel::disconnect() {

@@ -257,8 +257,9 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   using SampleCallback = std::function<void(const Sample& sample)>;
   /// Given a copy of the status each time the engine publishes it, on the logger thread.
   using StatusCallback = std::function<void(const Status& status)>;
-  /// Given each line of the cable's wire trace while the engine connects (and later runs jobs), and
-  /// a line for each pull that could not start or ended on a write failure, on the logger thread.
+  /// Given the line of each CONNECT and, when the session fails, the line that says why; each line
+  /// of the cable's wire trace while the engine connects (and later runs jobs); and a line for each
+  /// pull that could not start or ended on a write failure. On the logger thread.
   using TraceCallback = std::function<void(const std::string& line)>;
   /// Given the settings key to save it under and the device path a meter was found on, on the
   /// "sensor search" thread.
@@ -446,8 +447,11 @@ class LoggerEngine : public std::enable_shared_from_this<LoggerEngine> {
   void openOilGauge();
   /// Fills the status of the live session.
   void publishLive(const std::string& ecuID);
-  /// Traces "NOT CONNECTED: " + `text` and publishes the failed phase.
+  /// Writes "NOT CONNECTED: " + `text` to the diary and the trace, and publishes the failed phase.
   void fail(const std::string& text);
+  /// Writes a line to the diary and to the trace: the CONNECT and why a session failed, so that one
+  /// that fails before the cable talks still shows on screen what it tried and why.
+  void logAndTrace(const std::string& line) const;
   /// What a session ended by `error` tells the person: `droppedText` when the cable's link went
   /// away, at whatever step; else the error's own text.
   static std::string failureText(const std::exception& error);

@@ -73,8 +73,8 @@ void LoggerEngine::run() {
   });
   createDataFolder();
   setTraceToFile(!config_.simulate);
-  log("CONNECT - Openport " + orText(config_.openportPath, "auto") + ", wideband " + config_.widebandKind + " on " +
-      orText(config_.widebandPort, "none"));
+  logAndTrace("CONNECT - Openport " + orText(config_.openportPath, "auto") + ", wideband " + config_.widebandKind +
+                " on " + orText(config_.widebandPort, "none"));
 
   std::shared_ptr<OpenPort> cable;
   try {
@@ -172,6 +172,7 @@ std::shared_ptr<OpenPort> LoggerEngine::openRealCable() {
       continue;
     }
     auto cable = std::make_shared<OpenPort>(port);
+    cable->setTrace(onTrace_);  // the handshake, which tells why a cable that answers oddly fails
     openportPath_ = path;
     try {
       cable->handshake();
@@ -274,11 +275,16 @@ std::string LoggerEngine::failureText(const std::exception& error) {
 }
 
 void LoggerEngine::fail(const std::string& text) {
-  log("NOT CONNECTED: " + text);
+  logAndTrace("NOT CONNECTED: " + text);
   publish([&](Status& status) {
     status.phase = Phase::failed(text);
     status.message = text;
   });
+}
+
+void LoggerEngine::logAndTrace(const std::string& line) const {
+  log(line);
+  if (onTrace_) onTrace_(line);
 }
 
 void LoggerEngine::teardown(std::shared_ptr<OpenPort> cable, std::unique_lock<std::mutex>& cableHold) {

@@ -130,6 +130,44 @@ TEST_F(AppModelBoard, AFileMendedSinceTheLastReadingIsWrittenAgainAndLosesItsNot
   EXPECT_TRUE(readData("layout.txt").starts_with("fbk\nboost\naf_ratio1\nafr\nrpm\n"));
 }
 
+// A file mended by hand after a reading that kept it is read again at the next CONNECT, though the
+// channels come back the same, and at the next drop; until then drops move the tiles unsaved.
+TEST_F(AppModelBoard, AFileMendedSinceTheLastReadingIsReadAgainAtTheNextConnectOrDrop) {
+  writeData("settings.txt", "openport=/nonexistent/ttyACM9\n");  // the session fails at once
+  for (const bool atConnect : {false, true}) {
+    writeData("layout.txt", "fbk\n\xff\n");
+    start();
+    model_->saveLayout("boost", "rpm");  // kept as it is: not saved
+    EXPECT_EQ(std::vector<std::string>(order().begin(), order().begin() + 2),
+              (std::vector<std::string>{"boost", "rpm"}));
+    ASSERT_EQ(model_->state().configNotes.size(), 1u);
+    writeData("layout.txt", "fbk\n");
+    if (atConnect) {
+      connect();
+      EXPECT_TRUE(model_->state().configNotes.empty());
+      EXPECT_EQ(std::vector<std::string>(order().begin(), order().begin() + 3),
+                (std::vector<std::string>{"fbk", "rpm", "boost"}));
+    }
+    model_->saveLayout("afr", "rpm");
+    EXPECT_TRUE(model_->state().configNotes.empty()) << atConnect;
+    EXPECT_TRUE(readData("layout.txt").starts_with("fbk\nafr\nrpm\nboost\naf_ratio1\ndam_ext\n")) << atConnect;
+  }
+}
+
+// While the file still cannot be read, a drop reads it again and leaves its note, and the drops made
+// before it stay on the board.
+TEST_F(AppModelBoard, AFileStillUnreadableAtADropKeepsItsNoteAndTheDropsMadeBefore) {
+  const std::string bytes = "fbk\n\xff\n";
+  writeData("layout.txt", bytes);
+  start();
+  model_->saveLayout("boost", "rpm");
+  model_->saveLayout("afr", "rpm");
+  EXPECT_EQ(std::vector<std::string>(order().begin(), order().begin() + 3),
+            (std::vector<std::string>{"boost", "afr", "rpm"}));
+  EXPECT_EQ(readData("layout.txt"), bytes);
+  EXPECT_EQ(model_->state().configNotes.size(), 1u);
+}
+
 TEST_F(AppModelBoard, AFirstTileDroppedOnTheFourthEndsFourth) {
   start();
   const std::vector<std::string> before = order();

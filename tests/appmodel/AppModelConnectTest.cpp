@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -107,6 +108,22 @@ TEST_F(AppModelConnect, ConnectClosesTheReplayAndBringsBackTheLiveTimer) {
   EXPECT_FALSE(s.livePerf);
   EXPECT_EQ(s.ext, Extremes());
   EXPECT_TRUE(s.engine);
+}
+
+// A CONNECT that fails before the cable talks leaves its details in the wire trace DIAG shows.
+TEST_F(AppModelConnect, AFailedConnectLeavesWhatItTriedAndWhyInTheTrace) {
+  writeData("settings.txt", noCable);
+  start();
+  connect();
+  const std::string why = "NOT CONNECTED: cannot open /nonexistent/ttyACM9: No such file or directory";
+  ASSERT_TRUE(pumpUntil([&] {
+    const std::vector<std::string>& trace = model_->state().trace;
+    return std::find(trace.begin(), trace.end(), why) != trace.end();
+  }));
+  const std::vector<std::string>& trace = model_->state().trace;
+  ASSERT_GE(trace.size(), 2u);
+  EXPECT_TRUE(trace[trace.size() - 2].starts_with("CONNECT - Openport /nonexistent/ttyACM9, wideband ")) << trace[trace.size() - 2];
+  EXPECT_EQ(trace.back(), why);
 }
 
 TEST_F(AppModelConnect, CloseReplayWithoutAReplayChangesNothing) {

@@ -112,17 +112,35 @@ TEST_F(CableSession, OtherUSBModemsAreNamedAsNotTheCable) {
   EXPECT_EQ(failure(), "Openport protocol: No Openport found (Arduino Uno, /dev/ttyACM1 is not one)" + noCableAdvice);
 }
 
+// The trace on screen has what the diary has of a CONNECT that fails before the cable talks.
 TEST_F(CableSession, AConfiguredPortThatDoesNotOpenFailsWithItsOpenError) {
   config.openportPath = "/nonexistent/ttyACM7";
   start();
   EXPECT_EQ(failure(), "cannot open /nonexistent/ttyACM7: No such file or directory");
+  const std::vector<std::string> lines = {"CONNECT - Openport /nonexistent/ttyACM7, wideband innovate on none",
+                                          "NOT CONNECTED: cannot open /nonexistent/ttyACM7: No such file or directory"};
+  EXPECT_EQ(watch.traced(), lines);
+  const std::vector<std::string> diaryLines = diary();
+  EXPECT_EQ(std::vector<std::string>(diaryLines.begin(), diaryLines.begin() + 2), lines);
 }
 
+// The handshake of a cable that fails it is on the trace, up to the refusal, and why it failed.
 TEST_F(CableSession, ACableThatDoesNotShakeHandsIsResetAndFails) {
   fake.on("ata", FakeOpenport::Answer::refused(8));
   start();
-  EXPECT_EQ(failure(), "Openport refused `ata`: J2534 error 8 (device not connected)");
+  const std::string why = "Openport refused `ata`: J2534 error 8 (device not connected)";
+  EXPECT_EQ(failure(), why);
   EXPECT_EQ(fake.commandTexts(), (std::vector<std::string>{"ati", "atz", "ata", "atz"}));
+  const std::vector<std::string> traced = watch.traced();
+  ASSERT_GE(traced.size(), 4u);
+  EXPECT_EQ(traced.front(), "CONNECT - Openport " + fake.path() + ", wideband innovate on none");
+  EXPECT_EQ(traced[1], "> ati");
+  const auto has = [&](const std::string& start) {
+    return std::any_of(traced.begin(), traced.end(), [&](const std::string& line) { return line.starts_with(start); });
+  };
+  EXPECT_TRUE(has("> ata ")) << "the refused command";
+  EXPECT_TRUE(has("< are 8 ")) << "the refusal";
+  EXPECT_EQ(traced.back(), "NOT CONNECTED: " + why);
 }
 
 TEST_F(CableSession, ASilentECUFreezesTheReadingsUntilItAnswersAgain) {

@@ -52,5 +52,27 @@ TEST(ListColumns, ACellCutsItsTextWhereItsColumnCuts) {
   }
 }
 
+// A column of file names cuts one of the program's own names keeping its time and then its date;
+// a name without its stamp is cut where the column cuts.
+TEST(ListColumns, AColumnOfFileNamesKeepsTheTimeAndDateOfTheProgramsOwnNames) {
+  ListColumns lines{.lineInset = 12, .fileInset = 24};
+  lines.columns = {{.title = QStringLiteral("RECORDED"), .width = 200},
+                   {.title = QStringLiteral("FILE"), .cut = Qt::ElideLeft, .fileNames = true}};
+  const QString name = QStringLiteral("listen-sim-20261217-152013.csv");
+  const int fits = static_cast<int>(std::ceil(QFontMetricsF(systemFont(44.0 / 3.0)).horizontalAdvance(name))) + 36;
+
+  EXPECT_EQ(lines.shownText(fits + 1, lines.last(), name), name);
+  // A little short, only the extension goes.
+  EXPECT_EQ(lines.shownText(fits - 4, lines.last(), name), QStringLiteral("listen-sim-20261217-152013") + ellipsis);
+  const QString in200 = lines.shownText(200, lines.last(), name);
+  EXPECT_TRUE(in200.endsWith(QStringLiteral("1217-152013"))) << in200.toStdString();
+  EXPECT_EQ(in200.count(ellipsis), 1) << in200.toStdString();
+
+  const QString other = QStringLiteral("listen-from-the-accessport-on-the-track.csv");
+  const QString otherIn200 = lines.shownText(200, lines.last(), other);
+  EXPECT_TRUE(otherIn200.startsWith(ellipsis)) << otherIn200.toStdString();
+  EXPECT_TRUE(otherIn200.endsWith(QStringLiteral("track.csv"))) << otherIn200.toStdString();
+}
+
 }  // namespace
 }  // namespace vantrel::test

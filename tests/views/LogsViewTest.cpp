@@ -575,11 +575,12 @@ class LogsViewInWindow : public WindowTest {
  protected:
   LogsView& list() { return dynamic_cast<LogsView&>(dynamic_cast<LogRootView&>(shell().content()).content()); }
 
-  // Every FILE cell shows differently; a name cut short has its whole in its hover, a whole one none.
-  void checkFileCells(const std::string& at, int windowWidth) {
+  // Every FILE cell shows differently; a name cut short has its whole in its hover, a whole one
+  // none. Gives how many of the cells of `hoverRows` were cut and how many whole.
+  HoverCount checkFileCells(const std::string& at, std::size_t count, const std::vector<int>& hoverRows) {
     QTableView& table = list().table();
     const std::vector<QImage> cells = cellImages(table, LogsView::file);
-    ASSERT_EQ(cells.size(), 120u) << at;
+    EXPECT_EQ(cells.size(), count) << at;
     // The newest is selected, so its line is drawn apart anyway.
     std::vector<std::string> alike;
     for (std::size_t a = 1; a < cells.size(); ++a) {
@@ -591,10 +592,19 @@ class LogsViewInWindow : public WindowTest {
     }
     EXPECT_TRUE(alike.empty()) << at << ": " << alike.size() << " pairs alike, as " << alike.front();
     // The names stand 30 in from the cell's start and 14 from its end.
-    const HoverCount hovers =
-        checkHovers(table, LogsView::file, {0, 1, 59, 60, 119}, systemFont(44.0 / 3.0), 30 + 14, at);
-    if (windowWidth == 1100) EXPECT_EQ(hovers.cut, 5) << at << ": the names are cut here";
-    if (windowWidth == 1920) EXPECT_EQ(hovers.whole, 5) << at << ": the names are whole here";
+    return checkHovers(table, LogsView::file, hoverRows, systemFont(44.0 / 3.0), 30 + 14, at);
+  }
+
+  // Waits for the list to hold `count` files, read in the background.
+  void waitForFiles(std::size_t count) {
+    // Slow under ThreadSanitizer on a busy machine.
+    ASSERT_TRUE(eventually(
+        [&] {
+          QCoreApplication::processEvents();
+          return list().logs().size() == count;
+        },
+        60));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   }
 };
 
@@ -617,16 +627,13 @@ TEST_F(LogsViewInWindow, AMinuteOfPullsAndRecordingsAreToldApartAndTheButtonsKee
     suite().setShowHelp(help);
     for (const auto& [size, sizeName] : sizes) {
       grabAt(size);
-      // 120 files read in the background: slow under ThreadSanitizer on a busy machine.
-      ASSERT_TRUE(eventually(
-          [&] {
-            QCoreApplication::processEvents();
-            return list().logs().size() == 120;
-          },
-          60));
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      waitForFiles(120);
       const std::string at = std::string(sizeName) + (help ? " with the cheat sheet" : "");
-      if (!help) checkFileCells(at, size.width());
+      if (!help) {
+        const HoverCount hovers = checkFileCells(at, 120, {0, 1, 59, 60, 119});
+        if (size.width() == 1100) EXPECT_EQ(hovers.cut, 5) << at << ": the names are cut here";
+        if (size.width() == 1920) EXPECT_EQ(hovers.whole, 5) << at << ": the names are whole here";
+      }
       // The buttons stand 14 apart (CLOSE at least that far from DELETE), inside the list, each
       // caption whole.
       LogsView& shown = list();
@@ -655,6 +662,32 @@ TEST_F(LogsViewInWindow, AMinuteOfPullsAndRecordingsAreToldApartAndTheButtonsKee
     }
   }
   suite().setShowHelp(false);
+}
+
+// Pulls an hour apart and a day apart in a window of a laptop's size: every FILE cell reads
+// differently, a name cut short has its whole in its hover, and at the window's smallest size the
+// names are cut. (With the cheat sheet open beside the list, the other columns leave the names no
+// room to speak of.)
+TEST_F(LogsViewInWindow, PullsAnHourOrADayApartAreToldApartOnALaptopScreen) {
+  // The newest is selected and drawn apart anyway; of the others, names differ only in their hour,
+  // only in their day, in both, only in their kind, and only in their clash suffix.
+  const std::vector<std::string> names = {"sim-20261219-080000.csv", "sim-20261218-070149.csv",
+                                          "sim-20261218-060149.csv", "sim-20261217-060149.csv",
+                                          "sim-20261216-050149.csv", "pull-20261216-050149.csv",
+                                          "pull-20261216-050149-2.csv"};
+  for (const std::string& name : names) home_.folder().write("Documents/Vantrel Log/pulls/" + name, knockedPull);
+  open();
+  models_->log.setPanel({.kind = Kind::logs});
+  const std::pair<QSize, const char*> sizes[] = {{{1100, 719}, "1100x719"}, {{1366, 740}, "1366x740"}};
+  for (const auto& [size, sizeName] : sizes) {
+    grabAt(size);
+    waitForFiles(names.size());
+    const HoverCount hovers = checkFileCells(sizeName, names.size(), {1, 2, 3, 4, 5, 6});
+    if (size.width() == 1100) EXPECT_EQ(hovers.cut, 6) << sizeName << ": the names are cut here";
+    QToolTip::hideText();
+    list().table().scrollToTop();
+    saveScreenshot(window_->grab().toImage(), QString::fromUtf8(sizeName));
+  }
 }
 
 }  // namespace

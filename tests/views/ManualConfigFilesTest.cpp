@@ -73,7 +73,8 @@ const std::vector<ConfigFileRule>& rules() {
          const std::vector<PageSpec> pages = PagesFile(folder).loadPages();
          return Reading{pages.size() == 1 && pages[0].name == "Track", {}};
        }},
-      {.file = "layout.txt", .whenRead = "Read at start and whenever the connected ECU's set of channels changes.",
+      {.file = "layout.txt",
+       .whenRead = "Read at start, at every CONNECT and whenever the connected ECU's set of channels changes.",
        .windows1252 = false, .notesBadLines = false, .windows1252Text = "boost\ncaf\xE9\n", .usableLine = "boost",
        .badLine = "boost boost",
        .read = [](const fs::path& folder) {

@@ -50,8 +50,9 @@ ListColumns lineColumns() {
                              .trailing = column.trailing});
   }
   // The recordings' names share their start ("listen-", the source, the day) and differ in the
-  // time at their end.
+  // time near their end, which a cut keeps.
   lines.columns.back().cut = Qt::ElideLeft;
+  lines.columns.back().fileNames = true;
   return lines;
 }
 

@@ -1,12 +1,16 @@
 #include "views/logs/ListColumns.h"
 
+#include <optional>
+
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QTableView>
 
+#include "model/FileNameCut.h"
 #include "views/widgets/QtTheme.h"
 #include "views/widgets/SystemFont.h"
 #include "views/widgets/TextLabel.h"
@@ -80,7 +84,13 @@ QTableView* ListColumns::table(QAbstractItemModel& rows, int rowHeight) const {
 
 QString ListColumns::shownText(int cellWidth, int column, const QString& text) const {
   const int room = textRect(QRect(0, 0, cellWidth, 1), column).width();
-  return QFontMetrics(lineFont()).elidedText(text, columns.at(static_cast<std::size_t>(column)).cut, room);
+  const Column& cuts = columns.at(static_cast<std::size_t>(column));
+  if (cuts.fileNames) {
+    const QFontMetricsF metrics(lineFont());
+    const auto width = [&](const QString& shown) { return metrics.horizontalAdvance(shown); };
+    if (std::optional<QString> name = FileNameCut::shown(text, room, width)) return *std::move(name);
+  }
+  return QFontMetrics(lineFont()).elidedText(text, cuts.cut, room);
 }
 
 void ListColumns::paintCell(QPainter& painter, QRect cell, int column, const QString& text, Color colour,

@@ -27,6 +27,9 @@ struct ListColumns {
     /// Where a text too long for its cell is cut: at its end; at its start for texts that are alike
     /// at their start and told apart at their end; or in its middle for texts told apart at both.
     Qt::TextElideMode cut = Qt::ElideRight;
+    /// The column holds file names: one of the program's own is cut keeping what tells it from the
+    /// names around it (`FileNameCut`); any other where `cut` says.
+    bool fileNames = false;
   };
 
   std::vector<Column> columns;
@@ -46,8 +49,8 @@ struct ListColumns {
   /// frame or Qt's own selection (the list keeps and paints its selection itself, through a
   /// `ListCellPainter`); the vertical scroll bar is always there, so the columns never move.
   QTableView* table(QAbstractItemModel& rows, int rowHeight) const;
-  /// `text` as a cell of `column` `cellWidth` wide shows it: whole, or cut with "…" where its
-  /// column cuts.
+  /// `text` as a cell of `column` `cellWidth` wide shows it: whole, or cut with "…" as its column
+  /// cuts.
   QString shownText(int cellWidth, int column, const QString& text) const;
   /// Paints a cell of a line: the line colour behind a selected line, then `text` in `colour`, cut
   /// with "…" where it does not fit.

@@ -50,6 +50,7 @@ constexpr int barButtonHeight = 52;
 
 // The folder holds pulls, simulated pulls, LISTEN recordings and Accessport datalogs: names that
 // tell their kind at their start and their time at their end, and may end in a source or "REC".
+// The program's own names keep their time and date when cut; others are cut in their middle.
 const ListColumns columns{.columns = {{"RECORDED", 230},
                                       {"LENGTH", 90, true},
                                       {"ROWS", 90, true},
@@ -57,7 +58,7 @@ const ListColumns columns{.columns = {{"RECORDED", 230},
                                       {"MAX BOOST", 110, true},
                                       {"MIN AFR", 100, true},
                                       {"KNOCK", 90, true},
-                                      {"FILE", 0, false, Qt::ElideMiddle}},
+                                      {"FILE", 0, false, Qt::ElideMiddle, true}},
                           .lineInset = 14,
                           .fileInset = 30};
 
