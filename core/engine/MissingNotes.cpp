@@ -11,7 +11,6 @@
 #include "engine/PullWriter.h"
 #include "platform/FileBytes.h"
 #include "platform/FileHandle.h"
-#include "platform/LocalTime.h"
 #include "platform/NumberText.h"
 #include "platform/SaveTemporary.h"
 #include "replay/LogSummary.h"
@@ -114,10 +113,6 @@ class RowCounter {
   std::size_t lineBytes_ = 0;
 };
 
-std::string dateText(std::chrono::system_clock::time_point when) {
-  return LocalTime::text(when, "%Y-%m-%d %H:%M:%S");
-}
-
 std::string rowsLine(const MissingNotes::Contents& contents) {
   std::string line = "rows: " + std::to_string(contents.rows);
   if (contents.rows == 0) line += " - the program ended before the first row reached the file";
@@ -134,12 +129,6 @@ std::string rowRateLine(const MissingNotes::Contents& contents) {
   const double duration = durationOf(contents);
   if (contents.rows < 2 || !(duration > 0)) return "row rate: not known - under two rows";
   return "row rate: " + NumberText::fixed(static_cast<double>(contents.rows - 1) / duration, 1) + " rows a second";
-}
-
-std::string textOf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
 }
 
 /// Writes the note under its name unless a file has that name by then; the error when it did not.
@@ -180,7 +169,7 @@ bool makeNote(const fs::path& pull) {
   const auto started = LogSummary::dateFromName(pull.filename().string());
   if (!contents || !started) return false;
   const fs::path note = PullNote::noteFile(pull);
-  const std::error_code failed = writeNewNote(note, textOf(MissingNotes::lines(pull, *started, *contents)));
+  const std::error_code failed = writeNewNote(note, PullNote::textOf(MissingNotes::lines(pull, *started, *contents)));
   if (failed == std::errc::file_exists) return false;  // a note came meanwhile: it stays
   if (failed) {
     LoggerEngine::trace("pull note " + note.filename().string() + " could not be made at the start: " +
@@ -244,7 +233,7 @@ std::vector<std::string> MissingNotes::lines(const fs::path& csv, std::chrono::s
                   PullNote::programLine());
   lines.push_back("pull: " + name);
   if (name.starts_with("sim-")) lines.push_back("car: none - this is the simulator (--sim)");
-  lines.push_back("started: " + dateText(started) + " (the pull's name: when the recording began)");
+  lines.push_back("started: " + PullNote::dateText(started) + " (the pull's name: when the recording began)");
   lines.push_back("ended: not known - the program ended before it wrote the pull's note (killed, or the power cut)");
   lines.push_back(rowsLine(contents));
   lines.push_back("duration: " + NumberText::fixed(durationOf(contents), 1) + " s from the first row to the last");

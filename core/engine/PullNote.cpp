@@ -40,10 +40,6 @@ constexpr std::size_t firstWriteMargin = 1024;
 /// The room the last write needs after a first write of `firstBytes`.
 std::size_t lastWriteRoom(std::size_t firstBytes) { return 2 * firstBytes + lastWriteMargin; }
 
-std::string dateText(std::chrono::system_clock::time_point when) {
-  return LocalTime::text(when, "%Y-%m-%d %H:%M:%S");
-}
-
 std::string fixed(double value, int decimals) { return NumberText::fixed(value, decimals); }
 
 const std::string& orText(const std::optional<std::string>& value, const std::string& absent) {
@@ -257,6 +253,10 @@ std::optional<std::string> PullNote::finish(std::chrono::system_clock::time_poin
     lastWrite_.reset();
   });
   return failure;
+}
+
+std::string PullNote::dateText(std::chrono::system_clock::time_point when) {
+  return LocalTime::text(when, "%Y-%m-%d %H:%M:%S");
 }
 
 std::string PullNote::textOf(const std::vector<std::string>& lines) {

@@ -138,6 +138,12 @@ class PullNote {
   /// Replaces the note file with `lines`, each ended by CR LF. A failure is traced.
   void write(const std::vector<std::string>& lines) const;
 
+  /// `lines` as a note's text: each ended by CR LF.
+  static std::string textOf(const std::vector<std::string>& lines);
+
+  /// A date as the note gives it: local time, "yyyy-MM-dd HH:mm:ss".
+  static std::string dateText(std::chrono::system_clock::time_point when);
+
  private:
   static constexpr double unread = std::numeric_limits<double>::quiet_NaN();
 
@@ -165,7 +171,6 @@ class PullNote {
   };
 
   void firstWrite();
-  static std::string textOf(const std::vector<std::string>& lines);
   /// Traces a write's failure; the line traced, none without one.
   std::optional<std::string> traced(std::error_code error) const;
   std::string mapLine() const;
