@@ -71,6 +71,7 @@ Json liveFrame(const AppModel& model) {
   const double hz = state.status.hz;
   Json frame = Json::object();
   frame["hz"] = hz;
+  frame["replay"] = state.replay != nullptr;
   frame["rec"] = model.recording();
   frame["shift"] = model.shiftLightOn();
   frame["danger"] = keyList(state.ext.dangerNow);

@@ -17,8 +17,9 @@ namespace DashboardBodies {
 /// The sample keys that place the car on a map; an unpaired phone never sees them.
 inline constexpr const char* positionKeys[] = {"gps_lat", "gps_lon", "gps_alt", "gps_head"};
 
-/// The live frame: poll rate, recording and shift flags, danger keys, min/max, the air/fuel
-/// status and title, and the latest sample's values ("afr" apart, finite values only).
+/// The live frame: poll rate (0 without a session, as during a replay), whether a replay plays,
+/// recording and shift flags, danger keys, min/max, the air/fuel status and title, and the latest
+/// sample's values ("afr" apart, finite values only).
 nlohmann::json liveFrame(const AppModel& model);
 
 /// Whether `frame` carries a position key in its values or extremes.
@@ -46,6 +47,10 @@ std::string notPaired(bool recording);
 
 /// The text of a record request that the logger did not answer in time.
 inline constexpr const char* noAnswerText = "the logger did not answer";
+
+/// Why a record request does nothing while the computer plays a replay.
+inline constexpr const char* replayingText =
+    "replaying - not recording: exit the replay on the computer and connect to the car to record";
 
 }  // namespace DashboardBodies
 }  // namespace vantrel

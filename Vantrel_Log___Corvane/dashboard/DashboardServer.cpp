@@ -535,7 +535,10 @@ class DashboardServer::Network : public std::enable_shared_from_this<Network> {
         asio::post(self->io_, [network = self.get(), id, body = std::move(body)] { network->answerRecord(id, body); });
       }
     };
-    if (!model_ || model_->state().status.phase.kind != LoggerEngine::Phase::Kind::live) {
+    if (model_ && model_->state().replay) {
+      // A replay disconnected the car: say so, where a bare refusal would read as a fault.
+      reply(DashboardBodies::recordAnswer(false, false, std::nullopt, DashboardBodies::replayingText));
+    } else if (!model_ || model_->state().status.phase.kind != LoggerEngine::Phase::Kind::live) {
       reply(DashboardBodies::recordAnswer(false, false, std::nullopt, std::nullopt));
     } else if (const std::shared_ptr<LoggerEngine>& engine = model_->state().engine) {
       engine->setRecord(on, [reply, on](const LoggerEngine::RecordResult& result) {

@@ -283,8 +283,8 @@ class AppModel final : public QObject {
   /// Once the quit has begun it does nothing.
   void connect();
   /// DISCONNECT: stops the session without waiting for its thread. A pull being written becomes
-  /// the saved pull (when its file exists), and a live or connecting phase becomes idle,
-  /// "Disconnected"; a failure keeps its phase and message.
+  /// the saved pull (when its file exists), a live or connecting phase becomes idle,
+  /// "Disconnected" (a failure keeps its phase and message), and the poll rate 0.
   void disconnect();
   /// Closes an open replay and brings back the parked live performance timer.
   void closeReplay();

@@ -96,6 +96,12 @@ void AppModel::disconnect() {
     status.message = "Disconnected";
     changedStatus = true;
   }
+  // The stopped session's own last word, a rate of 0, is not heard: its status no longer counts.
+  // Its rate must not outlive it, into a replay's frames or a new session's first ones.
+  if (status.hz != 0) {
+    status.hz = 0;
+    changedStatus = true;
+  }
   if (changedStatus) setStatus(std::move(status));
 }
 

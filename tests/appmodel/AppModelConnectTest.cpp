@@ -428,6 +428,19 @@ TEST_F(AppModelDisconnect, AFailureKeepsItsPhaseAndMessage) {
   EXPECT_EQ(model_->state().status.message, "NOT CONNECTED: No Openport found");
 }
 
+// The stopped session's own rate of 0 never reaches the model, so DISCONNECT clears the rate: a
+// replay or the next session must not show the rate of one that has ended.
+TEST_F(AppModelDisconnect, TheEndedSessionsPollRateGoesWithIt) {
+  const Phase phases[] = {Phase::live(), Phase::connecting(), Phase::failed("No Openport found"), Phase::idle()};
+  for (const Phase& phase : phases) {
+    LoggerEngine::Status status = statusWith(phase, "ECU 4B12785207");
+    status.hz = 24.02;
+    state().status = status;
+    model_->disconnect();
+    EXPECT_EQ(model_->state().status.hz, 0) << static_cast<int>(phase.kind);
+  }
+}
+
 TEST_F(AppModelDisconnect, StopsTheSessionAfterTheHook) {
   // A session without a cable may end on its own before the disconnect, however briefly it lives
   // on a slow machine; the simulated car's runs until it is stopped.

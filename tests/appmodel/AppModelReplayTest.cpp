@@ -11,6 +11,7 @@
 #include "danger/DangerKind.h"
 #include "model/ReplayFlags.h"
 #include "replay/ReplaySource.h"
+#include "support/app/PullFixtures.h"
 
 namespace vantrel::test {
 namespace {
@@ -19,11 +20,7 @@ namespace fs = std::filesystem;
 using Kind = LoggerEngine::Phase::Kind;
 
 // 41 rows, one a second: a recording of 40 s.
-std::string fortySeconds() {
-  std::string csv = "Time (sec),RPM (rpm),Throttle (%)\n";
-  for (int second = 0; second <= 40; ++second) csv += std::to_string(second) + ",3000,20\n";
-  return csv;
-}
+std::string fortySeconds() { return steadyPullCsv(40, 3000, 20); }
 
 class AppModelReplay : public AppModelFixture, public testing::Test {
  protected:

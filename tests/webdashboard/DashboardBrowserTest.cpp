@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -460,6 +461,130 @@ TEST_F(DashboardBrowser, BeforeTheFirstValuesThePageReadsIdleAndIsDimmed) {
     seen = browser.run(opening);
     return seen["big"] == "1" && seen["afr"] == "1" && seen["lit"] == "live";
   }, 30)) << seen;
+}
+
+// What the top right says and whether the tiles are dimmed, for each kind of frame: only values
+// at a rate, or of a replay, are the car's now; a replay says so in place of a rate.
+TEST_F(DashboardBrowser, TheTopRightSaysReplayDuringAReplayAndIdleOnlyOverDimmedFigures) {
+  WebDriver browser([this] { pump(); });
+  ASSERT_TRUE(browser.ready()) << "no browser session";
+  browser.open("http://127.0.0.1:" + std::to_string(port()) + "/?token=" + token);
+  struct Case {
+    const char* name;
+    bool rec;
+    double hz;
+    std::optional<bool> replay;  // none: a frame from a computer that does not say
+    bool values;
+    const char* rate;
+    const char* lit;
+    bool dimmed;
+  };
+  const Case cases[] = {
+      {"live", false, 24.02, false, true, "24.0 Hz", "live", false},
+      {"rate not measured yet", false, 0, false, true, "idle", "", true},
+      {"rate not said", false, 0, std::nullopt, true, "idle", "", true},
+      {"replay", false, 0, true, true, "REPLAY", "replay", false},
+      {"replay without values", false, 0, true, false, "REPLAY", "replay", true},
+      {"no values", false, 24.02, false, false, "idle", "", true},
+      {"recording", true, 24.02, false, true, "REC", "rec", false},
+      {"recording, no rate", true, 0, false, true, "REC", "rec", true},
+  };
+  for (const Case& shownCase : cases) {
+    nlohmann::json frame = {{"rec", shownCase.rec},  {"hz", shownCase.hz},  {"shift", false},
+                            {"danger", nlohmann::json::array()}, {"held", nlohmann::json::array()},
+                            {"afr", nullptr},        {"afr_name", "AFR"},   {"afr_status", "ok"},
+                            {"v", nlohmann::json::object()}, {"min", nlohmann::json::object()},
+                            {"max", nlohmann::json::object()}, {"poll_ms", nullptr}};
+    if (shownCase.replay) frame["replay"] = *shownCase.replay;
+    if (shownCase.values) frame["v"] = {{"rpm", 3000}, {"boost", 12}};
+    const nlohmann::json seen = browser.run(
+        "show(" + frame.dump() + ");"
+        " return {rate: document.getElementById('state').textContent, lit: document.getElementById('state').className,"
+        "  dimmed: getComputedStyle(document.getElementById('tile-rpm')).opacity === '0.4'};");
+    EXPECT_EQ(seen, nlohmann::json({{"rate", shownCase.rate}, {"lit", shownCase.lit}, {"dimmed", shownCase.dimmed}}))
+        << shownCase.name;
+  }
+}
+
+// A replay opened over a live session: the page says REPLAY, not the ended session's rate, shows
+// the replayed figures brightly, and RECORD says why it does nothing.
+TEST_F(DashboardBrowser, DuringAReplayThePageSaysReplayAndRecordSaysWhy) {
+  const std::unique_ptr<WebDriver> phone = livePhone();
+  ASSERT_TRUE(phone);
+  WebDriver& browser = *phone;
+  nlohmann::json seen;
+  ASSERT_TRUE(eventually([&] {
+    pump();
+    seen = browser.run(freshness);
+    return showsARate(seen);
+  }, 30)) << seen;
+
+  browser.run("const shown = show; show = (frame) => { window.lastFrame = frame; shown(frame); }; return 0;");
+  ASSERT_TRUE(replaying());
+  EXPECT_TRUE(eventually([&] {
+    pump();
+    seen = browser.run(freshness);
+    return seen["rpm"] == "3000";
+  }, 30)) << seen;
+  EXPECT_EQ(seen["rate"], "REPLAY") << seen;
+  EXPECT_EQ(seen["lit"], "replay") << seen;
+  EXPECT_EQ(seen["big"], "1") << seen;
+  // The file has no boost: its tile keeps the live session's last figure, faintly, while the
+  // replayed channels are bright.
+  EXPECT_EQ(seen["small"], "0.4") << seen;
+  const nlohmann::json bright = browser.run(
+      "return {bright: Object.keys(tiles).filter((key) => getComputedStyle(tiles[key]).opacity === '1').sort(),"
+      " replayed: Object.keys(lastFrame.v).filter((key) => key !== 'rpm').sort()};");
+  EXPECT_FALSE(bright["replayed"].empty()) << bright;
+  EXPECT_EQ(bright["bright"], bright["replayed"]) << bright;
+  saveBrowserShot(browser, "replay");
+
+  ASSERT_TRUE(browser.click("#record"));
+  nlohmann::json message;
+  EXPECT_TRUE(eventually([&] {
+    pump();
+    message = browser.run("return document.getElementById('message').textContent;");
+    return message != "";
+  }, 15)) << message;
+  EXPECT_EQ(message, "replaying - not recording: exit the replay on the computer and connect to the car to record");
+  EXPECT_FALSE(model_->recording());
+  EXPECT_EQ(browser.run("return document.getElementById('record').textContent;"), "RECORD");
+  saveBrowserShot(browser, "record");
+}
+
+// On a reconnect the first values come before the session has measured its rate: no frame of it
+// reads "idle" over bright figures, and the rate and bright figures come back together.
+TEST_F(DashboardBrowser, AReconnectNeverShowsIdleOverBrightFigures) {
+  const std::unique_ptr<WebDriver> phone = livePhone();
+  ASSERT_TRUE(phone);
+  WebDriver& browser = *phone;
+  browser.run(
+      "window.seenFrames = []; const shown = show;"
+      " show = (frame) => { shown(frame); seenFrames.push({hz: frame.hz, values: Object.keys(frame.v).length,"
+      "  rate: document.getElementById('state').textContent,"
+      "  dimmed: document.body.classList.contains('stale')}); };"
+      " return 0;");
+
+  model_->disconnect();
+  connect();
+  // Ticks as fast as the program's, not slowed by asking the browser, so that the frames of the
+  // first values, before the rate, go out as they do from the program.
+  ASSERT_TRUE(eventually([&] {
+    pump();
+    return model_->state().status.hz > 0;
+  }, 30));
+  nlohmann::json seen;
+  EXPECT_TRUE(eventually([&] {
+    pump();
+    seen = browser.run(freshness);
+    return showsARate(seen) && seen["big"] == "1";
+  }, 30)) << seen;
+  const nlohmann::json frames = browser.run("return seenFrames;");
+  ASSERT_TRUE(frames.is_array() && !frames.empty()) << frames;
+  for (const nlohmann::json& frame : frames) {
+    if (frame["rate"] == "idle") EXPECT_EQ(frame["dimmed"], true) << frame;
+    if (frame["hz"] == 0) EXPECT_EQ(frame["dimmed"], true) << frame;
+  }
 }
 
 // How many lines the header's title and rate take: each element's height inside its padding over

@@ -11,6 +11,7 @@
 #include "platform/FileBytes.h"
 #include "support/LoopbackClient.h"
 #include "support/TempFolder.h"
+#include "support/app/PullFixtures.h"
 
 namespace vantrel::test {
 
@@ -45,6 +46,12 @@ class DashboardFixture : public AppModelFixture {
   bool connectedLive() {
     connect();
     return pumpUntil([&] { return model_->state().status.phase.kind == LoggerEngine::Phase::Kind::live; }, 30);
+  }
+
+  /// REPLAY of a pull of forty seconds at 3,000 rpm, as the pulls list opens it; whether it opened.
+  bool replaying() {
+    model_->openReplay(home_.folder().write(data("pulls/pull-20240612-184501.csv"), steadyPullCsv(40, 3000, 20)));
+    return model_->state().replay != nullptr;
   }
 
   std::uint16_t port() const { return server_.listeningPort(); }

@@ -185,6 +185,46 @@ TEST_F(DashboardLive, OnlyOnEqualToOneStartsARecordingAndAnyOtherValueStopsIt) {
   EXPECT_TRUE(pumpUntil([&] { return !model_->recording(); }));
 }
 
+// A replay disconnects the car: its frames carry no rate of the session that ended, and RECORD
+// tells the phone why it does nothing.
+TEST_F(DashboardLive, DuringAReplayFramesHaveNoPollRateAndRecordSaysWhyItDoesNotRecord) {
+  writeData("settings.txt", "simulate=yes\n");
+  serve();
+  ASSERT_TRUE(connectedLive());
+  ASSERT_TRUE(pumpUntil([&] { return model_->state().status.hz > 0; }));
+  LoopbackClient stream(port());
+  stream.send(std::string("GET /stream HTTP/1.1\r\n") + cookie + "\r\n");
+  ASSERT_FALSE(stream.readAtLeast(1).empty());
+
+  ASSERT_TRUE(replaying());
+  const std::vector<Json> received = frames(stream, 3);
+  ASSERT_EQ(received.size(), 3u);
+  for (const Json& frame : received) {
+    EXPECT_EQ(frame["hz"], 0) << frame;
+    EXPECT_EQ(frame["poll_ms"], nullptr) << frame;
+    EXPECT_EQ(frame["replay"], true) << frame;
+    EXPECT_EQ(frame["rec"], false) << frame;
+    EXPECT_EQ(frame["v"]["rpm"], 3000) << frame;
+  }
+
+  const Json replayingAnswer = {{"recording", false},
+                                {"live", false},
+                                {"file", nullptr},
+                                {"error",
+                                 "replaying - not recording: exit the replay on the computer and connect to the "
+                                 "car to record"}};
+  EXPECT_EQ(json("/api/record?on=1", cookie), replayingAnswer);
+  EXPECT_EQ(json("/api/record?on=0", cookie), replayingAnswer);
+  fakes_.executor.runPending();
+  EXPECT_FALSE(model_->recording());
+  // Unpaired, the phone still hears first that it is not paired.
+  EXPECT_EQ(body(get("/api/record?on=1").value()), notPairedBody);
+
+  // Closed, the computer is simply not connected: RECORD does nothing without a word.
+  model_->closeReplay();
+  EXPECT_EQ(json("/api/record?on=1", cookie), (Json{{"recording", false}, {"live", false}, {"file", nullptr}, {"error", nullptr}}));
+}
+
 TEST_F(DashboardLive, ALoggerThatDoesNotAnswerGivesUpAfterThreeSecondsWhileOtherRequestsGoOn) {
   serve();
   // Nothing runs the main thread's work: the request never reaches the logger.
@@ -219,7 +259,8 @@ TEST_F(DashboardLive, StreamFramesAreJsonAtLeastATenthApartWithoutAfrInTheValues
   const std::vector<Json> received = frames(stream, 4);
   ASSERT_GE(received.size(), 4u);
   for (const Json& frame : received) {
-    EXPECT_EQ(frame.size(), 12u) << frame;
+    EXPECT_EQ(frame.size(), 13u) << frame;
+    EXPECT_EQ(frame["replay"], false) << frame;
     EXPECT_FALSE(frame["v"].contains("afr"));
     EXPECT_TRUE(frame["danger"].is_array());
     EXPECT_TRUE(frame["held"].is_array());

@@ -9,6 +9,15 @@
 
 namespace vantrel::test {
 
+/// A pull's CSV text: one row a second from 0 to `seconds`, each at `rpm` and `throttle` percent.
+inline std::string steadyPullCsv(int seconds, int rpm, int throttle) {
+  std::string csv = "Time (sec),RPM (rpm),Throttle (%)\n";
+  for (int second = 0; second <= seconds; ++second) {
+    csv += std::to_string(second) + "," + std::to_string(rpm) + "," + std::to_string(throttle) + "\n";
+  }
+  return csv;
+}
+
 /// A pull written as `csv` into `folder` and read back by the real reader, shared as the chart
 /// and the grid hold it.
 inline std::shared_ptr<const PullFile> loadPull(const TempFolder& folder, const std::string& csv,
