@@ -131,21 +131,29 @@ class ViewerFit : public WindowTest {
     open();
   }
 
+  /// The viewer of the pull, opened in the window at `size` and loaded.
+  LogViewer& viewerAt(QSize size) {
+    models_->log.setPanel({.kind = AppModel::Panel::Kind::logView, .pull = pull_});
+    grabAt(size);
+    auto& root = dynamic_cast<LogRootView&>(shell().content());
+    auto& viewer = dynamic_cast<LogViewer&>(root.content());
+    EXPECT_TRUE(pumpUntil([&] {
+      QCoreApplication::processEvents();
+      return viewer.loaded();
+    }));
+    return viewer;
+  }
+
   std::filesystem::path pull_;
 };
 
 // The pull viewer in the Log section at every window size, with the cheat sheet shut and open: the
 // room is what the masthead, the tachometer band, the status strip and the footer leave.
 TEST_F(ViewerFit, ThePullViewerStacksItsPartsApartInTheRoomTheWindowGivesIt) {
-  models_->log.setPanel({.kind = AppModel::Panel::Kind::logView, .pull = pull_});
-  grabAt(windowSizes[0].window);
-  auto& root = dynamic_cast<LogRootView&>(shell().content());
-  auto& viewer = dynamic_cast<LogViewer&>(root.content());
-  ASSERT_TRUE(pumpUntil([&] {
-    QCoreApplication::processEvents();
-    return viewer.loaded();
-  }));
+  LogViewer& viewer = viewerAt(windowSizes[0].window);
+  ASSERT_TRUE(viewer.loaded());
   ASSERT_NE(viewer.chartAndGrid(), nullptr);
+  auto& root = dynamic_cast<LogRootView&>(shell().content());
   for (const WindowSize& size : windowSizes) {
     for (const bool help : {false, true}) {
       suite().setShowHelp(help);
@@ -189,14 +197,8 @@ TEST_F(ViewerFit, ThePullViewerStacksItsPartsApartInTheRoomTheWindowGivesIt) {
 // grid shows at least five whole rows; the button brings the chart back whole, and HIDE CHART
 // folds it again.
 TEST_F(ViewerFit, OnALaptopScreenThePullViewerFoldsItsChartForFiveWholeRows) {
-  models_->log.setPanel({.kind = AppModel::Panel::Kind::logView, .pull = pull_});
-  grabAt(windowSizes[0].window);
-  auto& root = dynamic_cast<LogRootView&>(shell().content());
-  auto& viewer = dynamic_cast<LogViewer&>(root.content());
-  ASSERT_TRUE(pumpUntil([&] {
-    QCoreApplication::processEvents();
-    return viewer.loaded();
-  }));
+  LogViewer& viewer = viewerAt(windowSizes[0].window);
+  ASSERT_TRUE(viewer.loaded());
   for (const WindowSize& size : {windowSizes[0], windowSizes[1]}) {
     grabAt(size.window);
     settle();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ScopedFileSizeLimit.h"
+#include "support/SlowSync.h"
 #include "webdashboard/DashboardFixture.h"
 
 namespace vantrel::test {
@@ -142,6 +143,25 @@ TEST_F(DashboardLive, RecordStartsAPullAndStopsItAndAnUnpairedPhoneSeesItRecordi
   EXPECT_EQ(stopped["recording"], false);
   EXPECT_EQ(stopped["live"], true);
   EXPECT_EQ(stopped["file"], pull.string());
+}
+
+// On a slow stick every sync takes longer than the phone waits for the logger (3 s): RECORD and
+// STOP still answer with what is true, as the logger never waits for the disk.
+TEST_F(DashboardLive, OnASlowDiskRecordAndStopAnswerWithWhatIsTrue) {
+  writeData("settings.txt", "simulate=yes\n");
+  serve();
+  ASSERT_TRUE(connectedLive());
+  const SlowSync slowDisk(5);
+  const Json started = json("/api/record?on=1", cookie);
+  EXPECT_EQ(started["recording"], true) << started;
+  EXPECT_EQ(started["error"], nullptr) << started;
+  ASSERT_TRUE(started["file"].is_string()) << started;
+  ASSERT_TRUE(pumpUntil([&] { return model_->state().status.rows > 2; }));
+  const Json stopped = json("/api/record", cookie);
+  EXPECT_EQ(stopped["recording"], false) << stopped;
+  EXPECT_EQ(stopped["error"], nullptr) << stopped;
+  EXPECT_EQ(stopped["file"], started["file"]);
+  EXPECT_TRUE(model_->state().engine->waitForPull(30));
 }
 
 // A pull that cannot keep its note's room, or whose file cannot take even its header, is not a
