@@ -266,6 +266,9 @@ void AppModel::setStatus(LoggerEngine::Status status) {
 
 void AppModel::handleStatus(const LoggerEngine::Status& status, EngineNumber from) {
   Q_ASSERT(onMainThread());
+  // A pull is saved once its file and note are on the disk, which on a slow stick may be after
+  // the next pull has started, or after its session was let go of: its copy is made all the same.
+  if (status.lastSaved) makeTunerCopy(*status.lastSaved);
   if (!state_.engine || from != engineNumber_) {
     // A session let go of by CONNECT or DISCONNECT: only the pull it finished is news.
     if (status.recording || !status.lastSaved || recording()) return;
@@ -274,12 +277,10 @@ void AppModel::handleStatus(const LoggerEngine::Status& status, EngineNumber fro
     kept.rows = status.rows;
     if (status.recordFault) kept.recordFault = status.recordFault;
     setStatus(std::move(kept));
-    makeTunerCopy(*status.lastSaved);
     return;
   }
 
   setStatus(status);
-  if (!status.recording && status.lastSaved) makeTunerCopy(*status.lastSaved);
   switch (status.phase.kind) {
     case LoggerEngine::Phase::Kind::connecting:
       break;

@@ -162,6 +162,29 @@ TEST_F(AppModelStatus, ASavedPullIsCopiedOnceAndAFailureBecomesANote) {
   EXPECT_FALSE(pumpUntil([&] { return model_->state().configNotes.size() > 1; }, 0.5)) << "the pull is not tried again";
 }
 
+// On a slow stick a pull is named saved only once its closing is done, which may come after the
+// next pull has started, or from a session let go of while the model records: it is copied all the
+// same.
+TEST_F(AppModelStatus, APullSavedWhileTheNextOneRecordsIsCopiedToo) {
+  startWith();
+  const std::string rows = "Time (sec),RPM (rpm)\n0.000,800\n0.040,810\n";
+  const fs::path first = writePull("pull-20240612-184501.csv", rows);
+  Status saved = savedStatus(first, 2);
+  saved.recording = pull("pull-20240612-184510.csv");
+  handle(saved);
+  EXPECT_EQ(model_->state().exportedForTuner, first);
+
+  const fs::path retired = writePull("pull-20240612-184601.csv", rows);
+  state().status.recording = pull("pull-20240612-184700.csv");
+  handleRetired(savedStatus(retired, 2));
+  EXPECT_EQ(model_->state().exportedForTuner, retired);
+  EXPECT_EQ(model_->state().status.lastSaved, first) << "a retired session's status is still not taken";
+  for (const fs::path& pull : {first, retired}) {
+    const fs::path copy = pull.parent_path() / "for-tuner" / (pull.stem().string() + "-accessport.csv");
+    EXPECT_TRUE(pumpUntil([&] { return fs::exists(copy); })) << copy;
+  }
+}
+
 TEST_F(AppModelStatus, SimulatedPullsAndASwitchedOffCopyMakeNone) {
   startWith();
   handle(savedStatus(pull("sim-20240612-184501.csv"), 10));
